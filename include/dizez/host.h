@@ -1,0 +1,219 @@
+// The host for applications that use controls: load a control library by
+// module name, start host tasks, create forms, place controls, set and read
+// their properties with the host's conversions and access rules, and handle
+// their events. Everything runs on the caller's thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace dizez {
+
+// What went wrong, for an Error.
+enum class ErrorKind {
+  LoadFailed,       // a module file missing or not loadable
+  MissingEntry,     // a module lacks an entry point
+  Refused,          // the library refused the host task (VBINITCC 0)
+  UnknownClass,     // no model of that class name
+  NameInUse,        // a control of that name is already on the form
+  UnknownProperty,  // no property of that name
+  NotReadable,      // application code cannot read it now
+  NotWritable,      // application code cannot set it now
+  WrongType,        // a value of the wrong kind
+  OutOfRange,       // an integer outside the property's range
+  HandlerFailed,    // an event handler failed; reported after the set
+  HostFault,        // the control misused the host (a bad handle, ...)
+};
+
+class Error : public std::runtime_error {
+ public:
+  Error(ErrorKind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  ErrorKind kind() const { return kind_; }
+
+ private:
+  ErrorKind kind_;
+};
+
+// A property value as applications see it: integers (16-bit, 32-bit and
+// enumerations), booleans and strings.
+using Value = std::variant<int64_t, bool, std::string>;
+
+enum class PropertyType { String, Short, Long, Bool, Enum };
+
+struct PropertyInfo {
+  int position;  // in the model's property list
+  std::string name;
+  PropertyType type;
+  bool standard;                      // kept by the host (Name, Index, Left, Top, Tag, Enabled)
+  uint32_t flags;                     // the model's PF_ flags (0 for standard ones)
+  bool inDesignList;                  // listed in the design-time property list
+  bool runtimeReadable;               // application code may read it at run time
+  bool runtimeWritable;               // application code may set it at run time
+  bool saved;                         // saved with the form
+  std::vector<std::string> enumList;  // list texts of an enumeration
+  int enumMax;                        // largest enumeration value, 0 for others
+};
+
+enum class Mode { Design = 1, Run = 2 };
+
+// The arguments of one event, typed by the model's event description and
+// named by its parameter profile. 16-bit integers are by reference: what a
+// handler sets is what the control reads back.
+class EventArgs {
+ public:
+  virtual ~EventArgs() = default;
+  virtual const std::string& EventName() const = 0;
+  virtual size_t Count() const = 0;
+  virtual const std::string& Name(size_t index) const = 0;
+  virtual bool IsString(size_t index) const = 0;
+  virtual bool Has(const std::string& name) const = 0;
+  virtual int64_t GetInteger(const std::string& name) const = 0;
+  virtual void SetInteger(const std::string& name, int64_t value) = 0;  // range-checked
+  virtual std::string GetString(const std::string& name) const = 0;
+  virtual void SetString(const std::string& name, const std::string& value) = 0;
+};
+
+class Control;
+// A handler runs under protection: what it throws is kept and reported as
+// an Error (HandlerFailed, the message of what was thrown) when the property
+// set or call that fired the event returns to the application.
+using EventHandler = std::function<void(Control&, EventArgs&)>;
+
+class Form;
+class Host;
+
+// A placed control.
+class Control {
+ public:
+  virtual ~Control() = default;
+  virtual const std::string& Name() const = 0;
+  virtual const std::string& ClassName() const = 0;
+  virtual Form& Parent() = 0;
+  virtual uint32_t Handle() const = 0;  // the HCTL
+  virtual uint16_t Window() const = 0;  // the control's window handle
+
+  virtual std::vector<PropertyInfo> Properties() const = 0;
+  virtual PropertyInfo Property(const std::string& name) const = 0;
+
+  // Application access, with the host's conversions and access rules for the
+  // current mode. A refused call throws Error and changes nothing.
+  virtual Value Get(const std::string& name) const = 0;
+  virtual void Set(const std::string& name, const Value& value) = 0;
+
+  // Sends a raw message to the control procedure, as the host would.
+  virtual intptr_t SendMessage(uint16_t message, uint16_t wParam, intptr_t lParam) = 0;
+  // Asks the control for its property pop-up (VBM_INITPROPPOPUP) and, when
+  // it gives a window, shows it, pumps messages until the window's work is
+  // done, and destroys it. Returns true when a window was given.
+  virtual bool OpenPropertyPopup(const std::string& name) = 0;
+
+  // Handler of an event by name ("ErrorTrap"); an empty function removes it.
+  virtual void OnEvent(const std::string& eventName, EventHandler handler) = 0;
+};
+
+// A form: the controls of one window of the application.
+class Form {
+ public:
+  virtual ~Form() = default;
+  virtual const std::string& Name() const = 0;
+  virtual Host& Task() = 0;
+  // Places a control of a registered class; name "" takes the model's
+  // default name with the next free number ("DIzez1").
+  virtual Control& AddControl(const std::string& className, const std::string& name = "") = 0;
+  // Removes and destroys a control.
+  virtual void RemoveControl(const std::string& name) = 0;
+  virtual Control* Find(const std::string& name) = 0;
+  virtual std::vector<Control*> Controls() = 0;
+  // Sends the after-load message to controls whose model asks for it.
+  virtual void Loaded() = 0;
+  // Loading a saved form: sets a saved property by name through the normal
+  // property path but without the application's access rules.
+  virtual void SetSavedProperty(Control& control, const std::string& name, const Value& value) = 0;
+  // The value a saved form keeps for a property.
+  virtual Value GetSavedProperty(const Control& control, const std::string& name) const = 0;
+};
+
+// A loaded control library, shared by the host tasks of the process.
+class Library {
+ public:
+  virtual ~Library() = default;
+  virtual const std::string& ModuleName() const = 0;
+  virtual uint16_t Instance() const = 0;
+};
+
+// Loads a control library module "<name>.so" from the directory of the
+// running executable, then from searchDirs, and calls its LibMain. A library
+// already loaded is shared. Throws Error (LoadFailed, MissingEntry).
+std::shared_ptr<Library> LoadLibrary(const std::string& moduleName,
+                                     const std::vector<std::string>& searchDirs = {});
+
+// A control library linked into the program: its entry points by address.
+struct StaticEntryPoints {
+  int (*libMain)(uint16_t instance, uint16_t dataSegment, uint16_t heapSize,
+                 const char* commandLine);
+  int (*initialise)(uint16_t hostVersion, int runtime);  // VBINITCC
+  void (*terminate)();                                   // VBTERMCC
+  int (*exitRoutine)(int exitCode);                      // on unload, may be null
+  const void* resources;                                 // a win::ResourceTable, may be null
+};
+std::shared_ptr<Library> RegisterStaticLibrary(const std::string& moduleName,
+                                               const StaticEntryPoints& entries);
+
+struct HostOptions {
+  Mode mode = Mode::Run;
+  uint16_t version = 0x0300;    // the host version VBINITCC receives
+  std::string applicationPath;  // module file name of the running application
+};
+
+// One host task. Each task initialises the libraries it uses (VBINITCC) and
+// terminates them (VBTERMCC) when it ends.
+class Host {
+ public:
+  explicit Host(HostOptions options);
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Initialises the library for this task. Throws Error (Refused).
+  void Use(std::shared_ptr<Library> library);
+  Mode GetMode() const;
+  void SetMode(Mode mode);
+  uint16_t ApplicationInstance() const;
+
+  Form& CreateForm(const std::string& name);
+  Form* FindForm(const std::string& name);
+
+  // Live host strings (HSZ) and language strings (HLSTR) of the process,
+  // and the faults the host caught (a bad or released handle).
+  static size_t LiveStrings();
+  static size_t LiveLanguageStrings();
+  static size_t Faults();
+  static std::string LastFault();
+  // Number of VBDefControlProc calls, for tests.
+  static size_t DefaultProcCalls();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// The user-interface face for message boxes and dialogs.
+enum class FaceKind { None, Terminal, Scripted };
+struct FaceOptions {
+  FaceKind kind = FaceKind::None;
+  std::vector<int> answers;                // scripted answers, codes 1 to 7
+  std::vector<std::string> dialogActions;  // scripted dialog actions: "ok", "close"
+  bool fallBackToTerminal = false;         // when scripted answers run out
+  FILE* trace = nullptr;                   // boxes written here (stderr, ...)
+};
+void SetUserInterface(const FaceOptions& options);
+// The first error of the scripted face since the last call ("" for none).
+std::string TakeUserInterfaceError();
+
+}  // namespace dizez

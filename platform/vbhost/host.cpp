@@ -1,0 +1,1 @@
+// The BASIC host stand-in (to be written).

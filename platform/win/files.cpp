@@ -1,0 +1,1 @@
+// Desktop file services (to be written).

@@ -1,0 +1,407 @@
+// The desktop's kernel and user services, as the control and its host use
+// them, provided on POSIX. One function per desktop service, with the
+// desktop's names, widths and failure values at the boundary.
+//
+// Everything here runs on one thread: the host's. Every service that can
+// fail has a fault switch (namespace fault) so that tests can make it fail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace win {
+
+// ---------------------------------------------------------------------------
+// Types. Handles keep the desktop's widths; message parameters that can carry
+// a pointer (lParam, results) are pointer-sized.
+using BYTE = uint8_t;
+using WORD = uint16_t;
+using DWORD = uint32_t;
+using UINT = uint32_t;
+using BOOL = int;
+using LONG = int32_t;
+using ATOM = uint16_t;
+using HWND = uint16_t;
+using HINSTANCE = uint16_t;
+using HGLOBAL = uint16_t;
+using HFILE = int;
+using WPARAM = uint16_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+
+// ---------------------------------------------------------------------------
+// Files.
+constexpr HFILE HFILE_ERROR = -1;
+
+constexpr UINT OF_READ = 0x0000;
+constexpr UINT OF_WRITE = 0x0001;
+constexpr UINT OF_READWRITE = 0x0002;
+constexpr UINT OF_CREATE = 0x1000;
+constexpr UINT OF_EXIST = 0x4000;
+
+// The desktop's error codes, as OpenFile leaves them in nErrCode.
+constexpr WORD kErrorFileNotFound = 2;
+constexpr WORD kErrorPathNotFound = 3;
+constexpr WORD kErrorTooManyOpenFiles = 4;
+constexpr WORD kErrorAccessDenied = 5;
+constexpr WORD kErrorInvalidName = 123;
+constexpr WORD kErrorGeneral = 31;
+
+struct OFSTRUCT {
+  BYTE cBytes;
+  BYTE fFixedDisk;
+  WORD nErrCode;         // the desktop's error code of a failed open, else 0
+  char szPathName[128];  // the name as given, cut to 127 bytes (informational)
+};
+
+// OpenFile: OF_EXIST opens the file for reading and closes it again (the
+// result is then a non-negative value that is not an open handle);
+// OF_READ, OF_WRITE, OF_READWRITE open an existing file with that access,
+// content in place; OF_CREATE creates a new, empty file (truncating one that
+// exists) opened for writing. The name is used unchanged; a name without a
+// directory is taken relative to the current directory. Returns the handle,
+// or HFILE_ERROR with reOpen->nErrCode set. reOpen may be null.
+HFILE OpenFile(const char* fileName, OFSTRUCT* reOpen, UINT style);
+
+// _llseek: origin 0 start, 1 current, 2 end. Returns the new position, or
+// HFILE_ERROR.
+LONG _llseek(HFILE file, LONG offset, int origin);
+
+// _lread / _lwrite: return the number of bytes transferred, or
+// static_cast<UINT>(HFILE_ERROR). A write either writes every byte or fails.
+UINT _lread(HFILE file, void* buffer, UINT bytes);
+UINT _lwrite(HFILE file, const void* buffer, UINT bytes);
+
+// _hread: one read of any size (larger than 64 KB included). Returns the
+// number of bytes read (fewer only at the end of the file), or HFILE_ERROR.
+long _hread(HFILE file, void* buffer, long bytes);
+
+// _lclose: closes the handle. Returns 0, or HFILE_ERROR (also for a handle
+// that is not open). The handle is released in either case.
+HFILE _lclose(HFILE file);
+
+// _filelength: the run-time library's length of an open file, in bytes;
+// -1 when it cannot be determined.
+long _filelength(HFILE file);
+
+// ---------------------------------------------------------------------------
+// Global memory. Blocks are fixed in place for their life: GlobalLock gives
+// the same address each time.
+constexpr UINT GMEM_FIXED = 0x0000;
+constexpr UINT GMEM_MOVEABLE = 0x0002;
+constexpr UINT GMEM_ZEROINIT = 0x0040;
+constexpr UINT GMEM_DDESHARE = 0x2000;
+
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);  // 0 on failure
+void* GlobalLock(HGLOBAL block);               // null for a bad handle
+BOOL GlobalUnlock(HGLOBAL block);              // TRUE while still locked
+HGLOBAL GlobalFree(HGLOBAL block);             // 0 on success, else block
+DWORD GlobalSize(HGLOBAL block);               // 0 for a bad handle
+
+// ---------------------------------------------------------------------------
+// Message boxes.
+constexpr UINT MB_OK = 0x0000;
+constexpr UINT MB_OKCANCEL = 0x0001;
+constexpr UINT MB_ABORTRETRYIGNORE = 0x0002;
+constexpr UINT MB_YESNOCANCEL = 0x0003;
+constexpr UINT MB_YESNO = 0x0004;
+constexpr UINT MB_RETRYCANCEL = 0x0005;
+constexpr UINT MB_TYPEMASK = 0x000F;
+constexpr UINT MB_ICONSTOP = 0x0010;
+constexpr UINT MB_ICONQUESTION = 0x0020;
+constexpr UINT MB_ICONEXCLAMATION = 0x0030;
+constexpr UINT MB_ICONINFORMATION = 0x0040;
+constexpr UINT MB_ICONMASK = 0x00F0;
+constexpr UINT MB_DEFBUTTON1 = 0x0000;
+constexpr UINT MB_DEFBUTTON2 = 0x0100;
+constexpr UINT MB_DEFBUTTON3 = 0x0200;
+constexpr UINT MB_DEFMASK = 0x0F00;
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// MessageBox: shows the box through the current user-interface face and
+// returns the answer (IDOK to IDNO), or 0 when the box cannot be shown. A
+// null caption gives the system's default caption, "Error".
+int MessageBox(HWND owner, const char* text, const char* caption, UINT style);
+BOOL MessageBeep(UINT type);
+
+// ---------------------------------------------------------------------------
+// Windows and messages.
+constexpr UINT WM_CREATE = 0x0001;
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_SHOWWINDOW = 0x0018;
+constexpr UINT WM_INITDIALOG = 0x0110;
+constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_USER = 0x0400;
+
+constexpr DWORD WS_POPUP = 0x80000000;
+constexpr DWORD WS_CAPTION = 0x00C00000;
+constexpr DWORD WS_SYSMENU = 0x00080000;
+constexpr DWORD DS_MODALFRAME = 0x0080;
+
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOW = 5;
+
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
+
+struct WNDCLASS {
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  WORD hIcon;
+  WORD hCursor;
+  WORD hbrBackground;
+  const char* lpszMenuName;
+  const char* lpszClassName;
+};
+
+struct MSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+// RegisterClass: 0 on failure (also for a name already registered by the
+// same instance). UnregisterClass: FALSE when no such class or windows of it
+// still exist.
+ATOM RegisterClass(const WNDCLASS* windowClass);
+BOOL UnregisterClass(const char* className, HINSTANCE instance);
+
+// CreateWindow: sends WM_CREATE (lParam: param) before returning; 0 when the
+// class is unknown, the window cannot be made, or WM_CREATE answers -1.
+HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int width,
+                  int height, HWND parent, WORD menu, HINSTANCE instance, void* param);
+// ShowWindow: sends WM_SHOWWINDOW (wParam 1 when shown, 0 when hidden) if the
+// visibility changes; returns the previous visibility.
+BOOL ShowWindow(HWND window, int command);
+// DestroyWindow: sends WM_DESTROY, then the handle is no longer valid.
+BOOL DestroyWindow(HWND window);
+BOOL IsWindow(HWND window);
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
+// PeekMessage: the oldest posted message for window (0: any window).
+BOOL PeekMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT remove);
+LRESULT DispatchMessage(const MSG* message);
+// PumpMessages: dispatches posted messages until the queue is empty, those
+// posted meanwhile included. Returns how many were dispatched.
+int PumpMessages();
+
+// ---------------------------------------------------------------------------
+// Modules and resources.
+enum class ResourceType { Dialog, Icon, Bitmap };
+
+enum class DialogItemKind { DefPushButton, PushButton, StaticLeft, StaticCenter, Icon, BlackFrame };
+
+struct DialogItem {
+  DialogItemKind kind;
+  int id;              // -1 for none
+  short x, y, cx, cy;  // dialog units
+  const char* text;    // null for none
+  int iconId;          // icon resource of an Icon item, else 0
+};
+
+struct DialogTemplate {
+  DWORD style;
+  short x, y, cx, cy;
+  const char* caption;
+  const char* fontName;
+  int pointSize;
+  const DialogItem* items;
+  size_t itemCount;
+};
+
+// One resource of a module: a dialog (data points to a DialogTemplate), or an
+// icon or bitmap (data points to the bytes of an .ico or .bmp file).
+struct Resource {
+  ResourceType type;
+  const char* name;  // null when found by id
+  int id;            // 0 when found by name
+  const void* data;
+  size_t size;
+};
+
+struct ResourceTable {
+  const Resource* entries;
+  size_t count;
+};
+
+// A loadable module exports its resources under this C name.
+constexpr const char* kResourceTableSymbol = "DesktopModuleResources";
+using ResourceTableProc = const ResourceTable* (*)();
+
+// RegisterModule: makes a module known to the desktop without loading it:
+// the running application (path: its executable or script), or a library
+// linked into the program. Returns its instance handle, 0 on failure.
+HINSTANCE RegisterModule(const char* moduleName, const char* path, const ResourceTable* resources);
+// LoadLibrary: loads the module file "<moduleName>.so" from the directory of
+// the running executable, then from each of searchDirs in turn. An already
+// loaded module is shared (its use count goes up). Returns 0 and sets
+// *error to a one-line reason on failure.
+HINSTANCE LoadLibrary(const char* moduleName, const std::vector<std::string>& searchDirs,
+                      std::string* error);
+void* GetProcAddress(HINSTANCE module, const char* name);  // null when missing
+BOOL FreeLibrary(HINSTANCE module);                        // unloads with the last use
+HINSTANCE GetModuleHandle(const char* moduleName);         // 0 when not known
+// GetModuleFileName: copies the module's path, zero-terminated. Returns its
+// length; when the buffer is too small the copy is cut to size - 1 bytes and
+// size is returned. 0 on failure.
+int GetModuleFileName(HINSTANCE module, char* buffer, int size);
+const Resource* FindResource(HINSTANCE module, ResourceType type, const char* name);
+const Resource* FindResource(HINSTANCE module, ResourceType type, int id);
+
+// ---------------------------------------------------------------------------
+// Dialogs. DialogBoxParam runs the module's dialog template modally through
+// the current user-interface face: WM_INITDIALOG (lParam: param) is sent to
+// the dialog procedure, then the user's actions as WM_COMMAND and WM_CLOSE,
+// until EndDialog. Returns the EndDialog result, or -1 when the template is
+// missing or the dialog cannot be shown.
+int DialogBoxParam(HINSTANCE module, const char* templateName, HWND owner, DLGPROC proc,
+                   LPARAM param);
+BOOL EndDialog(HWND dialog, int result);
+
+// ---------------------------------------------------------------------------
+// The user-interface seam: every message box and dialog goes through the
+// current face. The application that hosts the control chooses it.
+namespace ui {
+
+struct MessageBoxRequest {
+  HWND owner;
+  std::string text;
+  std::string caption;  // "Error" when the caller gave none
+  UINT style;
+};
+
+// The buttons a style offers, left to right, and the default one.
+std::vector<int> ButtonsOf(UINT style);
+int DefaultButtonOf(UINT style);
+const char* ButtonName(int answer);  // "OK", "Cancel", ..., "" for others
+const char* IconName(UINT style);    // "stop", "question", "exclamation", "information", "none"
+
+// A dialog while it runs, as a face sees it.
+class DialogSession {
+ public:
+  virtual ~DialogSession() = default;
+  virtual const DialogTemplate& Template() const = 0;
+  virtual HINSTANCE Module() const = 0;
+  virtual void Command(int id) = 0;  // WM_COMMAND with wParam id
+  virtual void Close() = 0;          // WM_CLOSE
+  virtual bool Ended() const = 0;
+};
+
+class Face {
+ public:
+  virtual ~Face() = default;
+  // The answer, one of the offered buttons, or 0: the box cannot be shown.
+  virtual int ShowMessageBox(const MessageBoxRequest& request) = 0;
+  virtual void Beep(UINT type) { (void)type; }
+  // Runs the dialog until it has ended. false: it cannot be shown.
+  virtual bool RunDialog(DialogSession& session) = 0;
+};
+
+// The face in use; at start the "none" face.
+void SetFace(std::shared_ptr<Face> face);
+std::shared_ptr<Face> CurrentFace();
+
+// None: no box or dialog can be shown (answer 0, dialog result -1).
+std::shared_ptr<Face> MakeNoFace();
+// Terminal: shows boxes and dialogs on out and reads the answers from in.
+std::shared_ptr<Face> MakeTerminalFace(FILE* in, FILE* out);
+
+// Scripted: answers boxes from a list, in order; dialogs from a list of
+// actions ("ok" presses the default push button, "close" closes). When the
+// list is used up, the fallback face answers. Each box and dialog is also
+// written to trace (when not null). An answer the box does not offer is an
+// error: the box answers 0, and the error is kept for the application.
+class ScriptedFace : public Face {
+ public:
+  ScriptedFace(std::vector<int> answers, std::vector<std::string> dialogActions,
+               std::shared_ptr<Face> fallback, FILE* trace);
+  int ShowMessageBox(const MessageBoxRequest& request) override;
+  void Beep(UINT type) override;
+  bool RunDialog(DialogSession& session) override;
+  // The first error since the last call, or "" for none; clears it.
+  std::string TakeError();
+  size_t AnswersLeft() const;
+  int BeepCount() const { return beeps_; }
+
+ private:
+  std::vector<int> answers_;
+  size_t next_ = 0;
+  std::vector<std::string> dialogActions_;
+  size_t nextAction_ = 0;
+  std::shared_ptr<Face> fallback_;
+  FILE* trace_;
+  std::string error_;
+  int beeps_ = 0;
+};
+
+}  // namespace ui
+
+// ---------------------------------------------------------------------------
+// Fault switches: make a desktop service fail, for tests. A failing call
+// behaves as the desktop reports that failure (HFILE_ERROR, 0, null, ...)
+// and has no other effect.
+namespace fault {
+
+enum class Service {
+  Open,
+  Read,
+  Write,
+  Seek,
+  Close,
+  FileLength,
+  Alloc,
+  Lock,
+  MessageBox,
+  RegisterClass,
+  CreateWindow,
+  Dialog,
+  ModuleFileName,
+  kCount
+};
+
+// The n-th call of service from now fails (1: the next one); sticky: that
+// call and every later one.
+void FailNth(Service service, unsigned n, bool sticky = false);
+// The n-th call of any service from now fails.
+void FailNthAny(unsigned n, bool sticky = false);
+// No faults armed; every counter back to 0.
+void Reset();
+unsigned Calls(Service service);  // calls since the last Reset
+unsigned TotalCalls();
+unsigned Injected();  // failures injected since the last Reset
+
+}  // namespace fault
+
+// Diagnostics for tests: what is alive right now.
+namespace diag {
+size_t OpenFiles();
+size_t LiveBlocks();
+size_t LiveWindows();
+size_t RegisteredClasses();
+}  // namespace diag
+
+}  // namespace win

@@ -1,0 +1,27 @@
+// Message look-up: in the table file itself, or in the one library-wide
+// in-memory copy of a table (the table cache).
+#pragma once
+
+#include <cstdint>
+
+#include "host/vbapi.h"
+#include "table/record.h"
+
+// Reads the table named by the control's ErrorTableName. The caller takes the
+// result as found when its number equals the wanted number.
+MessageRecord LookupMessageInFile(HCTL control, int16_t number);
+
+// True while the table cache holds a table.
+bool TableCacheLoaded();
+// Loads the named table file into the cache. 1: loaded; 0: not. Called only
+// while no cache is loaded.
+int LoadTableCache(const char* name);
+// Looks number up in the loaded cache; 1 with *found filled (the level
+// override applied), 0 for no record. Called only while a cache is loaded.
+int LookupMessageInCache(HCTL control, int16_t number, MessageRecord* found);
+// Releases the cache if one is loaded. Also the library's exit step on
+// unload, which passes the platform's exit code (not consulted). Returns 1.
+int FreeTableCache(int exitCode);
+// Loads, keeps, reloads or releases the cache by the control's
+// ErrorMemoryEnabled and ErrorTableName. Run before each processing pass.
+void RefreshTableCache(HCTL control);
