@@ -411,6 +411,7 @@ size_t OpenFiles();
 size_t LiveBlocks();
 size_t LiveWindows();
 size_t RegisteredClasses();
+size_t QueuedMessages();  // posted and not yet taken from the queue
 }  // namespace diag
 
 }  // namespace win
