@@ -1,6 +1,7 @@
 // The module's resources as the desktop finds them: the "ABOUTDLG" dialog
 // template, the About box icons and the toolbox bitmaps; and the module's
 // description for the loader.
+#include "library/images.h"
 #include "library/library.h"
 #include "win/win.h"
 
@@ -39,8 +40,23 @@ constexpr win::DialogTemplate kAboutDialog{
     sizeof kAboutItems / sizeof kAboutItems[0],
 };
 
+constexpr int kToolboxBitmap = 8000;
+// The host's variants of the toolbox image: pressed, monochrome, low resolution.
+constexpr int kToolboxPressed = kToolboxBitmap + 1;
+constexpr int kToolboxMonochrome = kToolboxBitmap + 3;
+constexpr int kToolboxLowResolution = kToolboxBitmap + 6;
+
+using win::ResourceType;
+
+// The image sizes are constants of another file, ready before any code runs.
 const win::Resource kResources[] = {
-    {win::ResourceType::Dialog, kAboutDialogName, 0, &kAboutDialog, sizeof kAboutDialog},
+    {ResourceType::Dialog, kAboutDialogName, 0, &kAboutDialog, sizeof kAboutDialog},
+    {ResourceType::Icon, nullptr, kIconTopLeft, kIcon102, kIcon102Size},
+    {ResourceType::Icon, nullptr, kIconMiddle, kIcon104, kIcon104Size},
+    {ResourceType::Bitmap, nullptr, kToolboxBitmap, kBitmap8000, kBitmap8000Size},
+    {ResourceType::Bitmap, nullptr, kToolboxPressed, kBitmap8001, kBitmap8001Size},
+    {ResourceType::Bitmap, nullptr, kToolboxMonochrome, kBitmap8003, kBitmap8003Size},
+    {ResourceType::Bitmap, nullptr, kToolboxLowResolution, kBitmap8006, kBitmap8006Size},
 };
 
 }  // namespace
