@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kRetry = 4;            // the message box's Retry button
+constexpr int kRetry = 4;             // the message box's Retry button
 constexpr int64_t kRetryResult = 24;  // Retry on a level 26 to 30
 
 }  // namespace

@@ -114,7 +114,9 @@ class Reader {
     property.name = name;
     property.line = line;
     property.value = ParseValue(line, Trimmed(text.substr(assign + 1)));
-    const auto [first, fresh] = seen_.emplace(property.name, line);
+    std::string key = property.name;  // property names ignore case
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto [first, fresh] = seen_.emplace(key, line);
     if (!fresh) {
       Fail(line,
            property.name + " is set twice (first at line " + std::to_string(first->second) + ")");

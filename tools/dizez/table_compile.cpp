@@ -2,6 +2,7 @@
 // the %pad and %header directives, into the binary table with its header.
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string_view>
 
@@ -40,11 +41,19 @@ std::string_view NextWord(std::string_view text, std::string_view* rest) {
   return text.substr(0, end);
 }
 
+// A decimal integer; one too large for 64 bits reads as the nearest limit,
+// so that the range check names it.
 bool ParseInteger(std::string_view word, int64_t* value) {
   if (word.empty()) return false;
   const char* end = word.data() + word.size();
   const auto [stop, error] = std::from_chars(word.data(), end, *value);
-  return error == std::errc() && stop == end;
+  if (stop != end) return false;
+  if (error == std::errc::result_out_of_range) {
+    *value = word.front() == '-' ? std::numeric_limits<int64_t>::min()
+                                 : std::numeric_limits<int64_t>::max();
+    return true;
+  }
+  return error == std::errc();
 }
 
 class Compiler {
