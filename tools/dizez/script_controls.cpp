@@ -4,6 +4,7 @@
 // each <control>_<event> function.
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "script_state.h"
 #include "tool_error.h"
@@ -47,13 +48,15 @@ int ControlNewIndex(lua_State* lua) {
   const char* key = luaL_checklstring(lua, 2, &length);
   ScriptState& state = StateOf(lua);
   BindEvents(lua, state);
+  lua_State* const outer = std::exchange(state.running, lua);
   const bool ok = Attempt(state, [&] {
     const std::string name(key, length);
     control->Set(name, ValueFromLua(lua, 3, control->Name() + "." + name));
   });
-  const bool faceFailed = TakeFaceError(state);
+  state.running = outer;
+  const bool failed = TakeFaceError(state, !ok);
   if (state.exitRequested) return RaiseExit(lua);
-  if (!ok || faceFailed) return RaiseFailure(lua, state);
+  if (failed) return RaiseFailure(lua, state);
   BindControlGlobals(lua, state);  // the set may have renamed a control
   return 0;
 }
@@ -187,14 +190,16 @@ int AddControlFunction(lua_State* lua) {
   const char* name = luaL_optlstring(lua, 2, "", &nameLength);
   ScriptState& state = StateOf(lua);
   Control* placed = nullptr;
+  lua_State* const outer = std::exchange(state.running, lua);
   const bool ok = Attempt(state, [&] {
     placed =
         &state.form->AddControl(std::string(className, classLength), std::string(name, nameLength));
     state.globals.emplace(placed, std::string());
   });
-  const bool faceFailed = TakeFaceError(state);
+  state.running = outer;
+  const bool failed = TakeFaceError(state, !ok);
   if (state.exitRequested) return RaiseExit(lua);
-  if (!ok || faceFailed) return RaiseFailure(lua, state);
+  if (failed) return RaiseFailure(lua, state);
   BindControlGlobals(lua, state);
   BindEvents(lua, state);
   PushControl(lua, placed);

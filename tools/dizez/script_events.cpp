@@ -124,7 +124,8 @@ void RegisterEventArgsType(lua_State* lua) {
 
 void DispatchEvent(ScriptState& state, Control& control, const std::string& event,
                    EventArgs& args) {
-  lua_State* lua = state.lua;
+  // The handler runs on the thread (a coroutine, say) whose set fired it.
+  lua_State* lua = state.running != nullptr ? state.running : state.lua;
   if (state.exitRequested) return;  // the script is on its way out
   EventCall call{&args, control.Name() + "_" + event};
   if (!lua_checkstack(lua, kDispatchSlots)) throw Failure("the script's stack is full");

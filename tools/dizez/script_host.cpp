@@ -95,10 +95,10 @@ int RaiseExit(lua_State* lua) {
   return lua_error(lua);
 }
 
-bool TakeFaceError(ScriptState& state) noexcept {
+bool TakeFaceError(ScriptState& state, bool callFailed) noexcept {
   std::string error;
   Attempt(state, [&] { error = TakeUserInterfaceError(); });
-  if (error.empty()) return false;
+  if (callFailed || error.empty()) return callFailed;
   state.failure = std::move(error);
   state.failureHasPosition = false;
   return true;

@@ -39,6 +39,8 @@ struct ScriptState {
   // where it happened (a handler's error does).
   std::string failure;
   bool failureHasPosition = false;
+  // The thread whose property set is running, for the handlers it fires.
+  lua_State* running = nullptr;
   // Set by os.exit: the script stops with this code.
   bool exitRequested = false;
   int exitCode = 0;
@@ -69,9 +71,11 @@ int RaiseFailure(lua_State* lua, ScriptState& state);
 // Raises the request of os.exit again (an error object no script code reads).
 int RaiseExit(lua_State* lua);
 
-// After a host call: moves the scripted face's error, if any, into
-// state.failure. True when there was one.
-bool TakeFaceError(ScriptState& state) noexcept;
+// After a host call: takes the scripted face's error, if any, into
+// state.failure unless the call already failed (the first failure wins: a
+// handler's error comes before the box its pass showed). True when the
+// call has failed either way.
+bool TakeFaceError(ScriptState& state, bool callFailed) noexcept;
 
 // Controls (script_controls.cpp).
 void RegisterControlType(lua_State* lua);
