@@ -46,7 +46,7 @@ TEST_F(HostControls, RunTimeControlIsLoadedWithItsSavedDefaults) {
   EXPECT_EQ(Seen().messages, expected);
   EXPECT_EQ(std::get<int64_t>(placed.Get("Count")), kCountDefault);
   EXPECT_EQ(std::get<std::string>(placed.Get("Label")), "");
-  EXPECT_NE(HostTest::Record(placed).Label, 0u) << "the load gave Label its first handle";
+  EXPECT_NE(+HostTest::Record(placed).Label, 0u) << "the load gave Label its first handle";
   EXPECT_EQ(Seen().loads, 1);
 }
 

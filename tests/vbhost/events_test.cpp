@@ -49,8 +49,8 @@ TEST_F(HostEvents, HandlerGetsNamedTypedArgumentsAndWritesThroughReferences) {
   EXPECT_TRUE(ran);
   EXPECT_EQ(Seen().triggerValueSeen, 42);
   EXPECT_EQ(Seen().triggerActionSeen, -3);
-  EXPECT_EQ(HostTest::Record(Placed()).Output, 42);
-  EXPECT_EQ(HostTest::Record(Placed()).Total, -3);
+  EXPECT_EQ(+HostTest::Record(Placed()).Output, 42);
+  EXPECT_EQ(+HostTest::Record(Placed()).Total, -3);
 }
 
 TEST_F(HostEvents, MisusedArgumentsAreErrorsAndChangeNothing) {
@@ -92,7 +92,7 @@ TEST_F(HostEvents, HandlerFailureIsReportedWhenTheSetReturns) {
   }
   // The procedure ran to its end with what the handler had set.
   EXPECT_EQ(Seen().triggerEnds, 1);
-  EXPECT_EQ(HostTest::Record(Placed()).Output, 8);
+  EXPECT_EQ(+HostTest::Record(Placed()).Output, 8);
   // The failure was reported once: the next call is clean.
   Placed().Set("Count", int64_t{1});
 }
@@ -136,8 +136,8 @@ TEST_F(HostEvents, HandlerMaySetPropertiesOfAnyControlNestedPassesIncluded) {
   EXPECT_EQ(Seen().triggerEnds, 3);
   EXPECT_EQ(std::get<std::string>(other.Get("Label")), "from handler");
   // The outermost pass ends last, with its own value.
-  EXPECT_EQ(HostTest::Record(Placed()).Output, 10);
-  EXPECT_EQ(HostTest::Record(Placed()).Trigger, 3);
+  EXPECT_EQ(+HostTest::Record(Placed()).Output, 10);
+  EXPECT_EQ(+HostTest::Record(Placed()).Trigger, 3);
 }
 
 TEST_F(HostEvents, EventWithoutParametersAndRemovedHandlers) {

@@ -26,11 +26,11 @@ struct Case {
   const char* name;
   Mode mode;
   const char* property;
-  bool set;                        // a set of value, else a read
-  Value value;                     // the value set (or, for a read that succeeds, expected)
+  bool set;                             // a set of value, else a read
+  Value value;                          // the value set (or, for a read that succeeds, expected)
   std::optional<ErrorKind> error = {};  // the refusal, if any
   std::optional<Value> stored = {};     // for a set that succeeds: what reads back
-  const char* message = nullptr;   // the refusal's text, when checked
+  const char* message = nullptr;        // the refusal's text, when checked
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -223,22 +223,22 @@ TEST_F(HostProperties, WithoutSetMsgTheHostStoresDirectly) {
   placed.Set("Direct", I(-12));
   EXPECT_TRUE(Seen().messages.empty());
   EXPECT_EQ(dizez::Host::DefaultProcCalls(), calls);
-  EXPECT_EQ(HostTest::Record(placed).Direct, -12);
+  EXPECT_EQ(+HostTest::Record(placed).Direct, -12);
 
   placed.Set("Count", I(9));  // the procedure passes it to the default procedure
   EXPECT_EQ(dizez::Host::DefaultProcCalls(), calls + 1);
-  EXPECT_EQ(HostTest::Record(placed).Count, 9);
+  EXPECT_EQ(+HostTest::Record(placed).Count, 9);
 }
 
 TEST_F(HostProperties, DefaultStoreReplacesTheStringItHeld) {
   dizez::Control& placed = form().AddControl("Gauge");
   placed.Set("Label", S("one"));
-  const HSZ first = HostTest::Record(placed).Label;
+  const HSZ first = +HostTest::Record(placed).Label;
   const size_t live = dizez::Host::LiveStrings();
   placed.Set("Label", S("two"));
   EXPECT_EQ(dizez::Host::LiveStrings(), live);
-  EXPECT_NE(HostTest::Record(placed).Label, first);
-  EXPECT_STREQ(VBDerefHsz(HostTest::Record(placed).Label), "two");
+  EXPECT_NE(+HostTest::Record(placed).Label, first);
+  EXPECT_STREQ(VBDerefHsz(+HostTest::Record(placed).Label), "two");
   EXPECT_EQ(dizez::Host::Faults(), faultsAtStart);
 }
 
@@ -279,7 +279,7 @@ TEST_F(HostProperties, ControlReadsItsPropertiesAtTheirWidths) {
   HSZ copy = 0;
   EXPECT_EQ(VBGetControlProperty(placed.Handle(), kLabel, &copy), 0);
   EXPECT_STREQ(VBDerefHsz(copy), "dial");
-  EXPECT_NE(copy, HostTest::Record(placed).Label) << "a copy that the caller releases";
+  EXPECT_NE(copy, +HostTest::Record(placed).Label) << "a copy that the caller releases";
   VBDestroyHsz(copy);
 
   EXPECT_EQ(VBGetControlProperty(placed.Handle(), 99, &copy), -1);

@@ -104,8 +104,8 @@ TEST_F(HostTasks, ModeFollowsTheTaskWhoseControlRunsNestedCallsIncluded) {
   auto design = MakeHost(Mode::Design);
   dizez::Control& designed = design->CreateForm("D").AddControl("Gauge");
   dizez::Control& running = form().AddControl("Gauge");
-  EXPECT_EQ(HostTest::Record(designed).Mode, MODE_DESIGN);
-  EXPECT_EQ(HostTest::Record(running).Mode, MODE_RUN);
+  EXPECT_EQ(+HostTest::Record(designed).Mode, MODE_DESIGN);
+  EXPECT_EQ(+HostTest::Record(running).Mode, MODE_RUN);
 
   std::vector<USHORT> modes;
   designed.OnEvent("Changed", [&](dizez::Control&, dizez::EventArgs&) {
