@@ -28,6 +28,7 @@ enum class ErrorKind {
   OutOfRange,       // an integer outside the property's range
   HandlerFailed,    // an event handler failed; reported after the set
   HostFault,        // the control misused the host (a bad handle, ...)
+  CreateFailed,     // the host could not make a window for a form or control
 };
 
 class Error : public std::runtime_error {

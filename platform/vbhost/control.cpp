@@ -1,0 +1,86 @@
+// A placed control: its zero-filled record, handle and window, the messages
+// the host sends to the model's control procedure, its event handlers, and
+// what happens to its strings and window when it goes.
+#include <algorithm>
+#include <cstring>
+
+#include "vbhost/internal.h"
+
+namespace dizez::vbhost {
+
+ControlImpl::ControlImpl(FormImpl& form, std::shared_ptr<const ModelInfo> model, std::string name)
+    : form_(form), model_(std::move(model)), name_(std::move(name)) {
+  recordSize_ = model_->model->recordSize;
+  // Value-initialised: the record starts zero-filled.
+  record_ = std::make_unique<uint8_t[]>(std::max<size_t>(recordSize_, 1));
+  hctl_ = RegisterControl(this);
+}
+
+ControlImpl::~ControlImpl() {
+  Dispose();
+}
+
+Form& ControlImpl::Parent() {
+  return form_;
+}
+
+Task& ControlImpl::OwnerTask() const {
+  return form_.OwnerTask();
+}
+
+void ControlImpl::CreateWindowFor(HWND parent) {
+  window_ = win::CreateWindow(kControlWindowClass, name_.c_str(), model_->model->windowStyle, 0, 0,
+                              0, 0, parent, 0, WindowClassInstance(), nullptr);
+  if (window_ == 0) {
+    throw Error(ErrorKind::CreateFailed, "cannot make the window of control " + name_);
+  }
+  MapWindow(window_, this);
+}
+
+void ControlImpl::Relocate() {
+  auto fresh = std::make_unique<uint8_t[]>(std::max<size_t>(recordSize_, 1));
+  std::memcpy(fresh.get(), record_.get(), std::max<size_t>(recordSize_, 1));
+  record_ = std::move(fresh);  // the old allocation is freed here
+}
+
+LRESULT ControlImpl::Send(USHORT message, USHORT wParam, LPARAM lParam) {
+  ContextScope scope(&OwnerTask(), this);
+  return model_->model->controlProc(hctl_, window_, message, wParam, lParam);
+}
+
+intptr_t ControlImpl::SendMessage(uint16_t message, uint16_t wParam, intptr_t lParam) {
+  return ApplicationCall(OwnerTask(), [&] { return Send(message, wParam, lParam); });
+}
+
+void ControlImpl::OnEvent(const std::string& eventName, EventHandler handler) {
+  if (model_->FindEvent(eventName) == nullptr) {
+    throw Error(ErrorKind::UnknownProperty, name_ + " has no event " + eventName);
+  }
+  if (handler) {
+    handlers_[NameKey(eventName)] = std::move(handler);
+  } else {
+    handlers_.erase(NameKey(eventName));
+  }
+}
+
+const EventHandler* ControlImpl::HandlerFor(const std::string& eventName) const {
+  const auto found = handlers_.find(NameKey(eventName));
+  return found != handlers_.end() ? &found->second : nullptr;
+}
+
+// The record owns the strings its string properties hold; they go with it.
+void ControlImpl::Dispose() {
+  if (disposed_) return;
+  disposed_ = true;
+  for (const PropertySlot& slot : model_->properties) {
+    if (slot.standard != 0 || slot.dataType != DT_HSZ) continue;
+    const auto string = static_cast<HSZ>(LoadField(record_.get(), slot.prop->offset, DT_HSZ));
+    if (string != 0) ReleaseHsz(string, ("removing " + Qualified(slot)).c_str());
+  }
+  UnmapWindow(window_);
+  if (window_ != 0 && win::IsWindow(window_)) win::DestroyWindow(window_);
+  window_ = 0;
+  UnregisterControl(hctl_);
+}
+
+}  // namespace dizez::vbhost

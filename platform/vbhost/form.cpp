@@ -1,0 +1,117 @@
+// Forms: the window that owns a task's controls, placing a control by class
+// name (creation, and at run time the load of its saved properties), removing
+// it, the after-load message, and the property path of saved forms.
+#include "vbhost/internal.h"
+
+namespace dizez::vbhost {
+namespace {
+
+ControlImpl& Own(Control& control) {
+  auto* own = dynamic_cast<ControlImpl*>(&control);
+  if (own == nullptr) throw Error(ErrorKind::UnknownClass, "not a control of this host");
+  return *own;
+}
+
+}  // namespace
+
+FormImpl::FormImpl(vbhost::Task& task, std::string name) : task_(task), name_(std::move(name)) {
+  window_ = win::CreateWindow(kFormWindowClass, name_.c_str(), 0, 0, 0, 0, 0, 0, 0,
+                              WindowClassInstance(), nullptr);
+  if (window_ == 0) throw Error(ErrorKind::CreateFailed, "cannot make the window of form " + name_);
+}
+
+FormImpl::~FormImpl() {
+  while (!controls_.empty()) controls_.pop_back();
+  if (win::IsWindow(window_)) win::DestroyWindow(window_);
+}
+
+ControlImpl* FormImpl::FindImpl(const std::string& name) const {
+  const std::string key = NameKey(name);
+  for (const auto& control : controls_) {
+    if (NameKey(control->Name()) == key) return control.get();
+  }
+  return nullptr;
+}
+
+std::string FormImpl::FreeName(const std::string& base) const {
+  for (int number = 1;; ++number) {
+    std::string name = base + std::to_string(number);
+    if (FindImpl(name) == nullptr) return name;
+  }
+}
+
+Control& FormImpl::AddControl(const std::string& className, const std::string& name) {
+  return *ApplicationCall(task_, [&]() -> Control* {
+    const auto model = task_.models.find(NameKey(className));
+    if (model == task_.models.end()) {
+      throw Error(ErrorKind::UnknownClass,
+                  name_ + ": no control class " + className + " is registered");
+    }
+    const std::string chosen = name.empty() ? FreeName(model->second->defaultName) : name;
+    if (FindImpl(chosen) != nullptr) {
+      throw Error(ErrorKind::NameInUse, name_ + " already has a control named " + chosen);
+    }
+    auto control = std::make_unique<ControlImpl>(*this, model->second, chosen);
+    control->CreateWindowFor(window_);
+    ControlImpl& placed = *control;
+    controls_.push_back(std::move(control));
+    placed.Send(VBM_CREATED, 0, 0);
+    if (task_.options.mode == Mode::Run) {
+      placed.LoadDefaults();
+      if ((placed.Model().model->flags & MODEL_fLoadMsg) != 0) placed.Send(VBM_LOADED, 0, 0);
+    }
+    return &placed;
+  });
+}
+
+void FormImpl::RemoveControl(const std::string& name) {
+  for (auto it = controls_.begin(); it != controls_.end(); ++it) {
+    if (NameKey((*it)->Name()) != NameKey(name)) continue;
+    std::unique_ptr<ControlImpl> control = std::move(*it);
+    controls_.erase(it);
+    if (ControlIsRunning(control.get())) {
+      // Its procedure is still on the stack: it goes when that returns.
+      control->removed = true;
+      Bury(std::move(control));
+    }
+    return;
+  }
+}
+
+Control* FormImpl::Find(const std::string& name) {
+  return FindImpl(name);
+}
+
+std::vector<Control*> FormImpl::Controls() {
+  std::vector<Control*> list;
+  for (const auto& control : controls_) list.push_back(control.get());
+  return list;
+}
+
+void FormImpl::Loaded() {
+  ApplicationCall(task_, [&] {
+    const auto held = [&](const Control* control) {
+      for (const auto& own : controls_) {
+        if (own.get() == control) return true;
+      }
+      return false;
+    };
+    for (Control* control : Controls()) {
+      if (!held(control)) continue;  // removed by a handler meanwhile
+      auto& own = static_cast<ControlImpl&>(*control);
+      if ((own.Model().model->flags & MODEL_fLoadMsg) != 0) own.Send(VBM_LOADED, 0, 0);
+    }
+  });
+}
+
+void FormImpl::SetSavedProperty(Control& control, const std::string& name, const Value& value) {
+  ControlImpl& own = Own(control);
+  ApplicationCall(own.OwnerTask(), [&] { own.SetProperty(own.SlotOf(name), value, false); });
+}
+
+Value FormImpl::GetSavedProperty(const Control& control, const std::string& name) const {
+  const ControlImpl& own = Own(const_cast<Control&>(control));
+  return own.GetProperty(own.SlotOf(name), false);
+}
+
+}  // namespace dizez::vbhost

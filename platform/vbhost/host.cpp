@@ -1,1 +1,0 @@
-// The BASIC host stand-in (to be written).

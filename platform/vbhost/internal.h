@@ -1,0 +1,291 @@
+// The host's inner parts, shared by its source files: the registered models,
+// the host tasks, forms and control instances, the string tables, the stack
+// of running contexts and the diagnostics. Nothing here is public.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "dizez/host.h"
+#include "host/vbapi.h"
+
+namespace dizez::vbhost {
+
+// ---------------------------------------------------------------------------
+// Diagnostics (diagnostics.cpp).
+void RecordFault(const std::string& text);
+void CountDefaultProcCall();
+// Case-insensitive comparison key for names (BASIC names ignore case).
+std::string NameKey(const std::string& name);
+
+// ---------------------------------------------------------------------------
+// String tables (strings.cpp). Handles are never reused while the process
+// runs; a bad handle is a fault (counted, with a safe result).
+HSZ NewHsz(const std::string& text);
+// The text of a host string, or null (a fault is recorded) for a bad handle.
+const std::string* FindHsz(HSZ string, const char* caller);
+void ReleaseHsz(HSZ string, const char* caller);
+HLSTR NewHlstr(const std::string& bytes);
+std::string* FindHlstr(HLSTR string, const char* caller);
+
+// ---------------------------------------------------------------------------
+// Models (model.cpp): a registered MODEL, read once into the host's terms.
+struct PropertySlot {
+  PropertyInfo info;
+  int16_t standard = 0;            // the standard code; 0 for the control's own
+  const PROPINFO* prop = nullptr;  // the control's description; null for standard
+  uint8_t dataType = 0;            // DT_ type (own properties)
+};
+
+struct EventSlot {
+  std::string name;
+  std::vector<int16_t> types;       // declared order
+  std::vector<std::string> params;  // names from the profile, declared order
+};
+
+struct ModelInfo {
+  const MODEL* model = nullptr;
+  HINSTANCE library = 0;
+  std::string className;
+  std::string defaultName;
+  std::vector<PropertySlot> properties;  // by list position
+  std::vector<EventSlot> events;         // by index
+
+  const PropertySlot* FindProperty(const std::string& name) const;
+  const EventSlot* FindEvent(const std::string& name) const;
+};
+
+// Reads a model; nullopt with *why set when the host cannot use it.
+std::optional<ModelInfo> ReadModel(HINSTANCE library, const MODEL* model, std::string* why);
+
+// ---------------------------------------------------------------------------
+// Libraries (library.cpp).
+class LibraryImpl : public Library {
+ public:
+  LibraryImpl(std::string name, HINSTANCE instance, StaticEntryPoints entries, bool loaded);
+  ~LibraryImpl() override;
+  const std::string& ModuleName() const override { return name_; }
+  uint16_t Instance() const override { return instance_; }
+  const StaticEntryPoints& Entries() const { return entries_; }
+
+ private:
+  std::string name_;
+  HINSTANCE instance_;
+  StaticEntryPoints entries_;
+  bool loaded_;  // loaded from a module file: freed on the last reference
+};
+
+class ControlImpl;
+class FormImpl;
+
+}  // namespace dizez::vbhost
+
+namespace dizez {
+
+// One host task.
+struct Host::Impl {
+  Host* self = nullptr;
+  HostOptions options;
+  HINSTANCE instance = 0;
+  std::vector<std::shared_ptr<vbhost::LibraryImpl>> libraries;             // in the order used
+  std::map<std::string, std::shared_ptr<const vbhost::ModelInfo>> models;  // by NameKey
+  std::vector<std::unique_ptr<vbhost::FormImpl>> forms;
+
+  // Application calls in progress, and the first handler failure among them.
+  int applicationDepth = 0;
+  std::optional<std::string> handlerFailure;
+
+  const vbhost::ModelInfo* FindModel(const std::string& className) const;
+};
+
+}  // namespace dizez
+
+namespace dizez::vbhost {
+
+using Task = Host::Impl;
+
+// ---------------------------------------------------------------------------
+// Tasks and contexts (task.cpp). The top context answers VBGetMode and
+// VBGetHInstance and gives the owner window of host-run dialogs.
+class ContextScope {
+ public:
+  ContextScope(Task* task, ControlImpl* control);
+  ~ContextScope();
+  ContextScope(const ContextScope&) = delete;
+  ContextScope& operator=(const ContextScope&) = delete;
+};
+Task* CurrentTask();
+// The real path of the running executable.
+std::string ProgramPath();
+ControlImpl* CurrentControl();
+bool ControlIsRunning(const ControlImpl* control);
+
+// Runs one application call of the task: when the outermost one returns, a
+// handler failure kept meanwhile is thrown as Error(HandlerFailed).
+void BeginApplicationCall(Task& task);
+void EndApplicationCall(Task& task, bool unwinding);
+template <class F>
+auto ApplicationCall(Task& task, F&& work) -> decltype(work()) {
+  using Result = decltype(work());
+  BeginApplicationCall(task);
+  if constexpr (std::is_void_v<Result>) {
+    try {
+      work();
+    } catch (...) {
+      EndApplicationCall(task, true);
+      throw;
+    }
+    EndApplicationCall(task, false);
+  } else {
+    std::optional<Result> result;
+    try {
+      result.emplace(work());
+    } catch (...) {
+      EndApplicationCall(task, true);
+      throw;
+    }
+    EndApplicationCall(task, false);
+    return std::move(*result);
+  }
+}
+// Keeps the first failure of a handler for the task's outermost call.
+void KeepHandlerFailure(Task& task, const std::string& what);
+
+// The host's window classes (windows.cpp), registered while a task lives.
+extern const char kFormWindowClass[];
+extern const char kControlWindowClass[];
+void AcquireWindowClasses(HINSTANCE instance);
+void ReleaseWindowClasses();
+// The instance the classes are registered with; windows of them are made with it.
+HINSTANCE WindowClassInstance();
+
+// ---------------------------------------------------------------------------
+// Controls (control.cpp, records.cpp).
+struct StandardValues {
+  int16_t index = 0;
+  int32_t left = 0;
+  int32_t top = 0;
+  std::string tag;
+  bool enabled = true;
+};
+
+class ControlImpl : public Control {
+ public:
+  ControlImpl(FormImpl& form, std::shared_ptr<const ModelInfo> model, std::string name);
+  ~ControlImpl() override;
+
+  const std::string& Name() const override { return name_; }
+  const std::string& ClassName() const override { return model_->className; }
+  Form& Parent() override;
+  uint32_t Handle() const override { return hctl_; }
+  uint16_t Window() const override { return window_; }
+  std::vector<PropertyInfo> Properties() const override;
+  PropertyInfo Property(const std::string& name) const override;
+  Value Get(const std::string& name) const override;
+  void Set(const std::string& name, const Value& value) override;
+  intptr_t SendMessage(uint16_t message, uint16_t wParam, intptr_t lParam) override;
+  bool OpenPropertyPopup(const std::string& name) override;
+  void OnEvent(const std::string& eventName, EventHandler handler) override;
+
+  // The host's side.
+  Task& OwnerTask() const;
+  FormImpl& OwnerForm() const { return form_; }
+  const ModelInfo& Model() const { return *model_; }
+  void* Record() { return record_.get(); }
+  size_t RecordSize() const { return recordSize_; }
+  void Relocate();
+  void Rename(const std::string& name) { name_ = name; }
+  StandardValues& Standard() { return standard_; }
+  const EventHandler* HandlerFor(const std::string& eventName) const;
+
+  // Makes the window (throws Error when it cannot be made).
+  void CreateWindowFor(HWND parent);
+  // Sends a message to the model's control procedure in this control's context.
+  LRESULT Send(USHORT message, USHORT wParam, LPARAM lParam);
+  // The property path: rules true applies the application's access rules.
+  void SetProperty(const PropertySlot& slot, const Value& value, bool rules);
+  Value GetProperty(const PropertySlot& slot, bool rules) const;
+  // Sets every saved property to its default, as loading a form does.
+  void LoadDefaults();
+  // Stores a set value as the default procedure does.
+  void StoreDefault(const PropertySlot& slot, LPARAM lParam);
+  // Releases the strings the record owns and the window; before destruction.
+  void Dispose();
+
+  // The property of that name; throws Error(UnknownProperty).
+  const PropertySlot& SlotOf(const std::string& name) const;
+
+  int running = 0;       // contexts of this control on the stack
+  bool removed = false;  // removed from its form while running
+
+ private:
+  std::string Qualified(const PropertySlot& slot) const;
+  void CheckAccess(const PropertySlot& slot, bool set) const;
+  LPARAM ToLParam(const PropertySlot& slot, const Value& value, std::string* text) const;
+  void Deliver(const PropertySlot& slot, LPARAM lParam);
+
+  FormImpl& form_;
+  std::shared_ptr<const ModelInfo> model_;
+  std::string name_;
+  HCTL hctl_ = 0;
+  HWND window_ = 0;
+  std::unique_ptr<uint8_t[]> record_;
+  size_t recordSize_ = 0;
+  StandardValues standard_;
+  std::map<std::string, EventHandler> handlers_;  // by NameKey
+  bool disposed_ = false;
+};
+
+// The live controls of the process, by handle and by window (records.cpp).
+HCTL RegisterControl(ControlImpl* control);  // allocates the segment
+void UnregisterControl(HCTL hctl);
+void MapWindow(HWND window, ControlImpl* control);
+void UnmapWindow(HWND window);
+ControlImpl* FindControl(HCTL hctl, const char* caller);  // fault when unknown
+ControlImpl* ControlOfWindow(HWND window);
+// Moves every live record to a fresh allocation.
+void RelocateRecords();
+// Destroys a control removed while it ran, once it no longer runs.
+void Bury(std::unique_ptr<ControlImpl> control);
+void BuryIfDone(ControlImpl* control);
+
+// Record fields, native layout (the control reads them as its own struct).
+int64_t LoadField(const void* record, uint16_t offset, uint8_t dataType);
+void StoreField(void* record, uint16_t offset, uint8_t dataType, int64_t value);
+size_t FieldWidth(uint8_t dataType);
+
+// ---------------------------------------------------------------------------
+// Forms (form.cpp).
+class FormImpl : public Form {
+ public:
+  FormImpl(vbhost::Task& task, std::string name);
+  ~FormImpl() override;
+  const std::string& Name() const override { return name_; }
+  Host& Task() override { return *task_.self; }
+  Control& AddControl(const std::string& className, const std::string& name) override;
+  void RemoveControl(const std::string& name) override;
+  Control* Find(const std::string& name) override;
+  std::vector<Control*> Controls() override;
+  void Loaded() override;
+  void SetSavedProperty(Control& control, const std::string& name, const Value& value) override;
+  Value GetSavedProperty(const Control& control, const std::string& name) const override;
+
+  vbhost::Task& OwnerTask() const { return task_; }
+  HWND Window() const { return window_; }
+  ControlImpl* FindImpl(const std::string& name) const;
+
+ private:
+  std::string FreeName(const std::string& base) const;
+
+  vbhost::Task& task_;
+  std::string name_;
+  HWND window_ = 0;
+  std::vector<std::unique_ptr<ControlImpl>> controls_;
+};
+
+}  // namespace dizez::vbhost

@@ -1,0 +1,236 @@
+// The property path of a control: the application's access rules, the
+// conversions of a value to the message parameter the control receives, the
+// set (by message or by the default store) and the read from the record or
+// the host's own storage of the standard properties.
+#include <limits>
+
+#include "vbhost/internal.h"
+
+namespace dizez::vbhost {
+namespace {
+
+constexpr int64_t kShortMin = std::numeric_limits<int16_t>::min();
+constexpr int64_t kShortMax = std::numeric_limits<int16_t>::max();
+constexpr int64_t kLongMin = std::numeric_limits<int32_t>::min();
+constexpr int64_t kLongMax = std::numeric_limits<int32_t>::max();
+constexpr LPARAM kTrue = -1;
+constexpr LPARAM kFalse = 0;
+
+const char* KindOf(const Value& value) {
+  if (std::holds_alternative<bool>(value)) return "a boolean";
+  if (std::holds_alternative<int64_t>(value)) return "an integer";
+  return "a string";
+}
+
+}  // namespace
+
+const PropertySlot& ControlImpl::SlotOf(const std::string& name) const {
+  const PropertySlot* slot = model_->FindProperty(name);
+  if (slot == nullptr) throw Error(ErrorKind::UnknownProperty, name_ + " has no property " + name);
+  return *slot;
+}
+
+std::string ControlImpl::Qualified(const PropertySlot& slot) const {
+  return name_ + "." + slot.info.name;
+}
+
+void ControlImpl::CheckAccess(const PropertySlot& slot, bool set) const {
+  if (slot.info.standard) return;
+  const ErrorKind kind = set ? ErrorKind::NotWritable : ErrorKind::NotReadable;
+  const std::string what = Qualified(slot) + (set ? " cannot be set" : " cannot be read");
+  if (OwnerTask().options.mode == Mode::Design) {
+    if (!slot.info.inDesignList) throw Error(kind, what + " at design time");
+  } else if (set ? !slot.info.runtimeWritable : !slot.info.runtimeReadable) {
+    throw Error(kind, what + " at run time");
+  }
+}
+
+// The lParam of VBM_SETPROPERTY for value: 16-bit values sign-extended,
+// enumerations zero-extended, 32-bit values, or the text (kept in *text).
+LPARAM ControlImpl::ToLParam(const PropertySlot& slot, const Value& value,
+                             std::string* text) const {
+  const PropertyType type = slot.info.type;
+  const auto wrong = [&](const char* wanted) {
+    return Error(ErrorKind::WrongType,
+                 Qualified(slot) + " takes " + wanted + ", not " + KindOf(value));
+  };
+  const auto ranged = [&](int64_t low, int64_t high) {
+    const int64_t number = std::get<int64_t>(value);
+    if (number < low || number > high) {
+      throw Error(ErrorKind::OutOfRange, Qualified(slot) + " = " + std::to_string(number) +
+                                             " is out of range " + std::to_string(low) + " to " +
+                                             std::to_string(high));
+    }
+    return static_cast<LPARAM>(number);
+  };
+  switch (type) {
+    case PropertyType::String: {
+      if (!std::holds_alternative<std::string>(value)) throw wrong("a string");
+      *text = std::get<std::string>(value);
+      if (text->find('\0') != std::string::npos) {
+        throw Error(ErrorKind::WrongType, Qualified(slot) + " takes a text without zero bytes");
+      }
+      if (slot.standard == PROP_STD_NAME && text->empty()) {
+        throw Error(ErrorKind::WrongType, Qualified(slot) + " cannot be empty");
+      }
+      return reinterpret_cast<LPARAM>(text->c_str());
+    }
+    case PropertyType::Short:
+      if (!std::holds_alternative<int64_t>(value)) throw wrong("an integer");
+      return ranged(kShortMin, kShortMax);
+    case PropertyType::Long:
+      if (!std::holds_alternative<int64_t>(value)) throw wrong("an integer");
+      return ranged(kLongMin, kLongMax);
+    case PropertyType::Bool:
+      if (std::holds_alternative<bool>(value)) return std::get<bool>(value) ? kTrue : kFalse;
+      if (!std::holds_alternative<int64_t>(value)) throw wrong("a boolean");
+      return ranged(kShortMin, kShortMax);
+    case PropertyType::Enum:
+      if (!std::holds_alternative<int64_t>(value)) throw wrong("an integer");
+      return ranged(0, slot.info.enumMax);
+  }
+  throw wrong("a value");
+}
+
+// A set reaches the control procedure for standard properties and those
+// marked PF_fSetMsg; the others are stored as the default procedure does.
+void ControlImpl::Deliver(const PropertySlot& slot, LPARAM lParam) {
+  if (slot.info.standard || (slot.info.flags & PF_fSetMsg) != 0) {
+    Send(VBM_SETPROPERTY, static_cast<USHORT>(slot.info.position), lParam);
+  } else {
+    StoreDefault(slot, lParam);
+  }
+}
+
+void ControlImpl::SetProperty(const PropertySlot& slot, const Value& value, bool rules) {
+  if (rules) CheckAccess(slot, true);
+  std::string text;
+  const LPARAM lParam = ToLParam(slot, value, &text);
+  if (slot.standard == PROP_STD_NAME) {
+    const ControlImpl* other = form_.FindImpl(text);
+    if (other != nullptr && other != this) {
+      throw Error(ErrorKind::NameInUse, form_.Name() + " already has a control named " + text);
+    }
+  }
+  Deliver(slot, lParam);
+}
+
+void ControlImpl::LoadDefaults() {
+  for (const PropertySlot& slot : model_->properties) {
+    if (slot.info.standard || (slot.info.flags & PF_fSaveData) == 0) continue;
+    const std::string empty;
+    const int32_t initial = slot.prop->defaultValue;
+    LPARAM lParam = 0;
+    switch (slot.dataType) {
+      case DT_HSZ:
+        lParam = reinterpret_cast<LPARAM>(empty.c_str());
+        break;
+      case DT_ENUM:
+        lParam = static_cast<uint8_t>(initial);
+        break;
+      case DT_LONG:
+        lParam = initial;
+        break;
+      default:
+        lParam = static_cast<int16_t>(initial);
+        break;
+    }
+    Deliver(slot, lParam);
+  }
+}
+
+void ControlImpl::StoreDefault(const PropertySlot& slot, LPARAM lParam) {
+  const auto* text = reinterpret_cast<const char*>(lParam);
+  switch (slot.standard) {
+    case PROP_STD_NAME: {
+      const std::string name = text != nullptr ? text : "";
+      const ControlImpl* other = form_.FindImpl(name);
+      if (name.empty() || (other != nullptr && other != this)) {
+        RecordFault("VBDefControlProc: " + name_ + " cannot be renamed to \"" + name + "\"");
+      } else {
+        name_ = name;
+      }
+      return;
+    }
+    case PROP_STD_INDEX:
+      standard_.index = static_cast<int16_t>(lParam);
+      return;
+    case PROP_STD_LEFT:
+      standard_.left = static_cast<int32_t>(lParam);
+      return;
+    case PROP_STD_TOP:
+      standard_.top = static_cast<int32_t>(lParam);
+      return;
+    case PROP_STD_TAG:
+      standard_.tag = text != nullptr ? text : "";
+      return;
+    case PROP_STD_ENABLED:
+      standard_.enabled = static_cast<int16_t>(lParam) != 0;
+      return;
+    default:
+      break;
+  }
+  if ((slot.info.flags & PF_fSetData) == 0) return;
+  const uint16_t offset = slot.prop->offset;
+  if (slot.dataType != DT_HSZ) {
+    StoreField(record_.get(), offset, slot.dataType, lParam);
+    return;
+  }
+  const auto old = static_cast<HSZ>(LoadField(record_.get(), offset, DT_HSZ));
+  if (old != 0) ReleaseHsz(old, "VBDefControlProc");
+  const HSZ fresh = VBCreateHsz(static_cast<uint16_t>(hctl_ >> 16), text != nullptr ? text : "");
+  StoreField(record_.get(), offset, DT_HSZ, fresh);  // the record as it is after the move
+}
+
+Value ControlImpl::GetProperty(const PropertySlot& slot, bool rules) const {
+  if (rules) CheckAccess(slot, false);
+  switch (slot.standard) {
+    case PROP_STD_NAME:
+      return name_;
+    case PROP_STD_INDEX:
+      return static_cast<int64_t>(standard_.index);
+    case PROP_STD_LEFT:
+      return static_cast<int64_t>(standard_.left);
+    case PROP_STD_TOP:
+      return static_cast<int64_t>(standard_.top);
+    case PROP_STD_TAG:
+      return standard_.tag;
+    case PROP_STD_ENABLED:
+      return standard_.enabled;
+    default:
+      break;
+  }
+  const int64_t raw = LoadField(record_.get(), slot.prop->offset, slot.dataType);
+  switch (slot.dataType) {
+    case DT_HSZ: {
+      if (raw == 0) return std::string();
+      const std::string* text =
+          FindHsz(static_cast<HSZ>(raw), ("reading " + Qualified(slot)).c_str());
+      return text != nullptr ? *text : std::string();
+    }
+    case DT_BOOL:
+      return raw != 0;
+    default:
+      return raw;
+  }
+}
+
+std::vector<PropertyInfo> ControlImpl::Properties() const {
+  std::vector<PropertyInfo> infos;
+  for (const PropertySlot& slot : model_->properties) infos.push_back(slot.info);
+  return infos;
+}
+
+PropertyInfo ControlImpl::Property(const std::string& name) const {
+  return SlotOf(name).info;
+}
+
+Value ControlImpl::Get(const std::string& name) const {
+  return GetProperty(SlotOf(name), true);
+}
+
+void ControlImpl::Set(const std::string& name, const Value& value) {
+  ApplicationCall(OwnerTask(), [&] { SetProperty(SlotOf(name), value, true); });
+}
+
+}  // namespace dizez::vbhost

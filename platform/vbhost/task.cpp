@@ -1,0 +1,232 @@
+// Host tasks: the running application as a desktop module, the libraries a
+// task uses (VBINITCC on use, VBTERMCC at its end), the models they register,
+// and the stack of running contexts through which a control asks the host
+// for its mode and application instance, nested calls included.
+#include <climits>
+#include <cstdlib>
+
+#include "vbhost/internal.h"
+
+namespace dizez::vbhost {
+namespace {
+
+constexpr int kRuntimeFlagDesign = 0;
+constexpr int kRuntimeFlagRun = 1;
+
+struct Context {
+  Task* task;
+  ControlImpl* control;
+};
+
+std::vector<Context>& Contexts() {
+  static auto* contexts = new std::vector<Context>();
+  return *contexts;
+}
+
+std::vector<Task*>& LiveTasks() {
+  static auto* tasks = new std::vector<Task*>();
+  return *tasks;
+}
+
+// Application modules registered by path, so that tasks of one program share
+// their module as the desktop would.
+std::map<std::string, HINSTANCE>& ApplicationModules() {
+  static auto* modules = new std::map<std::string, HINSTANCE>();
+  return *modules;
+}
+
+HINSTANCE RegisterApplication(const std::string& path) {
+  const auto known = ApplicationModules().find(path);
+  if (known != ApplicationModules().end()) return known->second;
+  const size_t slash = path.find_last_of('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string name = base.empty() ? "APPLICATION" : base;
+  for (int n = 2; win::GetModuleHandle(name.c_str()) != 0; ++n) {
+    name = base + "#" + std::to_string(n);
+  }
+  const HINSTANCE instance = win::RegisterModule(name.c_str(), path.c_str(), nullptr);
+  if (instance == 0) {
+    throw Error(ErrorKind::LoadFailed, "cannot register the application " + path);
+  }
+  ApplicationModules()[path] = instance;
+  return instance;
+}
+
+}  // namespace
+
+std::string ProgramPath() {
+  char path[PATH_MAX];
+  if (realpath("/proc/self/exe", path) == nullptr) return "/proc/self/exe";
+  return path;
+}
+
+ContextScope::ContextScope(Task* task, ControlImpl* control) {
+  Contexts().push_back({task, control});
+  if (control != nullptr) ++control->running;
+}
+
+ContextScope::~ContextScope() {
+  ControlImpl* control = Contexts().back().control;
+  Contexts().pop_back();
+  if (control != nullptr) {
+    --control->running;
+    BuryIfDone(control);
+  }
+}
+
+Task* CurrentTask() {
+  if (!Contexts().empty()) return Contexts().back().task;
+  return LiveTasks().empty() ? nullptr : LiveTasks().back();
+}
+
+ControlImpl* CurrentControl() {
+  for (auto it = Contexts().rbegin(); it != Contexts().rend(); ++it) {
+    if (it->control != nullptr) return it->control;
+  }
+  return nullptr;
+}
+
+bool ControlIsRunning(const ControlImpl* control) {
+  return control->running > 0;
+}
+
+void BeginApplicationCall(Task& task) {
+  ++task.applicationDepth;
+}
+
+void EndApplicationCall(Task& task, bool unwinding) {
+  if (--task.applicationDepth > 0 || !task.handlerFailure) return;
+  const std::string what = std::move(*task.handlerFailure);
+  task.handlerFailure.reset();
+  // An error already on its way out wins over the handler's.
+  if (!unwinding) throw Error(ErrorKind::HandlerFailed, what);
+}
+
+void KeepHandlerFailure(Task& task, const std::string& what) {
+  if (!task.handlerFailure) task.handlerFailure = what;
+}
+
+}  // namespace dizez::vbhost
+
+namespace dizez {
+
+using namespace vbhost;
+
+const ModelInfo* Host::Impl::FindModel(const std::string& className) const {
+  const auto found = models.find(NameKey(className));
+  return found != models.end() ? found->second.get() : nullptr;
+}
+
+Host::Host(HostOptions options) : impl_(std::make_unique<Impl>()) {
+  impl_->self = this;
+  impl_->options = std::move(options);
+  if (impl_->options.applicationPath.empty()) impl_->options.applicationPath = ProgramPath();
+  impl_->instance = RegisterApplication(impl_->options.applicationPath);
+  AcquireWindowClasses(impl_->instance);
+  LiveTasks().push_back(impl_.get());
+}
+
+Host::~Host() {
+  impl_->forms.clear();
+  for (auto it = impl_->libraries.rbegin(); it != impl_->libraries.rend(); ++it) {
+    ContextScope scope(impl_.get(), nullptr);
+    (*it)->Entries().terminate();
+  }
+  impl_->models.clear();
+  impl_->libraries.clear();
+  ReleaseWindowClasses();
+  auto& tasks = LiveTasks();
+  for (auto it = tasks.begin(); it != tasks.end(); ++it) {
+    if (*it == impl_.get()) {
+      tasks.erase(it);
+      break;
+    }
+  }
+}
+
+void Host::Use(std::shared_ptr<Library> library) {
+  auto own = std::dynamic_pointer_cast<LibraryImpl>(library);
+  if (!own) throw Error(ErrorKind::LoadFailed, "not a library loaded by this host");
+  for (const auto& used : impl_->libraries) {
+    if (used == own) return;
+  }
+  const int runtime = impl_->options.mode == Mode::Run ? kRuntimeFlagRun : kRuntimeFlagDesign;
+  int accepted = 0;
+  {
+    ContextScope scope(impl_.get(), nullptr);
+    accepted = own->Entries().initialise(impl_->options.version, runtime);
+  }
+  if (accepted == 0) {
+    for (auto it = impl_->models.begin(); it != impl_->models.end();) {
+      it = it->second->library == own->Instance() ? impl_->models.erase(it) : std::next(it);
+    }
+    throw Error(ErrorKind::Refused,
+                "library " + own->ModuleName() + " refused the host task (VBINITCC returned 0)");
+  }
+  impl_->libraries.push_back(std::move(own));
+}
+
+Mode Host::GetMode() const {
+  return impl_->options.mode;
+}
+
+void Host::SetMode(Mode mode) {
+  impl_->options.mode = mode;
+}
+
+uint16_t Host::ApplicationInstance() const {
+  return impl_->instance;
+}
+
+Form& Host::CreateForm(const std::string& name) {
+  if (FindForm(name) != nullptr) {
+    throw Error(ErrorKind::NameInUse, "a form named " + name + " already exists");
+  }
+  impl_->forms.push_back(std::make_unique<FormImpl>(*impl_, name));
+  return *impl_->forms.back();
+}
+
+Form* Host::FindForm(const std::string& name) {
+  const std::string key = NameKey(name);
+  for (const auto& form : impl_->forms) {
+    if (NameKey(form->Name()) == key) return form.get();
+  }
+  return nullptr;
+}
+
+}  // namespace dizez
+
+using namespace dizez::vbhost;
+
+extern "C" {
+
+USHORT VBGetMode() {
+  const Task* task = CurrentTask();
+  return task != nullptr && task->options.mode == dizez::Mode::Design ? MODE_DESIGN : MODE_RUN;
+}
+
+HINSTANCE VBGetHInstance() {
+  const Task* task = CurrentTask();
+  return task != nullptr ? task->instance : 0;
+}
+
+// VBRegisterModel: registers the model by class name for the task that is
+// initialising the library. A model the host cannot use is refused (0).
+BOOL VBRegisterModel(HINSTANCE library, const MODEL* model) {
+  Task* task = CurrentTask();
+  if (task == nullptr) {
+    RecordFault("VBRegisterModel: no host task is running");
+    return win::FALSE;
+  }
+  std::string why;
+  auto info = ReadModel(library, model, &why);
+  if (!info) {
+    RecordFault("VBRegisterModel: " + why);
+    return win::FALSE;
+  }
+  const std::string key = NameKey(info->className);
+  task->models[key] = std::make_shared<const ModelInfo>(std::move(*info));
+  return win::TRUE;
+}
+
+}  // extern "C"

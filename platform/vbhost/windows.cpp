@@ -1,0 +1,68 @@
+// The host's own window classes: one for forms, one for control instances.
+// A message that reaches a control's window goes to the model's control
+// procedure, as the host routes every message of a control.
+#include "vbhost/internal.h"
+
+namespace dizez::vbhost {
+namespace {
+
+struct Classes {
+  int users = 0;
+  HINSTANCE instance = 0;
+};
+
+Classes& TheClasses() {
+  static auto* classes = new Classes();
+  return *classes;
+}
+
+LRESULT HostWindowProc(HWND window, win::UINT message, win::WPARAM wParam, LPARAM lParam) {
+  if (ControlImpl* control = ControlOfWindow(window)) {
+    return control->Send(static_cast<USHORT>(message), wParam, lParam);
+  }
+  return win::DefWindowProc(window, message, wParam, lParam);
+}
+
+win::WNDCLASS ClassOf(const char* name, HINSTANCE instance) {
+  win::WNDCLASS windowClass{};
+  windowClass.lpfnWndProc = HostWindowProc;
+  windowClass.hInstance = instance;
+  windowClass.lpszClassName = name;
+  return windowClass;
+}
+
+}  // namespace
+
+const char kFormWindowClass[] = "HostFormWindow";
+const char kControlWindowClass[] = "HostControlWindow";
+
+void AcquireWindowClasses(HINSTANCE instance) {
+  Classes& classes = TheClasses();
+  if (classes.users == 0) {
+    const win::WNDCLASS form = ClassOf(kFormWindowClass, instance);
+    const win::WNDCLASS control = ClassOf(kControlWindowClass, instance);
+    if (win::RegisterClass(&form) == 0) {
+      throw Error(ErrorKind::CreateFailed, "cannot register the window class of forms");
+    }
+    if (win::RegisterClass(&control) == 0) {
+      win::UnregisterClass(kFormWindowClass, instance);
+      throw Error(ErrorKind::CreateFailed, "cannot register the window class of controls");
+    }
+    classes.instance = instance;
+  }
+  ++classes.users;
+}
+
+HINSTANCE WindowClassInstance() {
+  return TheClasses().instance;
+}
+
+void ReleaseWindowClasses() {
+  Classes& classes = TheClasses();
+  if (--classes.users > 0) return;
+  win::UnregisterClass(kControlWindowClass, classes.instance);
+  win::UnregisterClass(kFormWindowClass, classes.instance);
+  classes.instance = 0;
+}
+
+}  // namespace dizez::vbhost
