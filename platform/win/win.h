@@ -321,6 +321,14 @@ class Face {
   virtual bool RunDialog(DialogSession& session) = 0;
 };
 
+// The dialog drawn as text: a character grid laid out from dialog units (4
+// across a column, 8 down a row), the frame with the caption in its title
+// bar ("[x]" for a system menu), static texts at their places (centred ones
+// centred in their rectangle, long ones wrapped within it), icons as "[*]",
+// black frames as boxes, push buttons as "[ OK ]" and the default one as
+// "[> OK <]". Lines end in '\n'.
+std::string RenderDialog(const DialogTemplate& dialog);
+
 // The face in use; at start the "none" face.
 void SetFace(std::shared_ptr<Face> face);
 std::shared_ptr<Face> CurrentFace();
@@ -392,7 +400,8 @@ void FailNthAny(unsigned n, bool sticky = false);
 void Reset();
 unsigned Calls(Service service);  // calls since the last Reset
 unsigned TotalCalls();
-unsigned Injected();  // failures injected since the last Reset
+unsigned Injected();                  // failures injected since the last Reset
+const char* NameOf(Service service);  // "Open", "Read", ...
 
 }  // namespace fault
 
@@ -402,6 +411,7 @@ size_t OpenFiles();
 size_t LiveBlocks();
 size_t LiveWindows();
 size_t RegisteredClasses();
+size_t QueuedMessages();  // posted and not yet taken from the queue
 }  // namespace diag
 
 }  // namespace win

@@ -35,4 +35,6 @@ win::BOOL ABOUTDLGPROC(HWND dialog, win::UINT message, win::WPARAM wParam, LPARA
 // The exit routine the loader calls when the library is unloaded.
 int WEP(int exitCode);
 const win::ResourceTable* DesktopModuleResources();
+// The module description the loader shows: kModuleDescription.
+const char* DesktopModuleDescription();
 }

@@ -10,6 +10,11 @@ constexpr size_t kLevelSize = 2;
 constexpr size_t kMessageTextSize = 200;
 constexpr size_t kRecordSize = kNumberSize + kLevelSize + kMessageTextSize;
 static_assert(kRecordSize == 204, "a table record is 204 bytes");
+// Where each field starts within a record.
+constexpr size_t kNumberOffset = 0;
+constexpr size_t kLevelOffset = kNumberOffset + kNumberSize;
+constexpr size_t kMessageTextOffset = kLevelOffset + kLevelSize;
+static_assert(kMessageTextOffset + kMessageTextSize == kRecordSize);
 
 // The header's text begins with these 13 bytes (no terminator required).
 constexpr char kHeaderText[] = "JX DIZ entry.";

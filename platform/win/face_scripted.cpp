@@ -1,0 +1,128 @@
+// The scripted face: answers boxes and dialogs from lists given in advance,
+// hands over to a fallback face when a list is used up, and writes what it
+// was shown to a trace.
+#include <string>
+#include <utility>
+
+#include "ui_parts.h"
+
+namespace win::ui {
+namespace {
+
+constexpr const char* kActionOk = "ok";
+constexpr const char* kActionClose = "close";
+
+bool Offers(UINT style, int answer) {
+  for (int button : ButtonsOf(style)) {
+    if (button == answer) return true;
+  }
+  return false;
+}
+
+std::string AnswerWord(int answer) {
+  const std::string name = ButtonName(answer);
+  return name.empty() ? std::to_string(answer) : '"' + detail::Lowered(name) + '"';
+}
+
+// The text with every line after the first indented to column.
+std::string Indented(const std::string& text, size_t column) {
+  std::string out;
+  for (char c : text) {
+    out.push_back(c);
+    if (c == '\n') out.append(column, ' ');
+  }
+  return out;
+}
+
+void TraceBox(FILE* trace, const MessageBoxRequest& request, int answer, const char* source) {
+  constexpr const char* kTextLabel = "  text: ";
+  const int def = DefaultButtonOf(request.style);
+  std::fprintf(trace, "message box \"%s\"\n  icon: %s\n%s%s\n  buttons: %s (default %s)\n",
+               request.caption.c_str(), IconName(request.style), kTextLabel,
+               Indented(request.text, std::char_traits<char>::length(kTextLabel)).c_str(),
+               detail::ButtonList(request.style).c_str(), ButtonName(def));
+  const char* name = ButtonName(answer);
+  std::fprintf(trace, "  answer: %s%s\n", *name ? name : "0 (none)", source);
+  std::fflush(trace);
+}
+
+}  // namespace
+
+ScriptedFace::ScriptedFace(std::vector<int> answers, std::vector<std::string> dialogActions,
+                           std::shared_ptr<Face> fallback, FILE* trace)
+    : answers_(std::move(answers)),
+      dialogActions_(std::move(dialogActions)),
+      fallback_(std::move(fallback)),
+      trace_(trace) {}
+
+int ScriptedFace::ShowMessageBox(const MessageBoxRequest& request) {
+  int answer = 0;
+  const char* source = "";
+  if (next_ < answers_.size()) {
+    const int scripted = answers_[next_++];
+    if (Offers(request.style, scripted)) {
+      answer = scripted;
+    } else if (error_.empty()) {
+      error_ = "scripted answer " + AnswerWord(scripted) +
+               " is not offered by the box; its buttons are " + detail::ButtonList(request.style);
+    }
+  } else if (fallback_) {
+    answer = fallback_->ShowMessageBox(request);
+    source = " (fallback)";
+  }
+  if (trace_) TraceBox(trace_, request, answer, source);
+  return answer;
+}
+
+void ScriptedFace::Beep(UINT type) {
+  ++beeps_;
+  if (next_ >= answers_.size() && fallback_) fallback_->Beep(type);
+}
+
+bool ScriptedFace::RunDialog(DialogSession& session) {
+  const DialogTemplate& dialog = session.Template();
+  if (trace_) {
+    std::fprintf(trace_, "dialog \"%s\"\n%s", dialog.caption ? dialog.caption : "",
+                 RenderDialog(dialog).c_str());
+  }
+  while (!session.Ended()) {
+    if (nextAction_ >= dialogActions_.size()) {
+      if (fallback_) {
+        if (trace_) std::fputs("  action: (fallback)\n", trace_);
+        return fallback_->RunDialog(session);
+      }
+      if (trace_) std::fputs("  action: close (no action left)\n", trace_);
+      session.Close();
+      break;
+    }
+    const std::string action = detail::Lowered(dialogActions_[nextAction_++]);
+    const DialogItem* button = detail::DefaultPushButton(dialog);
+    if (action == kActionOk && button) {
+      if (trace_) std::fprintf(trace_, "  action: ok (command %d)\n", button->id);
+      session.Command(button->id);
+    } else if (action == kActionClose) {
+      if (trace_) std::fputs("  action: close\n", trace_);
+      session.Close();
+    } else {
+      if (error_.empty()) {
+        error_ = "scripted dialog action \"" + action + "\" is not known" +
+                 (action == kActionOk ? " here: the dialog has no push button" : "") +
+                 "; the actions are ok and close";
+      }
+      if (trace_) std::fprintf(trace_, "  action: %s is not known; close\n", action.c_str());
+      session.Close();
+    }
+  }
+  if (trace_) std::fflush(trace_);
+  return true;
+}
+
+std::string ScriptedFace::TakeError() {
+  return std::exchange(error_, std::string());
+}
+
+size_t ScriptedFace::AnswersLeft() const {
+  return answers_.size() - next_;
+}
+
+}  // namespace win::ui

@@ -1,0 +1,169 @@
+// The user-interface seam: MessageBox and MessageBeep go to the current face;
+// the words of a box's style; the "none" face.
+#include <cctype>
+#include <utility>
+
+#include "fault_table.h"
+#include "ui_parts.h"
+
+namespace win {
+namespace ui {
+namespace {
+
+constexpr const char* kDefaultCaption = "Error";
+
+struct ButtonWord {
+  int answer;
+  const char* name;
+};
+constexpr ButtonWord kButtonWords[] = {{IDOK, "OK"},       {IDCANCEL, "Cancel"}, {IDABORT, "Abort"},
+                                       {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}, {IDYES, "Yes"},
+                                       {IDNO, "No"}};
+
+struct IconWord {
+  UINT icon;
+  const char* name;
+};
+constexpr IconWord kIconWords[] = {{MB_ICONSTOP, "stop"},
+                                   {MB_ICONQUESTION, "question"},
+                                   {MB_ICONEXCLAMATION, "exclamation"},
+                                   {MB_ICONINFORMATION, "information"}};
+constexpr const char* kNoIcon = "none";
+
+class NoFace : public Face {
+ public:
+  int ShowMessageBox(const MessageBoxRequest&) override { return 0; }
+  bool RunDialog(DialogSession&) override { return false; }
+};
+
+std::shared_ptr<Face>& Current() {
+  static std::shared_ptr<Face> face = MakeNoFace();
+  return face;
+}
+
+bool Offers(UINT style, int answer) {
+  for (int button : ButtonsOf(style)) {
+    if (button == answer) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<int> ButtonsOf(UINT style) {
+  switch (style & MB_TYPEMASK) {
+    case MB_OK:
+      return {IDOK};
+    case MB_OKCANCEL:
+      return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+      return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+      return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+      return {IDYES, IDNO};
+    case MB_RETRYCANCEL:
+      return {IDRETRY, IDCANCEL};
+    default:
+      return {};
+  }
+}
+
+int DefaultButtonOf(UINT style) {
+  const std::vector<int> buttons = ButtonsOf(style);
+  if (buttons.empty()) return 0;
+  const size_t index = (style & MB_DEFMASK) / MB_DEFBUTTON2;
+  return index < buttons.size() ? buttons[index] : buttons.front();
+}
+
+const char* ButtonName(int answer) {
+  for (const ButtonWord& word : kButtonWords) {
+    if (word.answer == answer) return word.name;
+  }
+  return "";
+}
+
+const char* IconName(UINT style) {
+  for (const IconWord& word : kIconWords) {
+    if (word.icon == (style & MB_ICONMASK)) return word.name;
+  }
+  return kNoIcon;
+}
+
+void SetFace(std::shared_ptr<Face> face) {
+  Current() = face ? std::move(face) : MakeNoFace();
+}
+
+std::shared_ptr<Face> CurrentFace() {
+  return Current();
+}
+
+std::shared_ptr<Face> MakeNoFace() {
+  return std::make_shared<NoFace>();
+}
+
+namespace detail {
+
+std::string ButtonList(UINT style) {
+  std::string list;
+  for (int button : ButtonsOf(style)) {
+    if (!list.empty()) list += ", ";
+    list += ButtonName(button);
+  }
+  return list;
+}
+
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  const size_t last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+bool ReadLine(FILE* in, std::string* line) {
+  line->clear();
+  if (in == nullptr) return false;
+  int c;
+  while ((c = std::fgetc(in)) != EOF && c != '\n') line->push_back(static_cast<char>(c));
+  return c == '\n' || !line->empty();
+}
+
+}  // namespace detail
+}  // namespace ui
+
+/******************************************************************
+ *  MessageBox
+ *
+ * Shows the box through the current face. A null caption is "Error", a
+ * null text empty. 0 when the box cannot be shown: an injected failure, a
+ * style whose buttons the desktop does not define, a face that cannot show
+ * it, or an answer that is none of the box's buttons.
+ */
+int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
+  if (detail::Fails(fault::Service::MessageBox)) return 0;
+  if (ui::ButtonsOf(style).empty()) return 0;
+  const ui::MessageBoxRequest request{owner, text ? text : "",
+                                      caption ? caption : ui::kDefaultCaption, style};
+  // The face may replace itself while it answers; hold it for the call.
+  const std::shared_ptr<ui::Face> face = ui::CurrentFace();
+  const int answer = face->ShowMessageBox(request);
+  return ui::Offers(style, answer) ? answer : 0;
+}
+
+/******************************************************************
+ *  MessageBeep
+ *
+ * Sounds the beep through the current face. Always TRUE.
+ */
+BOOL MessageBeep(UINT type) {
+  const std::shared_ptr<ui::Face> face = ui::CurrentFace();
+  face->Beep(type);
+  return TRUE;
+}
+
+}  // namespace win

@@ -1,0 +1,26 @@
+// Helpers shared by the user-interface faces: the words of a box, the push
+// buttons of a dialog, and line input.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "win/win.h"
+
+namespace win::ui::detail {
+
+// "Yes, No": the buttons of a style, by name, in order.
+std::string ButtonList(UINT style);
+std::string Lowered(std::string text);
+// The text of a push button without its mnemonic marks ("&OK" -> "OK").
+std::string PlainText(const char* text);
+// The push button that Enter presses: the default one, else the first push
+// button; null when the dialog has none.
+const DialogItem* DefaultPushButton(const DialogTemplate& dialog);
+bool IsPushButton(const DialogItem& item);
+// One line from in, without its line end; false at the end of the input
+// when nothing was read.
+bool ReadLine(FILE* in, std::string* line);
+std::string Trimmed(const std::string& text);
+
+}  // namespace win::ui::detail

@@ -1,0 +1,38 @@
+// ResetErrorProperties: the per-error properties back to their starting
+// values, when a control is created and at the end of every pass.
+#include "control/control.h"
+#include "host/hoststr.h"
+
+namespace {
+
+constexpr char kEmpty[] = "";
+constexpr char kUserLogTitle[] = "User Log Field:";
+
+// The five user log title and field pairs, in the order they are reset.
+constexpr uint16_t kUserLogPairs[][2] = {
+    {kOffUserLogTitle1, kOffUserLogField1}, {kOffUserLogTitle2, kOffUserLogField2},
+    {kOffUserLogTitle3, kOffUserLogField3}, {kOffUserLogTitle4, kOffUserLogField4},
+    {kOffUserLogTitle5, kOffUserLogField5},
+};
+
+}  // namespace
+
+// Each string step releases the handle the property holds (none on a fresh,
+// zero-filled record) and stores a new one; the record is fetched afresh for
+// every access. Every other property keeps its value.
+void ResetErrorProperties(HCTL hctl) {
+  ReplaceStringProperty(hctl, kOffErrorMessage, kEmpty);
+  ReplaceStringProperty(hctl, kOffErrorProcedure, kEmpty);
+  ReplaceStringProperty(hctl, kOffErrorLogText, kEmpty);
+  ReplaceStringProperty(hctl, kOffErrorMessageVB, kEmpty);
+  ReplaceStringProperty(hctl, kOffErrorModule, kEmpty);
+
+  ErrCtl(hctl)->ErrorLevelOVD = 0;
+  ErrCtl(hctl)->LogOnly = 0;
+  ErrCtl(hctl)->BypassLog = 0;
+
+  for (const auto& pair : kUserLogPairs) {
+    ReplaceStringProperty(hctl, pair[0], kUserLogTitle);
+    ReplaceStringProperty(hctl, pair[1], kEmpty);
+  }
+}

@@ -1,0 +1,180 @@
+// Property sets: each position from 6 to 42 stores its value into the record
+// (or ignores it), and the two trigger properties start the processing pass.
+#include "control/setprop.h"
+
+#include <cstring>
+#include <string>
+
+#include "control/control.h"
+#include "host/hoststr.h"
+#include "processing/processing.h"
+#include "table/table.h"
+#include "win/win.h"
+
+namespace {
+
+enum class SetAction : uint8_t {
+  kIgnore,          // output properties: nothing is stored
+  kStoreShort,      // the low 16 bits
+  kStoreLong,       // all 32 bits
+  kStoreByte,       // the low 8 bits (an enumeration)
+  kReplaceString,   // a new handle from the text lParam points to
+  kModuleFileName,  // ErrorEXEName: the running application's path
+  kErrorNumber,     // the low 16 bits, then the trigger
+  kLogOnly,         // the low 16 bits; when true, ErrorNumber 0 and the trigger
+};
+
+struct SetRow {
+  SetAction action;
+  uint16_t offset;  // of the value in ErrCtlData
+};
+
+constexpr uint16_t kFirstOwnPosition = kPosErrorNumber;
+constexpr uint16_t kLastOwnPosition = kPosDeveloperMode;
+
+// By position, from 6 to 42.
+constexpr SetRow kSetRows[] = {
+    {SetAction::kErrorNumber, offsetof(ErrCtlData, ErrorNumber)},        // 6
+    {SetAction::kStoreLong, offsetof(ErrCtlData, ErrorLine)},            // 7
+    {SetAction::kReplaceString, kOffErrorTableName},                     // 8
+    {SetAction::kReplaceString, kOffErrorLogName},                       // 9
+    {SetAction::kReplaceString, kOffErrorLogText},                       // 10
+    {SetAction::kIgnore, kOffErrorMessage},                              // 11
+    {SetAction::kIgnore, offsetof(ErrCtlData, ErrorBoxParameters)},      // 12
+    {SetAction::kIgnore, offsetof(ErrCtlData, ErrorBoxResponse)},        // 13
+    {SetAction::kReplaceString, kOffErrorBoxTitle},                      // 14
+    {SetAction::kReplaceString, kOffErrorProcedure},                     // 15
+    {SetAction::kReplaceString, kOffErrorMessageVB},                     // 16
+    {SetAction::kModuleFileName, kOffErrorEXEName},                      // 17
+    {SetAction::kReplaceString, kOffErrorUserID},                        // 18
+    {SetAction::kReplaceString, kOffErrorModule},                        // 19
+    {SetAction::kIgnore, offsetof(ErrCtlData, ErrorLevel)},              // 20
+    {SetAction::kStoreShort, offsetof(ErrCtlData, ErrorLevelOVD)},       // 21
+    {SetAction::kIgnore, offsetof(ErrCtlData, ErrorResult)},             // 22
+    {SetAction::kStoreShort, offsetof(ErrCtlData, ErrorMemoryEnabled)},  // 23
+    {SetAction::kLogOnly, offsetof(ErrCtlData, LogOnly)},                // 24
+    {SetAction::kIgnore, kOffAbout},                                     // 25
+    {SetAction::kStoreShort, offsetof(ErrCtlData, MessageLiteral)},      // 26
+    {SetAction::kStoreShort, offsetof(ErrCtlData, LogEnabled)},          // 27
+    {SetAction::kStoreShort, offsetof(ErrCtlData, BypassLog)},           // 28
+    {SetAction::kStoreShort, offsetof(ErrCtlData, TableEnabled)},        // 29
+    {SetAction::kStoreByte, offsetof(ErrCtlData, LogFormat)},            // 30
+    {SetAction::kReplaceString, kOffUserLogTitle1},                      // 31
+    {SetAction::kReplaceString, kOffUserLogField1},                      // 32
+    {SetAction::kReplaceString, kOffUserLogTitle2},                      // 33
+    {SetAction::kReplaceString, kOffUserLogField2},                      // 34
+    {SetAction::kReplaceString, kOffUserLogTitle3},                      // 35
+    {SetAction::kReplaceString, kOffUserLogField3},                      // 36
+    {SetAction::kReplaceString, kOffUserLogTitle4},                      // 37
+    {SetAction::kReplaceString, kOffUserLogField4},                      // 38
+    {SetAction::kReplaceString, kOffUserLogTitle5},                      // 39
+    {SetAction::kReplaceString, kOffUserLogField5},                      // 40
+    {SetAction::kStoreShort, offsetof(ErrCtlData, DisplayNumber)},       // 41
+    {SetAction::kStoreShort, offsetof(ErrCtlData, DeveloperMode)},       // 42
+};
+static_assert(sizeof kSetRows / sizeof kSetRows[0] == kLastOwnPosition - kFirstOwnPosition + 1);
+
+// The buffer GetModuleFileName is first given; a longer path grows it.
+constexpr int kModuleNameBuffer = 260;
+// Past this a path is taken as one that cannot be obtained, never cut.
+constexpr int kModuleNameLimit = 1 << 20;
+// Position 5 before the host has answered: true, so that a host that cannot
+// supply the value leaves the control enabled.
+constexpr int16_t kEnabledUnknown = -1;
+
+void StoreAt(HCTL hctl, uint16_t offset, const void* value, size_t size) {
+  std::memcpy(reinterpret_cast<char*>(ErrCtl(hctl)) + offset, value, size);
+}
+
+int16_t Low16(LPARAM value) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uintptr_t>(value) & 0xFFFF));
+}
+
+// The full path of the running application; "" when it cannot be obtained.
+// A result equal to the buffer size means the path was cut: grow and retry.
+std::string ApplicationFileName() {
+  const HINSTANCE application = VBGetHInstance();
+  std::string buffer;
+  for (int size = kModuleNameBuffer; size <= kModuleNameLimit; size *= 2) {
+    buffer.assign(static_cast<size_t>(size), '\0');
+    const int length = win::GetModuleFileName(application, buffer.data(), size);
+    if (length <= 0) return std::string();
+    if (length < size) {
+      buffer.resize(static_cast<size_t>(length));
+      return buffer;
+    }
+  }
+  return std::string();
+}
+
+void SetModuleFileName(HCTL hctl) {
+  ReleaseStringProperty(hctl, kOffErrorEXEName);
+  if (VBGetMode() == MODE_DESIGN) return;  // left without a handle
+  const std::string path = ApplicationFileName();
+  ReplaceStringProperty(hctl, kOffErrorEXEName, path.c_str());
+}
+
+// The text is copied before the old handle goes, so that a host that hands
+// over the text of the very handle being replaced is still read safely.
+void SetString(HCTL hctl, uint16_t offset, LPARAM value) {
+  const char* source = reinterpret_cast<const char*>(value);
+  const std::string text = source != nullptr ? source : "";
+  ReplaceStringProperty(hctl, offset, text.c_str());
+}
+
+}  // namespace
+
+LRESULT TriggerError(HCTL hctl, HWND window) {
+  ErrCtl(hctl)->ErrorResult = 0;
+  if (ErrCtl(hctl)->ErrorNumber == 0 && ErrCtl(hctl)->LogOnly == 0) return 0;
+  if (VBGetMode() == MODE_DESIGN) return 0;
+  int16_t enabled = kEnabledUnknown;
+  VBGetControlProperty(hctl, kPosEnabled, &enabled);
+  if (enabled == 0) {
+    ErrCtl(hctl)->ErrorResult = kResultNotEnabled;
+    return 0;
+  }
+  // A failed cache load is not examined: the pass then reads the table file.
+  RefreshTableCache(hctl);
+  // The nesting bound of passes started from event handlers is kept there.
+  ProcessError(hctl, window);
+  return 0;
+}
+
+LRESULT SetErrCtlProperty(HCTL hctl, HWND window, USHORT position, LPARAM value) {
+  const SetRow& row = kSetRows[position - kFirstOwnPosition];
+  switch (row.action) {
+    case SetAction::kIgnore:
+      break;
+    case SetAction::kStoreShort: {
+      const int16_t low = Low16(value);
+      StoreAt(hctl, row.offset, &low, sizeof low);
+      break;
+    }
+    case SetAction::kStoreLong: {
+      const auto all = static_cast<int32_t>(static_cast<uint32_t>(value));
+      StoreAt(hctl, row.offset, &all, sizeof all);
+      break;
+    }
+    case SetAction::kStoreByte: {
+      const auto low = static_cast<uint8_t>(static_cast<uintptr_t>(value) & 0xFF);
+      StoreAt(hctl, row.offset, &low, sizeof low);
+      break;
+    }
+    case SetAction::kReplaceString:
+      SetString(hctl, row.offset, value);
+      break;
+    case SetAction::kModuleFileName:
+      SetModuleFileName(hctl);
+      break;
+    case SetAction::kErrorNumber:
+      ErrCtl(hctl)->ErrorNumber = Low16(value);
+      return TriggerError(hctl, window);
+    case SetAction::kLogOnly:
+      ErrCtl(hctl)->LogOnly = Low16(value);
+      if (ErrCtl(hctl)->LogOnly == 0) break;
+      ErrCtl(hctl)->ErrorNumber = 0;
+      return TriggerError(hctl, window);
+  }
+  return 0;
+}

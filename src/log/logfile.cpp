@@ -1,0 +1,83 @@
+// The log-file opening rule, the 24-byte timestamp text and the six-byte
+// answer names that both log formats use.
+#include <ctime>
+
+#include "log/log.h"
+
+namespace {
+
+constexpr int kSeekEnd = 2;
+
+constexpr char kWeekdays[][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr char kMonths[][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr int kWeekdayCount = 7;
+constexpr int kMonthCount = 12;
+constexpr size_t kNameSize = 3;
+
+// Byte positions in the timestamp: "Tue Mar 08 14:05:09 1994".
+constexpr size_t kPosWeekday = 0;
+constexpr size_t kPosMonth = 4;
+constexpr size_t kPosDay = 8;
+constexpr size_t kPosHour = 11;
+constexpr size_t kPosMinute = 14;
+constexpr size_t kPosSecond = 17;
+constexpr size_t kPosYear = 20;
+constexpr size_t kTwoDigits = 2;
+constexpr size_t kYearDigits = 4;
+constexpr int kYearBase = 1900;
+
+constexpr int kFirstAnswer = 1;
+constexpr char kAnswerNames[][kAnswerNameSize + 1] = {"OK    ", "CANCEL", "ABORT ", "RETRY ",
+                                                      "IGNORE", "YES   ", "NO    "};
+constexpr int kAnswerCount = 7;
+// An answer code without a name: the pass leaves 0 when no box was shown.
+constexpr char kNoAnswerName[kAnswerNameSize + 1] = "NONE  ";
+
+// Writes value as digits, right-aligned with leading zeros, into count bytes.
+void PutDigits(char* out, int value, size_t count) {
+  unsigned rest = value < 0 ? 0u : static_cast<unsigned>(value);
+  for (size_t i = count; i > 0; --i) {
+    out[i - 1] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  }
+}
+
+void PutName(char* out, const char (*names)[4], int count, int index) {
+  const char* name = index >= 0 && index < count ? names[index] : "???";
+  for (size_t i = 0; i < kNameSize; ++i) out[i] = name[i];
+}
+
+}  // namespace
+
+win::HFILE OpenLogFile(const char* logName) {
+  if (logName == nullptr) logName = "";
+  win::OFSTRUCT reOpen{};
+  const win::HFILE probe = win::OpenFile(logName, &reOpen, win::OF_EXIST);
+  const win::UINT style = probe != win::HFILE_ERROR ? win::OF_WRITE : win::OF_CREATE;
+  const win::HFILE file = win::OpenFile(logName, &reOpen, style);
+  if (file == win::HFILE_ERROR) return win::HFILE_ERROR;
+  (void)win::_llseek(file, 0, kSeekEnd);
+  return file;
+}
+
+void FormatTimestamp(char out[kTimestampSize]) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) local = std::tm{};
+  for (size_t i = 0; i < kTimestampSize; ++i) out[i] = ' ';
+  PutName(out + kPosWeekday, kWeekdays, kWeekdayCount, local.tm_wday);
+  PutName(out + kPosMonth, kMonths, kMonthCount, local.tm_mon);
+  PutDigits(out + kPosDay, local.tm_mday, kTwoDigits);
+  PutDigits(out + kPosHour, local.tm_hour, kTwoDigits);
+  out[kPosMinute - 1] = ':';
+  PutDigits(out + kPosMinute, local.tm_min, kTwoDigits);
+  out[kPosSecond - 1] = ':';
+  PutDigits(out + kPosSecond, local.tm_sec, kTwoDigits);
+  PutDigits(out + kPosYear, local.tm_year + kYearBase, kYearDigits);
+}
+
+const char* AnswerName(int code) {
+  if (code < kFirstAnswer || code >= kFirstAnswer + kAnswerCount) return kNoAnswerName;
+  return kAnswerNames[code - kFirstAnswer];
+}

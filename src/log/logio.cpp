@@ -1,0 +1,73 @@
+// The writes, the gate and the answer rule that the text and the
+// comma-delimited log writers share.
+#include "log/logio.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "control/errctl.h"
+
+namespace {
+
+constexpr char kLineEnd[] = {'\r', '\n'};
+constexpr int16_t kActionLogOnly = 2;
+constexpr int16_t kHighestAnsweredLevel = 59;
+// The largest single write: every count below it is told apart from the
+// failure value of _lwrite.
+constexpr size_t kMaxWrite = std::numeric_limits<int32_t>::max();
+
+}  // namespace
+
+const char kLogOnlyText[] = "This is an Application Log Message only. No user response!";
+const size_t kLogOnlyTextSize = sizeof kLogOnlyText - 1;
+
+bool LogGateClosed(HCTL hctl) {
+  const ErrCtlData* record = ErrCtl(hctl);
+  if (record == nullptr) return true;
+  return record->LogEnabled == 0 || record->BypassLog != 0;
+}
+
+bool LogNamesAnswer(HCTL hctl, int16_t action) {
+  if (ErrCtl(hctl)->ErrorNumber == 0) return false;
+  if (action == kActionLogOnly) return false;
+  return ErrCtl(hctl)->ErrorLevel <= kHighestAnsweredLevel;
+}
+
+size_t FormatDecimal(int32_t value, char* out) {
+  const std::to_chars_result result = std::to_chars(out, out + kDecimalRoom, value);
+  return static_cast<size_t>(result.ptr - out);
+}
+
+void PutBytes(LogOutput& out, const void* bytes, size_t count) {
+  const char* next = static_cast<const char*>(bytes);
+  // A text longer than one write can carry goes out in pieces; every text
+  // of a real entry is far below that.
+  do {
+    const size_t piece = count < kMaxWrite ? count : kMaxWrite;
+    const win::UINT written = win::_lwrite(out.file, next, static_cast<win::UINT>(piece));
+    if (written != piece) out.failed = true;
+    next += piece;
+    count -= piece;
+  } while (count > 0);
+}
+
+size_t TextLength(const char* text, size_t limit) {
+  if (limit == kWholeText) return std::strlen(text);
+  size_t length = 0;
+  while (length < limit && text[length] != '\0') ++length;
+  return length;
+}
+
+void PutText(LogOutput& out, const char* text, size_t limit) {
+  PutBytes(out, text, TextLength(text, limit));
+}
+
+void PutLineEnd(LogOutput& out) {
+  PutBytes(out, kLineEnd, sizeof kLineEnd);
+}
+
+int16_t FinishLog(LogOutput& out) {
+  if (win::_lclose(out.file) == win::HFILE_ERROR) out.failed = true;
+  return out.failed ? 0 : 1;
+}

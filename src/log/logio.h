@@ -1,0 +1,49 @@
+// What the two log writers share: the gate, one open log file with its
+// failure flag, the answer rule and the decimal form of numbers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/vbapi.h"
+#include "win/win.h"
+
+// Both writers append through one of these. failed is set by the first
+// write that does not write every byte; later writes are still made.
+struct LogOutput {
+  win::HFILE file;
+  bool failed;
+};
+
+// The answer-line text of an entry for which no response was asked.
+extern const char kLogOnlyText[];
+extern const size_t kLogOnlyTextSize;
+
+// Room for the decimal form of any signed 32-bit value: "-2147483648".
+constexpr size_t kDecimalRoom = 11;
+
+// True when logging is switched off (LogEnabled zero) or bypassed for this
+// error (BypassLog non-zero), or when the control has no record.
+bool LogGateClosed(HCTL hctl);
+
+// True when the entry names the user's answer: ErrorNumber non-zero, action
+// not 2, ErrorLevel 59 or lower. Reads ErrorNumber and ErrorLevel afresh.
+bool LogNamesAnswer(HCTL hctl, int16_t action);
+
+// The decimal form of value into out (at least kDecimalRoom bytes, no
+// terminator); returns its length.
+size_t FormatDecimal(int32_t value, char* out);
+
+// One write of bytes (of any length, 0 included) to the file.
+void PutBytes(LogOutput& out, const void* bytes, size_t count);
+// A limit that keeps a text whole.
+constexpr size_t kWholeText = SIZE_MAX;
+// The length of a zero-terminated text, at most limit; no byte beyond the
+// terminator or the limit is read.
+size_t TextLength(const char* text, size_t limit);
+// One write of a zero-terminated text, at most limit bytes of it.
+void PutText(LogOutput& out, const char* text, size_t limit);
+// One write of CR LF.
+void PutLineEnd(LogOutput& out);
+// Closes the file; 1 when every write and the close succeeded, else 0.
+int16_t FinishLog(LogOutput& out);

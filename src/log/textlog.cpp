@@ -1,0 +1,199 @@
+// The text log: one entry of 80-byte fixed lines (78 bytes of content and
+// CR LF) and free texts, appended to the log file.
+#include <cstring>
+#include <iterator>
+
+#include "control/errctl.h"
+#include "host/hoststr.h"
+#include "log/log.h"
+#include "log/logio.h"
+
+namespace {
+
+constexpr size_t kLineWidth = 80;
+constexpr size_t kContentWidth = 78;
+static_assert(kContentWidth + 2 == kLineWidth, "a fixed line is its content and CR LF");
+
+// Places on the fixed lines.
+constexpr size_t kColTimestamp = 11;
+constexpr size_t kColUserIdLabel = 44;
+constexpr size_t kColUserId = 53;
+constexpr size_t kUserIdRoom = 25;
+constexpr size_t kColWhere = 11;  // module and procedure names
+constexpr size_t kWhereRoom = 67;
+constexpr size_t kColNumber = 16;
+constexpr size_t kColLevelLabel = 27;
+constexpr size_t kColLevel = 42;
+constexpr size_t kColLineLabel = 52;
+constexpr size_t kColLine = 65;
+constexpr size_t kColOverride = 16;
+constexpr size_t kColAnswer = 16;
+static_assert(kColUserId + kUserIdRoom == kContentWidth);
+static_assert(kColWhere + kWhereRoom == kContentWidth);
+
+// Dash lines, by their length.
+constexpr size_t kRuleWide = 60;
+constexpr size_t kRuleExecutable = 21;
+constexpr size_t kRuleUserMessage = 13;
+constexpr size_t kRuleResponse = 14;
+constexpr size_t kRuleApplication = 33;
+
+constexpr uint16_t kUserLogTitles[] = {kOffUserLogTitle1, kOffUserLogTitle2, kOffUserLogTitle3,
+                                       kOffUserLogTitle4, kOffUserLogTitle5};
+constexpr uint16_t kUserLogFields[] = {kOffUserLogField1, kOffUserLogField2, kOffUserLogField3,
+                                       kOffUserLogField4, kOffUserLogField5};
+
+// The one line buffer of an entry and the file it goes to.
+struct TextEntry {
+  LogOutput out;
+  char line[kLineWidth];
+};
+
+void ClearLine(TextEntry& entry, char fill) {
+  std::memset(entry.line, fill, kContentWidth);
+}
+
+// Places at most limit bytes of text at column; nothing goes past the
+// content of the line.
+void Place(TextEntry& entry, size_t column, const char* text, size_t limit) {
+  const size_t room = kContentWidth - column;
+  const size_t length = TextLength(text, limit < room ? limit : room);
+  std::memcpy(entry.line + column, text, length);
+}
+
+void PlaceLabel(TextEntry& entry, size_t column, const char* label) {
+  Place(entry, column, label, kWholeText);
+}
+
+void PlaceNumber(TextEntry& entry, size_t column, int32_t value) {
+  char digits[kDecimalRoom];
+  const size_t length = FormatDecimal(value, digits);
+  const size_t room = kContentWidth - column;
+  std::memcpy(entry.line + column, digits, length < room ? length : room);
+}
+
+void PutLine(TextEntry& entry) {
+  PutBytes(entry.out, entry.line, kLineWidth);
+}
+
+void PutStars(TextEntry& entry) {
+  ClearLine(entry, '*');
+  PutLine(entry);
+}
+
+void PutRule(TextEntry& entry, size_t length) {
+  ClearLine(entry, ' ');
+  std::memset(entry.line, '-', length);
+  PutLine(entry);
+}
+
+void PutLabelLine(TextEntry& entry, const char* label) {
+  ClearLine(entry, ' ');
+  PlaceLabel(entry, 0, label);
+  PutLine(entry);
+}
+
+void PutProperty(TextEntry& entry, HCTL hctl, uint16_t offset) {
+  PutText(entry.out, StringPropertyText(hctl, offset), kWholeText);
+}
+
+void PutWhen(TextEntry& entry, HCTL hctl) {
+  char timestamp[kTimestampSize];
+  FormatTimestamp(timestamp);
+  ClearLine(entry, ' ');
+  PlaceLabel(entry, 0, "Date/Time: ");
+  std::memcpy(entry.line + kColTimestamp, timestamp, kTimestampSize);
+  PlaceLabel(entry, kColUserIdLabel, "User ID: ");
+  Place(entry, kColUserId, StringPropertyText(hctl, kOffErrorUserID), kUserIdRoom);
+  PutLine(entry);
+}
+
+void PutWhere(TextEntry& entry, HCTL hctl, const char* label, uint16_t offset) {
+  ClearLine(entry, ' ');
+  PlaceLabel(entry, 0, label);
+  Place(entry, kColWhere, StringPropertyText(hctl, offset), kWhereRoom);
+  PutLine(entry);
+}
+
+void PutNumbers(TextEntry& entry, HCTL hctl) {
+  ClearLine(entry, ' ');
+  PlaceLabel(entry, 0, "Message Number: ");
+  PlaceNumber(entry, kColNumber, ErrCtl(hctl)->ErrorNumber);
+  PlaceLabel(entry, kColLevelLabel, "Message Level: ");
+  PlaceNumber(entry, kColLevel, ErrCtl(hctl)->ErrorLevel);
+  PlaceLabel(entry, kColLineLabel, "Line Number: ");
+  PlaceNumber(entry, kColLine, ErrCtl(hctl)->ErrorLine);
+  PutLine(entry);
+}
+
+void PutAnswer(TextEntry& entry, HCTL hctl, int16_t action) {
+  ClearLine(entry, ' ');
+  if (LogNamesAnswer(hctl, action)) {
+    PlaceLabel(entry, 0, "The User Chose: ");
+    Place(entry, kColAnswer, AnswerName(ErrCtl(hctl)->ErrorBoxResponse), kAnswerNameSize);
+  } else {
+    Place(entry, 0, kLogOnlyText, kLogOnlyTextSize);
+  }
+  PutLine(entry);
+}
+
+// A user log block, when its field is not empty: an empty line, the title
+// (cut to the line's content), a dash line under it, the field.
+void PutUserBlock(TextEntry& entry, HCTL hctl, uint16_t titleOffset, uint16_t fieldOffset) {
+  if (StringPropertyText(hctl, fieldOffset)[0] == '\0') return;
+  const size_t titleLength = TextLength(StringPropertyText(hctl, titleOffset), kContentWidth);
+  PutLineEnd(entry.out);
+  PutText(entry.out, StringPropertyText(hctl, titleOffset), titleLength);
+  PutLineEnd(entry.out);
+  PutRule(entry, titleLength);
+  PutProperty(entry, hctl, fieldOffset);
+  PutLineEnd(entry.out);
+}
+
+}  // namespace
+
+int16_t WriteTextLog(HCTL hctl, const char* logName, int16_t action) {
+  if (LogGateClosed(hctl)) return 1;
+  TextEntry entry{};
+  entry.out.file = OpenLogFile(logName);
+  if (entry.out.file == win::HFILE_ERROR) return 0;
+  entry.line[kContentWidth] = '\r';
+  entry.line[kContentWidth + 1] = '\n';
+
+  PutStars(entry);
+  PutWhen(entry, hctl);
+  PutRule(entry, kRuleWide);
+  PutLabelLine(entry, "Executable File Name:");
+  PutRule(entry, kRuleExecutable);
+  PutProperty(entry, hctl, kOffErrorEXEName);
+  PutLineEnd(entry.out);
+  PutLineEnd(entry.out);
+  PutWhere(entry, hctl, "Module: ", kOffErrorModule);
+  PutWhere(entry, hctl, "Procedure: ", kOffErrorProcedure);
+  PutNumbers(entry, hctl);
+  if (ErrCtl(hctl)->ErrorLevelOVD != 0) {
+    ClearLine(entry, ' ');
+    PlaceLabel(entry, kColOverride, "(**Message Level has been Overridden**)");
+    PutLine(entry);
+  }
+  PutRule(entry, kRuleWide);
+  PutLabelLine(entry, "User Message:");
+  PutRule(entry, kRuleUserMessage);
+  PutProperty(entry, hctl, kOffErrorMessage);
+  PutLineEnd(entry.out);
+  PutRule(entry, kRuleResponse);
+  PutLabelLine(entry, "User Response:");
+  PutRule(entry, kRuleResponse);
+  PutAnswer(entry, hctl, action);
+  PutRule(entry, kRuleWide);
+  PutRule(entry, kRuleApplication);
+  PutLabelLine(entry, "Application Provided Information:");
+  PutRule(entry, kRuleApplication);
+  PutProperty(entry, hctl, kOffErrorLogText);
+  PutLineEnd(entry.out);
+  for (size_t k = 0; k < std::size(kUserLogFields); ++k) {
+    PutUserBlock(entry, hctl, kUserLogTitles[k], kUserLogFields[k]);
+  }
+  PutStars(entry);
+  return FinishLog(entry.out);
+}

@@ -1,0 +1,173 @@
+// The one library-wide table cache: a whole message table file held in one
+// locked global block, shared by every control of every host task, and the
+// rule that keeps it in step with the control that raises each error.
+#include <cstring>
+#include <limits>
+
+#include "control/errctl.h"
+#include "host/hoststr.h"
+#include "table/table.h"
+#include "win/win.h"
+
+namespace {
+
+// Room for the table name inside the cache. A longer name is kept in a
+// global block of its own, sized to the name, so that it still compares
+// equal to itself and nothing is written beyond the room.
+constexpr size_t kTableNameRoom = 130;
+
+constexpr int kSeekFromStart = 0;
+// The largest block the desktop can allocate.
+constexpr unsigned long kLargestBlock = std::numeric_limits<win::DWORD>::max();
+
+struct TableCache {
+  win::HGLOBAL block;              // the image of the table file
+  const uint8_t* records;          // the block, locked for its life; null: nothing loaded
+  int32_t recordCount;             // whole records in the block, header included
+  char tableName[kTableNameRoom];  // the name when it fits the room
+  size_t tableNameLength;          // bytes of the name, no terminator
+  win::HGLOBAL longNameBlock;      // the name when it does not fit; else 0
+  const char* longName;            // longNameBlock, locked
+};
+
+// The library's one cache: at load nothing is loaded, no records, no name.
+TableCache gTableCache;
+
+void ReleaseBlock(win::HGLOBAL block) {
+  win::GlobalUnlock(block);
+  win::GlobalFree(block);
+}
+
+void ReleaseLongName() {
+  if (gTableCache.longNameBlock == 0) return;
+  ReleaseBlock(gTableCache.longNameBlock);
+  gTableCache.longNameBlock = 0;
+  gTableCache.longName = nullptr;
+  gTableCache.tableNameLength = 0;
+}
+
+const char* TableNameBytes() {
+  return gTableCache.longName != nullptr ? gTableCache.longName : gTableCache.tableName;
+}
+
+// Remembers name as the table name. 0 when a long name's block cannot be
+// had; the name held before is then kept.
+int StoreTableName(const char* name) {
+  const size_t length = std::strlen(name);
+  if (length <= kTableNameRoom) {
+    ReleaseLongName();
+    std::memcpy(gTableCache.tableName, name, length);
+    gTableCache.tableNameLength = length;
+    return 1;
+  }
+  const win::HGLOBAL block = win::GlobalAlloc(win::GMEM_DDESHARE, static_cast<win::DWORD>(length));
+  if (block == 0) return 0;
+  auto* bytes = static_cast<char*>(win::GlobalLock(block));
+  if (bytes == nullptr) {
+    win::GlobalFree(block);
+    return 0;
+  }
+  std::memcpy(bytes, name, length);
+  ReleaseLongName();
+  gTableCache.longNameBlock = block;
+  gTableCache.longName = bytes;
+  gTableCache.tableNameLength = length;
+  return 1;
+}
+
+// Same length, same bytes: no letter case folding, no path resolution.
+bool IsTableName(const char* name) {
+  const size_t length = std::strlen(name);
+  return length == gTableCache.tableNameLength && std::memcmp(name, TableNameBytes(), length) == 0;
+}
+
+int CloseAndFail(win::HFILE file) {
+  win::_lclose(file);
+  return 0;
+}
+
+}  // namespace
+
+bool TableCacheLoaded() {
+  return gTableCache.records != nullptr;
+}
+
+int LoadTableCache(const char* name) {
+  if (name == nullptr) return 0;
+  FreeTableCache(0);
+
+  win::OFSTRUCT reopen{};
+  const win::HFILE file = win::OpenFile(name, &reopen, win::OF_READ);
+  if (file == win::HFILE_ERROR) return 0;
+
+  uint8_t header[kRecordSize];
+  const win::UINT got = win::_lread(file, header, kRecordSize);
+  if (got == static_cast<win::UINT>(win::HFILE_ERROR) || got == 0) return CloseAndFail(file);
+  if (win::_llseek(file, 0, kSeekFromStart) == win::HFILE_ERROR) return CloseAndFail(file);
+  if (!IsValidTableHeader(header, got)) return CloseAndFail(file);
+
+  const long length = win::_filelength(file);
+  if (length <= 0 || static_cast<unsigned long>(length) > kLargestBlock) return CloseAndFail(file);
+  const win::HGLOBAL block = win::GlobalAlloc(win::GMEM_DDESHARE, static_cast<win::DWORD>(length));
+  if (block == 0) return CloseAndFail(file);
+  auto* records = static_cast<uint8_t*>(win::GlobalLock(block));
+  if (records == nullptr) {
+    win::GlobalFree(block);
+    return CloseAndFail(file);
+  }
+  // The whole file in one read; a short read would leave part of the block
+  // unset, so it fails the load like a failed read.
+  if (win::_hread(file, records, length) != length) {
+    ReleaseBlock(block);
+    return CloseAndFail(file);
+  }
+  win::_lclose(file);
+
+  if (!StoreTableName(name)) {
+    ReleaseBlock(block);
+    return 0;
+  }
+  gTableCache.block = block;
+  gTableCache.recordCount = static_cast<int32_t>(length / static_cast<long>(kRecordSize));
+  gTableCache.records = records;
+  return 1;
+}
+
+int LookupMessageInCache(HCTL control, int16_t number, MessageRecord* found) {
+  if (ErrCtl(control)->TableEnabled == 0) return 0;
+  if (gTableCache.records == nullptr || gTableCache.recordCount <= 1) return 0;
+  for (int32_t index = 1; index < gTableCache.recordCount; ++index) {
+    const uint8_t* record = gTableCache.records + static_cast<size_t>(index) * kRecordSize;
+    const int16_t recordNumber = DecodeInt16(record + kNumberOffset);
+    if (recordNumber == number) {
+      DecodeMessageRecord(record, found);
+      const int16_t override = ErrCtl(control)->ErrorLevelOVD;
+      if (override != 0) found->level = override;
+      return 1;
+    }
+    if (recordNumber > number) return 0;
+  }
+  return 0;
+}
+
+int FreeTableCache(int exitCode) {
+  (void)exitCode;
+  if (gTableCache.records == nullptr) return 1;
+  ReleaseBlock(gTableCache.block);
+  gTableCache.block = 0;
+  gTableCache.records = nullptr;
+  ReleaseLongName();
+  return 1;
+}
+
+void RefreshTableCache(HCTL control) {
+  const bool memoryEnabled = ErrCtl(control)->ErrorMemoryEnabled != 0;
+  if (!memoryEnabled) {
+    FreeTableCache(0);
+    return;
+  }
+  const char* name = StringPropertyText(control, kOffErrorTableName);
+  if (TableCacheLoaded() && IsTableName(name)) return;
+  FreeTableCache(0);
+  LoadTableCache(name);
+}

@@ -1,0 +1,72 @@
+// A DIzez control on a form of its own host task, for the control's and the
+// library's tests: the library linked statically, the record read back
+// straight from the host, property sets sent as the host sends them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "control/control.h"
+#include "dizez/host.h"
+#include "host/hoststr.h"
+#include "library/library.h"
+#include "win/win.h"
+
+namespace errctl_test {
+
+// The statically linked library, registered with the host once per process.
+inline std::shared_ptr<dizez::Library> StaticLibrary() {
+  static const std::shared_ptr<dizez::Library> library = dizez::RegisterStaticLibrary(
+      kModuleName, dizez::StaticEntryPoints{LibMain, VBINITCC, VBTERMCC, WEP, &kLibraryResources});
+  return library;
+}
+
+constexpr char kApplicationPath[] = "/opt/dizez-apps/orders/orders";
+
+class ErrCtlTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    control_ = nullptr;
+    host_.reset();
+    win::fault::Reset();
+    win::ui::SetFace(win::ui::MakeNoFace());
+  }
+
+  // A new host task in mode with one control placed on its form.
+  dizez::Control& Place(dizez::Mode mode, const std::string& applicationPath = kApplicationPath) {
+    dizez::HostOptions options;
+    options.mode = mode;
+    options.applicationPath = applicationPath;
+    host_ = std::make_unique<dizez::Host>(options);
+    host_->Use(StaticLibrary());
+    form_ = &host_->CreateForm("Form1");
+    control_ = &form_->AddControl("DIzez");
+    return *control_;
+  }
+
+  HCTL Handle() const { return control_->Handle(); }
+  ErrCtlData Record() const {
+    ErrCtlData copy;
+    std::memcpy(&copy, VBDerefControl(Handle()), sizeof copy);
+    return copy;
+  }
+  std::string Text(uint16_t offset) const { return StringPropertyText(Handle(), offset); }
+  HSZ HandleAt(uint16_t offset) const { return ReadHszAt(Handle(), offset); }
+
+  // VBM_SETPROPERTY as the host sends it.
+  intptr_t SetRaw(uint16_t position, intptr_t value) {
+    return control_->SendMessage(VBM_SETPROPERTY, position, value);
+  }
+  intptr_t SetText(uint16_t position, const char* text) {
+    return SetRaw(position, reinterpret_cast<intptr_t>(text));
+  }
+
+  std::unique_ptr<dizez::Host> host_;
+  dizez::Form* form_ = nullptr;
+  dizez::Control* control_ = nullptr;
+};
+
+}  // namespace errctl_test
