@@ -156,7 +156,7 @@ auto ApplicationCall(Task& task, F&& work) -> decltype(work()) {
 // Keeps the first failure of a handler for the task's outermost call.
 void KeepHandlerFailure(Task& task, const std::string& what);
 
-// The host's window classes (windows.cpp), registered while a task lives.
+// The host's window classes (windows.cpp), registered while a form exists.
 extern const char kFormWindowClass[];
 extern const char kControlWindowClass[];
 void AcquireWindowClasses(HINSTANCE instance);

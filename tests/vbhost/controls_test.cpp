@@ -45,9 +45,41 @@ TEST_F(HostControls, RunTimeControlIsLoadedWithItsSavedDefaults) {
       {VBM_SETPROPERTY, kPath},  {VBM_LOADED, 0}};
   EXPECT_EQ(Seen().messages, expected);
   EXPECT_EQ(std::get<int64_t>(placed.Get("Count")), kCountDefault);
-  EXPECT_EQ(std::get<std::string>(placed.Get("Label")), "");
-  EXPECT_NE(+HostTest::Record(placed).Label, 0u) << "the load gave Label its first handle";
+  // A text is loaded as creation left it, through the property's own set.
+  EXPECT_EQ(std::get<std::string>(placed.Get("Label")), kCreatedLabel);
+  EXPECT_EQ(Seen().lastSetText, kCreatedLabel);
   EXPECT_EQ(Seen().loads, 1);
+  EXPECT_EQ(dizez::Host::Faults(), faultsAtStart);
+}
+
+TEST_F(HostControls, HostWindowClassesLiveWithItsForms) {
+  DropHost();
+  auto bare = MakeHost(Mode::Run);  // a task alone registers no class of the host's
+  const size_t base = win::diag::RegisteredClasses();
+  {
+    auto other = MakeHost(Mode::Run);
+    EXPECT_EQ(win::diag::RegisteredClasses(), base);
+    other->CreateForm("A").AddControl("Gauge");
+    EXPECT_EQ(win::diag::RegisteredClasses(), base + 2);
+    bare->CreateForm("B").AddControl("Gauge");  // shared by every form
+    EXPECT_EQ(win::diag::RegisteredClasses(), base + 2);
+  }
+  EXPECT_EQ(win::diag::RegisteredClasses(), base + 2);
+  bare.reset();
+  EXPECT_EQ(win::diag::RegisteredClasses(), base - 1) << "the host's and the library's went";
+}
+
+TEST_F(HostControls, FormOrControlWithoutAWindowIsAnErrorAndLeavesNothing) {
+  const size_t windows = win::diag::LiveWindows();
+  win::fault::FailNth(win::fault::Service::CreateWindow, 1);
+  EXPECT_THROW(form().AddControl("Gauge"), Error);
+  EXPECT_TRUE(form().Controls().empty());
+  EXPECT_TRUE(Seen().messages.empty()) << "the control was never created";
+  win::fault::FailNth(win::fault::Service::CreateWindow, 1);
+  EXPECT_THROW(host().CreateForm("Form2"), Error);
+  EXPECT_EQ(host().FindForm("Form2"), nullptr);
+  EXPECT_EQ(win::diag::LiveWindows(), windows);
+  EXPECT_EQ(form().AddControl("Gauge").Name(), "Gauge1");
 }
 
 TEST_F(HostControls, LoadedSendsTheAfterLoadMessageToEveryControlThatAsks) {

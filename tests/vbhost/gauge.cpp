@@ -141,6 +141,8 @@ LRESULT GaugeProc(HCTL hctl, HWND window, USHORT message, USHORT wParam, LPARAM 
         if (bytes[i] != 0) g_seen.createdOnZeroRecord = false;
       }
       Data(hctl)->Mode = static_cast<int16_t>(VBGetMode());
+      const HSZ label = VBCreateHsz(static_cast<uint16_t>(hctl >> 16), kCreatedLabel);
+      Data(hctl)->Label = label;
       break;
     }
     case VBM_LOADED:
@@ -278,6 +280,11 @@ std::unique_ptr<dizez::Host> HostTest::MakeHost(dizez::Mode mode, const std::str
   auto made = std::make_unique<dizez::Host>(options);
   made->Use(Library());
   return made;
+}
+
+void HostTest::DropHost() {
+  form_ = nullptr;
+  host_.reset();
 }
 
 void HostTest::Remake(dizez::Mode mode) {

@@ -63,6 +63,7 @@ constexpr int kDialogOk = 9;
 constexpr int kDialogClosed = 2;
 constexpr LPARAM kDialogParam = 77;
 constexpr char kModuleName[] = "GAUGE100";
+constexpr char kCreatedLabel[] = "new gauge";  // Label as creation leaves it
 constexpr char kDialogName[] = "GAUGEDLG";
 constexpr char kPopupClass[] = "GaugePopup";
 
@@ -104,6 +105,7 @@ class HostTest : public ::testing::Test {
   dizez::Form& form() { return *form_; }
   std::unique_ptr<dizez::Host> MakeHost(dizez::Mode mode, const std::string& path = "");
   void Remake(dizez::Mode mode);
+  void DropHost();
   // A copy of the record of a control as the host holds it now.
   static GaugeData Record(const dizez::Control& control);
 
