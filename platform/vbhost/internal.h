@@ -30,7 +30,6 @@ HSZ NewHsz(const std::string& text);
 // The text of a host string, or null (a fault is recorded) for a bad handle.
 const std::string* FindHsz(HSZ string, const char* caller);
 void ReleaseHsz(HSZ string, const char* caller);
-HLSTR NewHlstr(const std::string& bytes);
 std::string* FindHlstr(HLSTR string, const char* caller);
 
 // ---------------------------------------------------------------------------
@@ -197,10 +196,7 @@ class ControlImpl : public Control {
   FormImpl& OwnerForm() const { return form_; }
   const ModelInfo& Model() const { return *model_; }
   void* Record() { return record_.get(); }
-  size_t RecordSize() const { return recordSize_; }
   void Relocate();
-  void Rename(const std::string& name) { name_ = name; }
-  StandardValues& Standard() { return standard_; }
   const EventHandler* HandlerFor(const std::string& eventName) const;
 
   // Makes the window (throws Error when it cannot be made).
