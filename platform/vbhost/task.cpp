@@ -143,7 +143,7 @@ Host::~Host() {
 }
 
 void Host::Use(std::shared_ptr<Library> library) {
-  auto own = std::dynamic_pointer_cast<LibraryImpl>(library);
+  auto own = std::dynamic_pointer_cast<LibraryImpl>(std::move(library));
   if (!own) throw Error(ErrorKind::LoadFailed, "not a library loaded by this host");
   for (const auto& used : impl_->libraries) {
     if (used == own) return;
