@@ -1,5 +1,6 @@
 // ResetErrorProperties: the per-error properties back to their starting
 // values, with every handle it replaces released and none leaked.
+#include <cstring>
 #include <string>
 
 #include "errctl_fixture.h"
@@ -30,15 +31,31 @@ const StringReset kStringResets[] = {
 static_assert(std::size(kStringResets) == kResetStrings);
 
 TEST_F(ErrCtlTest, ResetOfAZeroRecordCreatesFifteenHandlesAndReleasesNone) {
+  // Give the handles of the per-error strings back and leave zeroes, as in
+  // the record the host hands over for a new control.
+  for (const StringReset& reset : kStringResets) {
+    VBDestroyHsz(HandleAt(reset.offset));
+    const HSZ none = 0;
+    std::memcpy(static_cast<char*>(VBDerefControl(Handle())) + reset.offset, &none, sizeof none);
+  }
   const size_t before = Host::LiveStrings();
   const size_t faults = Host::Faults();
-  // Creation at run time is the reset of the host's zero-filled record.
-  Place(dizez::Mode::Run);
+  ResetErrorProperties(Handle());
   EXPECT_EQ(Host::LiveStrings() - before, kResetStrings);
   EXPECT_EQ(Host::Faults(), faults) << Host::LastFault();
   for (const StringReset& reset : kStringResets) {
     SCOPED_TRACE(reset.position);
     EXPECT_NE(HandleAt(reset.offset), 0u);
+    EXPECT_EQ(Text(reset.offset), reset.text);
+  }
+}
+
+TEST_F(ErrCtlTest, ANewControlReadsTheResetValues) {
+  // At design time the host sets nothing after creation: what the control
+  // reads is what its creation gave it.
+  Place(dizez::Mode::Design);
+  for (const StringReset& reset : kStringResets) {
+    SCOPED_TRACE(reset.position);
     EXPECT_EQ(Text(reset.offset), reset.text);
   }
   const ErrCtlData record = Record();
