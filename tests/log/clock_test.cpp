@@ -1,5 +1,5 @@
 // The log entries with the clock fixed at Tue Mar 08 14:05:09 1994 UTC (the
-// test runs under libfaketime with TZ=UTC): the worked examples byte for
+// test runs under libfaketime with TZ=UTC): the reference examples byte for
 // byte, the timestamp in other zones and locales, and failing writes.
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 namespace log_test {
 namespace {
 
-// The worked examples, as their texts show them.
+// The reference examples, as their texts show them.
 const char* const kExampleEntryLines[] = {
     "******************************************************************************",
     "Date/Time: Tue Mar 08 14:05:09 1994         User ID: JSMITH",

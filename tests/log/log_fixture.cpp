@@ -1,4 +1,4 @@
-// The log tests' fixture and the worked example's writes.
+// The log tests' fixture and the reference example's writes.
 #include "log_fixture.h"
 
 #include <filesystem>
@@ -58,7 +58,7 @@ std::vector<std::string> Block(std::string_view title, size_t dashes, std::strin
   return {kCrLf, std::string(title), kCrLf, Dashes(dashes), std::string(field), kCrLf};
 }
 
-// The text entry of the worked example: a level-30 error answered with
+// The text entry of the reference example: a level-30 error answered with
 // Retry, one user log field.
 std::vector<std::string> ExampleTextWrites(std::string_view timestamp) {
   std::vector<std::string> writes = {

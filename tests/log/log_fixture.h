@@ -1,5 +1,5 @@
 // The log tests' fixture: a DIzez on a run-mode host writing to a log file in
-// a fresh directory, the property values of the worked example, and the
+// a fresh directory, the property values of the reference example, and the
 // writes that example's entries are made of, written out from its text.
 #pragma once
 
@@ -42,7 +42,7 @@ std::string Join(const std::vector<std::string>& writes);
 // The writes without the one at index (what is left when it fails).
 std::vector<std::string> Without(std::vector<std::string> writes, size_t index);
 
-// The writes of the worked example's text entry, in order.
+// The writes of the reference example's text entry, in order.
 std::vector<std::string> ExampleTextWrites(std::string_view timestamp);
 // Indexes into those writes.
 enum : size_t {
@@ -64,7 +64,7 @@ std::string DateLine(std::string_view timestamp, std::string_view userId);
 // The writes of one user log block.
 std::vector<std::string> Block(std::string_view title, size_t dashes, std::string_view field);
 
-// The writes of the worked example's comma-delimited record (no separator).
+// The writes of the reference example's comma-delimited record (no separator).
 std::vector<std::string> ExampleCommaWrites(std::string_view timestamp);
 // Indexes of values in those writes.
 enum : size_t {
@@ -97,7 +97,7 @@ class LogTest : public dizez_test::ControlTest {
   // What the pass stores, written into the record.
   void SetRecordText(uint16_t offset, const std::string& text);
   void SetRecordNumbers(int16_t number, int16_t level, int16_t response);
-  // The property values of the worked example, set after the reset that
+  // The property values of the reference example, set after the reset that
   // ends every pass (so no value of an earlier case is left).
   void SetExample();
 
