@@ -56,6 +56,8 @@ class ErrCtlTest : public dizez_test::ControlTest {
   }
 
   HCTL Handle() const { return control_->Handle(); }
+  // A copy of the record. Its fields are packed: compare them as values
+  // (+record.Field), never bind a reference to one.
   ErrCtlData Record() const {
     ErrCtlData copy;
     std::memcpy(&copy, VBDerefControl(Handle()), sizeof copy);

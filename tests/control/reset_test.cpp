@@ -59,9 +59,9 @@ TEST_F(ErrCtlTest, ANewControlReadsTheResetValues) {
     EXPECT_EQ(Text(reset.offset), reset.text);
   }
   const ErrCtlData record = Record();
-  EXPECT_EQ(record.ErrorLevelOVD, 0);
-  EXPECT_EQ(record.LogOnly, 0);
-  EXPECT_EQ(record.BypassLog, 0);
+  EXPECT_EQ(+record.ErrorLevelOVD, 0);
+  EXPECT_EQ(+record.LogOnly, 0);
+  EXPECT_EQ(+record.BypassLog, 0);
 }
 
 TEST_F(ErrCtlTest, ResetPutsPerErrorValuesBackAndKeepsTheRest) {
@@ -89,17 +89,17 @@ TEST_F(ErrCtlTest, ResetPutsPerErrorValuesBackAndKeepsTheRest) {
     EXPECT_EQ(Text(reset.offset), reset.text);
   }
   const ErrCtlData after = Record();
-  EXPECT_EQ(after.ErrorLevelOVD, 0);
-  EXPECT_EQ(after.LogOnly, 0);
-  EXPECT_EQ(after.BypassLog, 0);
-  EXPECT_EQ(after.ErrorLine, 1200);
-  EXPECT_EQ(after.ErrorUserID, before.ErrorUserID);
-  EXPECT_EQ(after.ErrorLogName, before.ErrorLogName);
-  EXPECT_EQ(after.ErrorBoxTitle, before.ErrorBoxTitle);
-  EXPECT_EQ(after.ErrorTableName, before.ErrorTableName);
-  EXPECT_EQ(after.ErrorEXEName, before.ErrorEXEName);
-  EXPECT_EQ(after.LogFormat, 1);
-  EXPECT_EQ(after.LogEnabled, -1);
+  EXPECT_EQ(+after.ErrorLevelOVD, 0);
+  EXPECT_EQ(+after.LogOnly, 0);
+  EXPECT_EQ(+after.BypassLog, 0);
+  EXPECT_EQ(+after.ErrorLine, 1200);
+  EXPECT_EQ(+after.ErrorUserID, +before.ErrorUserID);
+  EXPECT_EQ(+after.ErrorLogName, +before.ErrorLogName);
+  EXPECT_EQ(+after.ErrorBoxTitle, +before.ErrorBoxTitle);
+  EXPECT_EQ(+after.ErrorTableName, +before.ErrorTableName);
+  EXPECT_EQ(+after.ErrorEXEName, +before.ErrorEXEName);
+  EXPECT_EQ(+after.LogFormat, 1);
+  EXPECT_EQ(+after.LogEnabled, -1);
   EXPECT_EQ(Text(kOffErrorUserID), "operator 7");
 }
 
