@@ -105,8 +105,10 @@ void DrawItem(Canvas& canvas, const DialogItem& item, int offsetX, int offsetY) 
   const std::string text = detail::PlainText(item.text);
   switch (item.kind) {
     case DialogItemKind::BlackFrame:
-      canvas.Box(offsetX + cells.left, offsetY + cells.top, offsetX + cells.right - 1,
-                 offsetY + cells.bottom - 1);
+      // The edges lie on the cells where the frame begins and ends, so that
+      // what the frame encloses in dialog units stays inside it here.
+      canvas.Box(offsetX + cells.left, offsetY + cells.top, offsetX + cells.right,
+                 offsetY + cells.bottom);
       break;
     case DialogItemKind::StaticLeft:
     case DialogItemKind::StaticCenter:

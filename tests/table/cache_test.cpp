@@ -23,6 +23,20 @@ class TableCacheTest : public TableTest {
   }
   static MessageRecord NoRecord() { return Expected(-32768, 0, "no record"); }
 
+  // A path of exactly length bytes in the test's directory, its directory
+  // names no longer than 100 bytes, every byte after the root fill.
+  std::string PathOfLength(size_t length, char fill) {
+    std::string path = dir.Root() + "/";
+    EXPECT_LT(path.size(), length);
+    std::string rest(length - path.size(), fill);
+    for (size_t slash = kDirectoryNameBytes; slash + 1 < rest.size();
+         slash += kDirectoryNameBytes + 1) {
+      rest[slash] = '/';
+    }
+    return path + rest;
+  }
+  static constexpr size_t kDirectoryNameBytes = 100;
+
   void Refresh() { RefreshTableCache(Hctl()); }
   // Loads the cache through the refresh rule, as the next error would.
   void LoadThroughRefresh(const std::string& path) {
@@ -255,30 +269,35 @@ TEST_F(TableCacheTest, FailedCloseDoesNotFailTheLoad) {
   EXPECT_TRUE(SameRecord(Expected(10, 3, MessageText(10)), CacheAnswer(10)));
 }
 
-// A name longer than the cache's 130-byte room: loaded, kept whole, so the
-// same name compares equal and a name differing in its last byte does not.
-TEST_F(TableCacheTest, LongNameIsKeptWhole) {
-  const std::string segment(100, 'd');
-  const std::string longName = segment + "/" + segment + "/" + segment + "/table1.dat";
-  const std::string path = WriteFile(longName, TableOf({{10, 1}}));
-  ASSERT_GE(path.size(), 300u);
-  const size_t blocks = win::diag::LiveBlocks();
-  LoadThroughRefresh(path);
+// Table names around and beyond the cache's 130-byte room: each is kept
+// whole, so the same name compares equal (no reload, even with the file
+// gone) and a name differing only in its last byte does not.
+TEST_F(TableCacheTest, NamesOfAnyLengthCompareWhole) {
+  for (size_t length : {129u, 130u, 131u, 300u}) {
+    SCOPED_TRACE(length);
+    const size_t blocks = win::diag::LiveBlocks();
+    const std::string first = PathOfLength(length, 'a');
+    std::string second = first;
+    second.back() = 'b';
+    ASSERT_EQ(WriteFile(first.substr(dir.Root().size() + 1), TableOf({{10, 1}})), first);
+    ASSERT_EQ(WriteFile(second.substr(dir.Root().size() + 1), TableOf({{10, 2}})), second);
+    LoadThroughRefresh(first);
 
-  std::filesystem::remove(path);
-  Refresh();
-  EXPECT_TRUE(TableCacheLoaded()) << "an equal long name must not reload";
-  EXPECT_EQ(CacheAnswer(10).level, 1);
+    std::filesystem::remove(first);
+    Refresh();
+    EXPECT_TRUE(TableCacheLoaded()) << "an equal name must not reload";
+    EXPECT_EQ(CacheAnswer(10).level, 1);
 
-  const std::string other =
-      WriteFile(segment + "/" + segment + "/" + segment + "/table2.dat", TableOf({{10, 2}}));
-  UseTable(other);
-  Refresh();
-  ASSERT_TRUE(TableCacheLoaded());
-  EXPECT_EQ(CacheAnswer(10).level, 2);
+    UseTable(second);
+    Refresh();
+    ASSERT_TRUE(TableCacheLoaded());
+    EXPECT_EQ(CacheAnswer(10).level, 2);
 
-  FreeTableCache(0);
-  EXPECT_EQ(win::diag::LiveBlocks(), blocks) << "the name goes with the cache";
+    FreeTableCache(0);
+    EXPECT_EQ(win::diag::LiveBlocks(), blocks) << "the name goes with the cache";
+    const std::string inRoot = first.substr(dir.Root().size() + 1);
+    std::filesystem::remove_all(dir.Path(inRoot.substr(0, inRoot.find('/'))));
+  }
 }
 
 TEST_F(TableCacheTest, LongNameThatCannotBeKeptFailsTheLoad) {

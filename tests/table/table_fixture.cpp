@@ -94,11 +94,11 @@ void TableTest::TearDown() {
 }
 
 HCTL TableTest::Hctl() {
-  return control().Handle();
+  return ctl().Handle();
 }
 
 std::string TableTest::PathOf(const std::string& name) {
-  return dir().Path(name);
+  return dir.Path(name);
 }
 
 std::string TableTest::WriteFile(const std::string& name, const std::string& bytes) {
@@ -112,16 +112,16 @@ std::string TableTest::WriteFile(const std::string& name, const std::string& byt
 }
 
 void TableTest::UseTable(const std::string& path, bool enabled) {
-  control().Set("ErrorTableName", path);
-  control().Set("TableEnabled", enabled);
+  ctl().Set("ErrorTableName", path);
+  ctl().Set("TableEnabled", enabled);
 }
 
 void TableTest::SetOverride(int16_t level) {
-  control().Set("ErrorLevelOVD", static_cast<int64_t>(level));
+  ctl().Set("ErrorLevelOVD", static_cast<int64_t>(level));
 }
 
 void TableTest::SetMemoryEnabled(bool enabled) {
-  control().Set("ErrorMemoryEnabled", enabled);
+  ctl().Set("ErrorMemoryEnabled", enabled);
 }
 
 }  // namespace table_test

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/control_test.h"
+#include "support/fixture.h"
 #include "table/table.h"
 #include "win/win.h"
 

@@ -5,12 +5,31 @@
 #include <memory>
 #include <string>
 
+#include "test_dialog.h"
 #include "test_support.h"
 
 namespace {
 
 using namespace win;
 using fault::Service;
+
+constexpr HINSTANCE kInstance = 0x66;
+constexpr const char* kClass = "FaultProbe";
+constexpr int kEndedAtInit = 7;
+
+int windowMessages = 0;
+
+LRESULT CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  ++windowMessages;
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+// Ends its dialog as soon as it starts, so that no face is needed.
+BOOL QuickDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+  ++windowMessages;
+  if (message == WM_INITDIALOG) EndDialog(dialog, kEndedAtInit);
+  return TRUE;
+}
 
 class FaultsTest : public wintest::DesktopTest {
  protected:
@@ -20,6 +39,8 @@ class FaultsTest : public wintest::DesktopTest {
     wintest::WriteFile(existing_, "0123456789");
     file_ = OpenFile(existing_.c_str(), nullptr, OF_READWRITE);
     block_ = GlobalAlloc(GMEM_DDESHARE, 64);
+    module_ = RegisterModule("FAULTPROBE", "/opt/app/faultprobe", &wintest::kTestResourceTable);
+    windowMessages = 0;
     ui::SetFace(std::make_shared<ui::ScriptedFace>(std::vector<int>(100, IDOK),
                                                    std::vector<std::string>{}, nullptr, nullptr));
     fault::Reset();
@@ -66,12 +87,37 @@ class FaultsTest : public wintest::DesktopTest {
          }},
         {Service::MessageBox,
          [](FaultsTest&) { return MessageBox(0, "text", "caption", MB_OK) == IDOK; }},
+        {Service::RegisterClass,
+         [](FaultsTest&) {
+           const WNDCLASS wc{0, CountingProc, 0, 0, kInstance, 0, 0, 0, nullptr, kClass};
+           const ATOM atom = RegisterClass(&wc);
+           return atom != 0 && UnregisterClass(kClass, kInstance) == TRUE;
+         }},
+        {Service::CreateWindow,
+         [](FaultsTest&) {
+           const WNDCLASS wc{0, CountingProc, 0, 0, kInstance, 0, 0, 0, nullptr, kClass};
+           RegisterClass(&wc);
+           const HWND window = CreateWindow(kClass, "", 0, 0, 0, 0, 0, 0, 0, kInstance, nullptr);
+           const bool made = window != 0 && DestroyWindow(window) == TRUE;
+           UnregisterClass(kClass, kInstance);
+           return made;
+         }},
+        {Service::Dialog,
+         [](FaultsTest& t) {
+           return DialogBoxParam(t.module_, "TESTDLG", 0, QuickDialogProc, 0) == kEndedAtInit;
+         }},
+        {Service::ModuleFileName,
+         [](FaultsTest& t) {
+           char path[64];
+           return GetModuleFileName(t.module_, path, sizeof path) > 0;
+         }},
     };
   }
 
   std::string existing_;
   HFILE file_ = HFILE_ERROR;
   HGLOBAL block_ = 0;
+  HINSTANCE module_ = 0;
 };
 
 TEST_F(FaultsTest, TheNthCallFailsOnce) {
@@ -159,6 +205,29 @@ TEST_F(FaultsTest, AFailedCallHasNoOtherEffect) {
   fault::FailNth(Service::MessageBox, 1);
   EXPECT_EQ(MessageBox(0, "t", nullptr, MB_OK), 0);
   EXPECT_EQ(face->AnswersLeft(), 1u) << "the face was not asked";
+
+  const size_t classes = diag::RegisteredClasses();
+  const WNDCLASS wc{0, CountingProc, 0, 0, kInstance, 0, 0, 0, nullptr, kClass};
+  fault::FailNth(Service::RegisterClass, 1);
+  EXPECT_EQ(RegisterClass(&wc), 0);
+  EXPECT_EQ(diag::RegisteredClasses(), classes);
+
+  ASSERT_NE(RegisterClass(&wc), 0);
+  const size_t windows = diag::LiveWindows();
+  fault::FailNth(Service::CreateWindow, 1);
+  EXPECT_EQ(CreateWindow(kClass, "", 0, 0, 0, 0, 0, 0, 0, kInstance, nullptr), 0);
+  EXPECT_EQ(diag::LiveWindows(), windows);
+  EXPECT_EQ(UnregisterClass(kClass, kInstance), TRUE);
+
+  fault::FailNth(Service::Dialog, 1);
+  EXPECT_EQ(DialogBoxParam(module_, "TESTDLG", 0, QuickDialogProc, 0), -1);
+  EXPECT_EQ(diag::LiveWindows(), windows);
+  EXPECT_EQ(windowMessages, 0) << "no message was sent";
+
+  char path[64] = "kept";
+  fault::FailNth(Service::ModuleFileName, 1);
+  EXPECT_EQ(GetModuleFileName(module_, path, sizeof path), 0);
+  EXPECT_STREQ(path, "kept");
 }
 
 TEST_F(FaultsTest, AFailedCloseStillReleasesTheHandle) {

@@ -1,6 +1,8 @@
 // The desktop's file services: every open mode, the error codes of a failed
 // open, positions, long reads, and handles that are not open.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -192,6 +194,30 @@ TEST_F(FilesTest, CreatedFilesFollowTheUmask) {
   struct stat info {};
   ASSERT_EQ(::stat(name.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// The descriptors of this process that refer to path.
+std::vector<int> DescriptorsOf(const std::string& path) {
+  std::vector<int> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(entry.path(), ignored) == path) {
+      found.push_back(std::stoi(entry.path().filename().string()));
+    }
+  }
+  return found;
+}
+
+TEST_F(FilesTest, OpenFilesAreNotInheritedByPrograms) {
+  const std::string name = dir_ / "private.txt";
+  const HFILE created = OpenFile(name.c_str(), nullptr, OF_CREATE);
+  const HFILE read = OpenFile(name.c_str(), nullptr, OF_READ);
+  const std::vector<int> descriptors = DescriptorsOf(name);
+  ASSERT_EQ(descriptors.size(), 2u);
+  for (int fd : descriptors) EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << fd;
+  EXPECT_EQ(_lclose(created), 0);
+  EXPECT_EQ(_lclose(read), 0);
+  EXPECT_TRUE(DescriptorsOf(name).empty()) << "closed for real";
 }
 
 TEST_F(FilesTest, HandlesThatAreNotOpenFail) {

@@ -6,48 +6,15 @@
 #include <vector>
 
 #include "test_support.h"
+#include "ui_test_support.h"
 
 namespace {
 
 using namespace win;
+using wintest::Capture;
+using wintest::Typed;
 
 class UiTest : public wintest::DesktopTest {};
-
-// A stream written by a face, read back as text.
-class Capture {
- public:
-  Capture() : file_(::open_memstream(&data_, &size_)) {}
-  ~Capture() {
-    std::fclose(file_);
-    std::free(data_);
-  }
-  FILE* file() { return file_; }
-  std::string Text() {
-    std::fflush(file_);
-    return std::string(data_, size_);
-  }
-
- private:
-  char* data_ = nullptr;
-  size_t size_ = 0;
-  FILE* file_;
-};
-
-// Input for a face, as if typed.
-class Typed {
- public:
-  explicit Typed(std::string text) : text_(std::move(text)) {
-    file_ =
-        ::fmemopen(text_.empty() ? nullptr : text_.data(), text_.empty() ? 1 : text_.size(), "r");
-    if (text_.empty()) std::fgetc(file_);  // an empty stream: at its end at once
-  }
-  ~Typed() { std::fclose(file_); }
-  FILE* file() { return file_; }
-
- private:
-  std::string text_;
-  FILE* file_;
-};
 
 // Keeps the request it was shown and answers with a fixed value.
 class RecordingFace : public ui::Face {
