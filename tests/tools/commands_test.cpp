@@ -145,7 +145,13 @@ TEST(Commands, PropertiesFailuresNameTheOptionAndLeaveNoForm) {
     EXPECT_EQ(run.exitCode, 1) << c.args.back();
     EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
     EXPECT_FALSE(FileExists(dir.Path("out.frm"))) << c.args.back();
+    EXPECT_EQ(run.out, "") << c.args.back();
   }
+  const ToolRun unwritable = RunTool({"properties", "--save", "no/such/dir.frm"}, dir.Root());
+  EXPECT_EQ(unwritable.exitCode, 1);
+  EXPECT_EQ(unwritable.err, "cannot write no/such/dir.frm: No such file or directory\n");
+  EXPECT_EQ(unwritable.out, "");
+
   WriteFile(dir.Path("two.frm"), "Begin DIzez A\nEnd\nBegin DIzez B\nEnd\n");
   const ToolRun two = RunTool({"properties", "--form", "two.frm"}, dir.Root());
   EXPECT_EQ(two.exitCode, 1);

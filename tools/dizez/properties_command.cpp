@@ -87,7 +87,9 @@ std::string Shown(const PropertyInfo& info, const Value& value) {
   return std::get<std::string>(value);
 }
 
-void PrintList(Control& control) {
+// The listing of the design-time properties, sorted by name as a
+// properties window sorts them.
+std::string Listing(Control& control) {
   std::vector<PropertyInfo> listed;
   for (const PropertyInfo& info : control.Properties()) {
     if (info.inDesignList) listed.push_back(info);
@@ -102,7 +104,7 @@ void PrintList(Control& control) {
     out += kIndent + info.name + std::string(width - info.name.size() + kColumnGap, ' ') +
            Shown(info, control.Get(info.name)) + "\n";
   }
-  std::fputs(out.c_str(), stdout);
+  return out;
 }
 
 Control& ChosenControl(Form& form, const PropertiesOptions& options) {
@@ -147,10 +149,12 @@ int ListProperties(const PropertiesOptions& options) {
     throw Failure(error.what());
   }
   for (const std::string& setting : options.sets) ApplySetting(*control, setting);
-  PrintList(*control);
+  const std::string listing = Listing(*control);
+  // Saved before anything is printed: a failed save shows only its error.
   if (!options.save.empty()) {
     WriteFileAtomically(options.save, FormatForm(SaveForm(control->Parent())));
   }
+  std::fputs(listing.c_str(), stdout);
   return kExitOk;
 }
 
