@@ -85,6 +85,17 @@ TEST_F(Events, ByReferenceWritesSteerThePass) {
   EXPECT_NE(Log().find("Message Number: 7 "), std::string::npos);
 }
 
+TEST_F(Events, AHandlerDefinedByAnEarlierHandlerRunsInTheSamePass) {
+  const ToolRun run = Run(R"(
+function DIzez1_ErrorLogSet()
+  function DIzez1_ErrorTrap(e) print("trap", e.ErrorNumber) e.ErrorAction = ActionCancel end
+end
+c.ErrorNumber = 7
+)");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "trap\t7\n");
+}
+
 TEST_F(Events, AHandlerMayStartANestedPass) {
   const ToolRun run = Run(R"(
 local depth = 0

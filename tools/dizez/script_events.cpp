@@ -134,6 +134,8 @@ void DispatchEvent(ScriptState& state, Control& control, const std::string& even
   lua_pushlightuserdata(lua, &call);
   const int status = lua_pcall(lua, 1, 0, 0);
   Detach(lua, call);
+  // A handler may have defined the handler of a later event of this pass.
+  BindEvents(lua, state);
   if (status == LUA_OK) return;
   std::string message = lua_type(lua, -1) == LUA_TSTRING ? std::string(lua_tostring(lua, -1))
                                                          : std::string("(error object is a ") +
