@@ -31,3 +31,12 @@ asan-test: deps asan
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz
+
+# Benchmarks beside their floors, Release, in their own build directory; the
+# run ends with one "ratio" line per target and fails when one is missed.
+build-bench/CMakeCache.txt:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDIZEZ_BENCH=ON -DBUILD_TESTING=OFF
+
+bench: build-bench/CMakeCache.txt
+	cmake --build build-bench -j $(JOBS) --target dizez_bench
+	build-bench/bin/dizez_bench --benchmark_color=false

@@ -50,14 +50,17 @@ MessageRecord FailureResult(int16_t number, const char (&text)[N]) {
 }
 
 // The records are read in pieces of whole records: first as many as the
-// stream's usual 4 KB buffer holds, then twice as many each time, up to 64 KB,
-// so a look-up near the start reads what a record-by-record read would, and
-// one far down the table makes few large reads. Library-wide: a look-up runs
-// to its end before another begins.
+// stream's usual 4 KB buffer holds, then twice as many each time, so a
+// look-up near the start reads what a record-by-record read would, and one
+// far down the table makes few large reads. The stream's own buffer is one
+// first piece long: every piece is a whole number of buffers, which the
+// stream reads straight into the piece. Library-wide: a look-up runs to its
+// end before another begins.
 constexpr size_t kFirstPieceRecords = 20;
-constexpr size_t kLargestPieceRecords = 320;
-static_assert(kFirstPieceRecords * kRecordSize <= 4096);
-static_assert(kLargestPieceRecords * kRecordSize <= 65536);
+constexpr size_t kLargestPieceRecords = 640;  // about 128 KB
+constexpr size_t kStreamBufferSize = kFirstPieceRecords * kRecordSize;
+static_assert(kStreamBufferSize <= 4096);
+char gStreamBuffer[kStreamBufferSize];
 uint8_t gPiece[kLargestPieceRecords * kRecordSize];
 
 // Closes the stream; a failed close does not change the result.
@@ -75,6 +78,7 @@ MessageRecord LookupMessageInFile(HCTL control, int16_t number) {
 
   std::FILE* stream = std::fopen(name, kTableOpenMode);
   if (stream == nullptr) return FailureResult(number, kOpenFailureText);
+  std::setvbuf(stream, gStreamBuffer, _IOFBF, kStreamBufferSize);
 
   // The first piece holds the header and the records after it.
   size_t records = kFirstPieceRecords;
@@ -111,7 +115,7 @@ MessageRecord LookupMessageInFile(HCTL control, int16_t number) {
     // count, as it would reading record by record.
     if (std::ferror(stream)) return CloseAndReturn(stream, FailureResult(number, kReadFailureText));
     if (got < records * kRecordSize) return CloseAndReturn(stream, result);
-    if (records < kLargestPieceRecords) records *= 2;
+    records = records * 2 < kLargestPieceRecords ? records * 2 : kLargestPieceRecords;
     got = std::fread(gPiece, 1, records * kRecordSize, stream);
     first = 0;
   }
