@@ -62,9 +62,10 @@ LRESULT VBDefControlProc(HCTL control, HWND window, USHORT message, USHORT wPara
 }
 
 // VBGetControlProperty: writes the value into *value: 16 bits for integer,
-// boolean (true -1) and enumeration types, 32 bits for long ones, and for
-// string ones a new HSZ holding a copy, which the caller releases. Returns 0,
-// or -1 (nothing written) for a bad handle or position.
+// boolean and enumeration types (the record's value; the standard Enabled
+// as -1 or 0), 32 bits for long ones, and for string ones a new HSZ holding
+// a copy, which the caller releases. Returns 0, or -1 (nothing written) for
+// a bad handle or position.
 int VBGetControlProperty(HCTL control, USHORT position, void* value) {
   ControlImpl* found = FindControl(control, "VBGetControlProperty");
   if (found == nullptr) return kFailed;

@@ -15,14 +15,19 @@ ControlImpl& Own(Control& control) {
 }  // namespace
 
 FormImpl::FormImpl(vbhost::Task& task, std::string name) : task_(task), name_(std::move(name)) {
+  AcquireWindowClasses(task_.instance);
   window_ = win::CreateWindow(kFormWindowClass, name_.c_str(), 0, 0, 0, 0, 0, 0, 0,
                               WindowClassInstance(), nullptr);
-  if (window_ == 0) throw Error(ErrorKind::CreateFailed, "cannot make the window of form " + name_);
+  if (window_ == 0) {
+    ReleaseWindowClasses();
+    throw Error(ErrorKind::CreateFailed, "cannot make the window of form " + name_);
+  }
 }
 
 FormImpl::~FormImpl() {
   while (!controls_.empty()) controls_.pop_back();
   if (win::IsWindow(window_)) win::DestroyWindow(window_);
+  ReleaseWindowClasses();
 }
 
 ControlImpl* FormImpl::FindImpl(const std::string& name) const {

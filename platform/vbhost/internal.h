@@ -30,7 +30,6 @@ HSZ NewHsz(const std::string& text);
 // The text of a host string, or null (a fault is recorded) for a bad handle.
 const std::string* FindHsz(HSZ string, const char* caller);
 void ReleaseHsz(HSZ string, const char* caller);
-HLSTR NewHlstr(const std::string& bytes);
 std::string* FindHlstr(HLSTR string, const char* caller);
 
 // ---------------------------------------------------------------------------
@@ -156,7 +155,7 @@ auto ApplicationCall(Task& task, F&& work) -> decltype(work()) {
 // Keeps the first failure of a handler for the task's outermost call.
 void KeepHandlerFailure(Task& task, const std::string& what);
 
-// The host's window classes (windows.cpp), registered while a task lives.
+// The host's window classes (windows.cpp), registered while a form exists.
 extern const char kFormWindowClass[];
 extern const char kControlWindowClass[];
 void AcquireWindowClasses(HINSTANCE instance);
@@ -197,10 +196,7 @@ class ControlImpl : public Control {
   FormImpl& OwnerForm() const { return form_; }
   const ModelInfo& Model() const { return *model_; }
   void* Record() { return record_.get(); }
-  size_t RecordSize() const { return recordSize_; }
   void Relocate();
-  void Rename(const std::string& name) { name_ = name; }
-  StandardValues& Standard() { return standard_; }
   const EventHandler* HandlerFor(const std::string& eventName) const;
 
   // Makes the window (throws Error when it cannot be made).

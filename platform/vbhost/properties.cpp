@@ -115,15 +115,19 @@ void ControlImpl::SetProperty(const PropertySlot& slot, const Value& value, bool
   Deliver(slot, lParam);
 }
 
+// A control placed at run time is loaded as a form load would load it: each
+// saved property is set to the value a freshly placed control is saved with,
+// numbers to the model's default and texts to what creation gave them.
 void ControlImpl::LoadDefaults() {
   for (const PropertySlot& slot : model_->properties) {
     if (slot.info.standard || (slot.info.flags & PF_fSaveData) == 0) continue;
-    const std::string empty;
     const int32_t initial = slot.prop->defaultValue;
+    std::string text;
     LPARAM lParam = 0;
     switch (slot.dataType) {
       case DT_HSZ:
-        lParam = reinterpret_cast<LPARAM>(empty.c_str());
+        text = std::get<std::string>(GetProperty(slot, false));
+        lParam = reinterpret_cast<LPARAM>(text.c_str());
         break;
       case DT_ENUM:
         lParam = static_cast<uint8_t>(initial);

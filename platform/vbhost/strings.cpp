@@ -79,13 +79,6 @@ void ReleaseHsz(HSZ string, const char* caller) {
   if (TheTables().hsz.erase(string) == 0) Misuse(caller, string, "string");
 }
 
-HLSTR NewHlstr(const std::string& bytes) {
-  Tables& tables = TheTables();
-  const uint32_t handle = NextHandle(tables);
-  tables.hlstr.emplace(handle, bytes);
-  return handle;
-}
-
 std::string* FindHlstr(HLSTR string, const char* caller) {
   Tables& tables = TheTables();
   const auto found = tables.hlstr.find(string);
@@ -150,7 +143,9 @@ HLSTR VBCreateHlstr(const void* characters, uint32_t length) {
   } else if (length != 0) {
     RecordFault("VBCreateHlstr: no characters for a length of " + std::to_string(length));
   }
-  const HLSTR handle = NewHlstr(bytes);
+  Tables& tables = TheTables();
+  const HLSTR handle = NextHandle(tables);
+  tables.hlstr.emplace(handle, std::move(bytes));
   RelocateRecords();
   return handle;
 }

@@ -122,7 +122,6 @@ Host::Host(HostOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
   if (impl_->options.applicationPath.empty()) impl_->options.applicationPath = ProgramPath();
   impl_->instance = RegisterApplication(impl_->options.applicationPath);
-  AcquireWindowClasses(impl_->instance);
   LiveTasks().push_back(impl_.get());
 }
 
@@ -134,7 +133,6 @@ Host::~Host() {
   }
   impl_->models.clear();
   impl_->libraries.clear();
-  ReleaseWindowClasses();
   auto& tasks = LiveTasks();
   for (auto it = tasks.begin(); it != tasks.end(); ++it) {
     if (*it == impl_.get()) {
@@ -145,7 +143,7 @@ Host::~Host() {
 }
 
 void Host::Use(std::shared_ptr<Library> library) {
-  auto own = std::dynamic_pointer_cast<LibraryImpl>(library);
+  auto own = std::dynamic_pointer_cast<LibraryImpl>(std::move(library));
   if (!own) throw Error(ErrorKind::LoadFailed, "not a library loaded by this host");
   for (const auto& used : impl_->libraries) {
     if (used == own) return;

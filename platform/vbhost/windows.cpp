@@ -9,6 +9,8 @@ namespace {
 struct Classes {
   int users = 0;
   HINSTANCE instance = 0;
+  bool form = false;     // the form class is registered
+  bool control = false;  // the control class is registered
 };
 
 Classes& TheClasses() {
@@ -38,17 +40,20 @@ const char kControlWindowClass[] = "HostControlWindow";
 
 void AcquireWindowClasses(HINSTANCE instance) {
   Classes& classes = TheClasses();
-  if (classes.users == 0) {
-    const win::WNDCLASS form = ClassOf(kFormWindowClass, instance);
-    const win::WNDCLASS control = ClassOf(kControlWindowClass, instance);
+  if (!classes.form && !classes.control) classes.instance = instance;
+  if (!classes.form) {
+    const win::WNDCLASS form = ClassOf(kFormWindowClass, classes.instance);
     if (win::RegisterClass(&form) == 0) {
       throw Error(ErrorKind::CreateFailed, "cannot register the window class of forms");
     }
+    classes.form = true;
+  }
+  if (!classes.control) {
+    const win::WNDCLASS control = ClassOf(kControlWindowClass, classes.instance);
     if (win::RegisterClass(&control) == 0) {
-      win::UnregisterClass(kFormWindowClass, instance);
       throw Error(ErrorKind::CreateFailed, "cannot register the window class of controls");
     }
-    classes.instance = instance;
+    classes.control = true;
   }
   ++classes.users;
 }
@@ -57,12 +62,17 @@ HINSTANCE WindowClassInstance() {
   return TheClasses().instance;
 }
 
+// With the last form the classes go; a class whose windows still exist (a
+// control removed while it ran) stays registered for the next form.
 void ReleaseWindowClasses() {
   Classes& classes = TheClasses();
   if (--classes.users > 0) return;
-  win::UnregisterClass(kControlWindowClass, classes.instance);
-  win::UnregisterClass(kFormWindowClass, classes.instance);
-  classes.instance = 0;
+  if (classes.control && win::UnregisterClass(kControlWindowClass, classes.instance)) {
+    classes.control = false;
+  }
+  if (classes.form && win::UnregisterClass(kFormWindowClass, classes.instance)) {
+    classes.form = false;
+  }
 }
 
 }  // namespace dizez::vbhost

@@ -105,11 +105,11 @@ TEST_F(ErrCtlTest, AtDesignTimeATriggerOnlyStoresTheNumber) {
   host_->SetMode(Mode::Design);
   const size_t live = Host::LiveStrings();
   EXPECT_EQ(SetRaw(kPosErrorNumber, 1234), 0);
-  EXPECT_EQ(Record().ErrorNumber, 1234);
-  EXPECT_EQ(Record().ErrorResult, 0);
+  EXPECT_EQ(+Record().ErrorNumber, 1234);
+  EXPECT_EQ(+Record().ErrorResult, 0);
   EXPECT_EQ(SetRaw(kPosLogOnly, -1), 0);
-  EXPECT_EQ(Record().ErrorNumber, 0);
-  EXPECT_EQ(Record().LogOnly, -1);
+  EXPECT_EQ(+Record().ErrorNumber, 0);
+  EXPECT_EQ(+Record().LogOnly, -1);
   EXPECT_EQ(events.trap + events.logSet, 0);
   EXPECT_EQ(Host::LiveStrings(), live) << "no pass, no reset";
 }
@@ -139,8 +139,8 @@ TEST_F(ErrCtlTest, ADisabledControlAnswersMinusOneAndKeepsTheErrorsDetails) {
 
   control.Set("LogOnly", true);
   EXPECT_EQ(std::get<int64_t>(control.Get("ErrorResult")), -1);
-  EXPECT_EQ(Record().ErrorNumber, 0);
-  EXPECT_EQ(Record().LogOnly, -1) << "no pass, so no reset";
+  EXPECT_EQ(+Record().ErrorNumber, 0);
+  EXPECT_EQ(+Record().LogOnly, -1) << "no pass, so no reset";
   EXPECT_EQ(events.trap + events.logSet, 0);
   EXPECT_EQ(win::diag::OpenFiles(), 0u);
 }
@@ -150,11 +150,11 @@ TEST_F(ErrCtlTest, LogOnlyFalseIsStoredAndNothingElse) {
   Events events;
   events.Attach(control);
   LeaveResultNotEnabled(control);
-  ASSERT_EQ(Record().ErrorNumber, 99);
+  ASSERT_EQ(+Record().ErrorNumber, 99);
   EXPECT_EQ(SetRaw(kPosLogOnly, 0x10000), 0);  // low 16 bits: false
-  EXPECT_EQ(Record().LogOnly, 0);
-  EXPECT_EQ(Record().ErrorNumber, 99);
-  EXPECT_EQ(Record().ErrorResult, kResultNotEnabled);
+  EXPECT_EQ(+Record().LogOnly, 0);
+  EXPECT_EQ(+Record().ErrorNumber, 99);
+  EXPECT_EQ(+Record().ErrorResult, kResultNotEnabled);
   EXPECT_EQ(events.trap + events.logSet, 0);
 }
 
@@ -166,9 +166,9 @@ TEST_F(ErrCtlTest, LogOnlyTrueRunsALogOnlyPass) {
   control.Set("LogOnly", true);
   EXPECT_EQ(events.logSet, 1);
   EXPECT_EQ(events.trap, 0);
-  EXPECT_EQ(Record().ErrorNumber, 0);
-  EXPECT_EQ(Record().ErrorResult, 0);
-  EXPECT_EQ(Record().LogOnly, 0) << "the pass ends with the reset";
+  EXPECT_EQ(+Record().ErrorNumber, 0);
+  EXPECT_EQ(+Record().ErrorResult, 0);
+  EXPECT_EQ(+Record().LogOnly, 0) << "the pass ends with the reset";
 }
 
 TEST_F(ErrCtlTest, ANonZeroNumberAtRunTimeRunsAPass) {
@@ -179,7 +179,7 @@ TEST_F(ErrCtlTest, ANonZeroNumberAtRunTimeRunsAPass) {
   control.Set("ErrorNumber", int64_t{417});
   EXPECT_EQ(events.logSet, 1);
   EXPECT_EQ(events.trap, 1);
-  EXPECT_EQ(Record().ErrorNumber, 417);
+  EXPECT_EQ(+Record().ErrorNumber, 417);
   EXPECT_EQ(Text(kOffErrorModule), "") << "the pass ends with the reset";
 }
 

@@ -1,6 +1,6 @@
-// A DIzez control on a form of its own host task, for the control's and the
-// library's tests: the library linked statically, the record read back
-// straight from the host, property sets sent as the host sends them.
+// A DIzez control for the control's and the library's tests, on the host
+// stand-in's fixture: the record read back straight from the host, property
+// sets sent as the host sends them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,30 +13,38 @@
 #include "dizez/host.h"
 #include "host/hoststr.h"
 #include "library/library.h"
+#include "support/fixture.h"
 #include "win/win.h"
 
 namespace errctl_test {
 
 // The statically linked library, registered with the host once per process.
 inline std::shared_ptr<dizez::Library> StaticLibrary() {
-  static const std::shared_ptr<dizez::Library> library = dizez::RegisterStaticLibrary(
-      kModuleName, dizez::StaticEntryPoints{LibMain, VBINITCC, VBTERMCC, WEP, &kLibraryResources});
-  return library;
+  return dizez_test::ControlLibrary();
 }
 
 constexpr char kApplicationPath[] = "/opt/dizez-apps/orders/orders";
 
-class ErrCtlTest : public ::testing::Test {
+// The host stand-in's fixture (a run-time task with DIzez1, fault and leak
+// checks at the end), plus a task of the test's own when it needs a mode or
+// an application path of its own.
+class ErrCtlTest : public dizez_test::ControlTest {
  protected:
+  void SetUp() override {
+    ControlTest::SetUp();
+    control_ = &ctl();
+  }
   void TearDown() override {
     control_ = nullptr;
     host_.reset();
-    win::fault::Reset();
-    win::ui::SetFace(win::ui::MakeNoFace());
+    ControlTest::TearDown();
   }
 
-  // A new host task in mode with one control placed on its form.
+  // A new host task in mode with one control placed on its form; replaces
+  // the one an earlier call made.
   dizez::Control& Place(dizez::Mode mode, const std::string& applicationPath = kApplicationPath) {
+    control_ = nullptr;
+    host_.reset();
     dizez::HostOptions options;
     options.mode = mode;
     options.applicationPath = applicationPath;
@@ -48,6 +56,8 @@ class ErrCtlTest : public ::testing::Test {
   }
 
   HCTL Handle() const { return control_->Handle(); }
+  // A copy of the record. Its fields are packed: compare them as values
+  // (+record.Field), never bind a reference to one.
   ErrCtlData Record() const {
     ErrCtlData copy;
     std::memcpy(&copy, VBDerefControl(Handle()), sizeof copy);

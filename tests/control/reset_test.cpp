@@ -1,5 +1,6 @@
 // ResetErrorProperties: the per-error properties back to their starting
 // values, with every handle it replaces released and none leaked.
+#include <cstring>
 #include <string>
 
 #include "errctl_fixture.h"
@@ -30,10 +31,16 @@ const StringReset kStringResets[] = {
 static_assert(std::size(kStringResets) == kResetStrings);
 
 TEST_F(ErrCtlTest, ResetOfAZeroRecordCreatesFifteenHandlesAndReleasesNone) {
+  // Give the handles of the per-error strings back and leave zeroes, as in
+  // the record the host hands over for a new control.
+  for (const StringReset& reset : kStringResets) {
+    VBDestroyHsz(HandleAt(reset.offset));
+    const HSZ none = 0;
+    std::memcpy(static_cast<char*>(VBDerefControl(Handle())) + reset.offset, &none, sizeof none);
+  }
   const size_t before = Host::LiveStrings();
   const size_t faults = Host::Faults();
-  // Creation at run time is the reset of the host's zero-filled record.
-  Place(dizez::Mode::Run);
+  ResetErrorProperties(Handle());
   EXPECT_EQ(Host::LiveStrings() - before, kResetStrings);
   EXPECT_EQ(Host::Faults(), faults) << Host::LastFault();
   for (const StringReset& reset : kStringResets) {
@@ -41,10 +48,20 @@ TEST_F(ErrCtlTest, ResetOfAZeroRecordCreatesFifteenHandlesAndReleasesNone) {
     EXPECT_NE(HandleAt(reset.offset), 0u);
     EXPECT_EQ(Text(reset.offset), reset.text);
   }
+}
+
+TEST_F(ErrCtlTest, ANewControlReadsTheResetValues) {
+  // At design time the host sets nothing after creation: what the control
+  // reads is what its creation gave it.
+  Place(dizez::Mode::Design);
+  for (const StringReset& reset : kStringResets) {
+    SCOPED_TRACE(reset.position);
+    EXPECT_EQ(Text(reset.offset), reset.text);
+  }
   const ErrCtlData record = Record();
-  EXPECT_EQ(record.ErrorLevelOVD, 0);
-  EXPECT_EQ(record.LogOnly, 0);
-  EXPECT_EQ(record.BypassLog, 0);
+  EXPECT_EQ(+record.ErrorLevelOVD, 0);
+  EXPECT_EQ(+record.LogOnly, 0);
+  EXPECT_EQ(+record.BypassLog, 0);
 }
 
 TEST_F(ErrCtlTest, ResetPutsPerErrorValuesBackAndKeepsTheRest) {
@@ -72,17 +89,17 @@ TEST_F(ErrCtlTest, ResetPutsPerErrorValuesBackAndKeepsTheRest) {
     EXPECT_EQ(Text(reset.offset), reset.text);
   }
   const ErrCtlData after = Record();
-  EXPECT_EQ(after.ErrorLevelOVD, 0);
-  EXPECT_EQ(after.LogOnly, 0);
-  EXPECT_EQ(after.BypassLog, 0);
-  EXPECT_EQ(after.ErrorLine, 1200);
-  EXPECT_EQ(after.ErrorUserID, before.ErrorUserID);
-  EXPECT_EQ(after.ErrorLogName, before.ErrorLogName);
-  EXPECT_EQ(after.ErrorBoxTitle, before.ErrorBoxTitle);
-  EXPECT_EQ(after.ErrorTableName, before.ErrorTableName);
-  EXPECT_EQ(after.ErrorEXEName, before.ErrorEXEName);
-  EXPECT_EQ(after.LogFormat, 1);
-  EXPECT_EQ(after.LogEnabled, -1);
+  EXPECT_EQ(+after.ErrorLevelOVD, 0);
+  EXPECT_EQ(+after.LogOnly, 0);
+  EXPECT_EQ(+after.BypassLog, 0);
+  EXPECT_EQ(+after.ErrorLine, 1200);
+  EXPECT_EQ(+after.ErrorUserID, +before.ErrorUserID);
+  EXPECT_EQ(+after.ErrorLogName, +before.ErrorLogName);
+  EXPECT_EQ(+after.ErrorBoxTitle, +before.ErrorBoxTitle);
+  EXPECT_EQ(+after.ErrorTableName, +before.ErrorTableName);
+  EXPECT_EQ(+after.ErrorEXEName, +before.ErrorEXEName);
+  EXPECT_EQ(+after.LogFormat, 1);
+  EXPECT_EQ(+after.LogEnabled, -1);
   EXPECT_EQ(Text(kOffErrorUserID), "operator 7");
 }
 

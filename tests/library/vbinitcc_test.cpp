@@ -19,12 +19,16 @@ class HostTaskTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StaticLibrary();
+    // A task that does not use the library, so that the host's own window
+    // classes already exist when the library's are counted.
+    bystander_ = Task(Mode::Run);
     fault::Reset();
     users_ = g_library.hostUsers;
     classes_ = win::diag::RegisteredClasses();
   }
   void TearDown() override {
     fault::Reset();
+    bystander_.reset();
     win::ui::SetFace(win::ui::MakeNoFace());
   }
 
@@ -35,6 +39,7 @@ class HostTaskTest : public ::testing::Test {
     return std::make_unique<Host>(options);
   }
 
+  std::unique_ptr<Host> bystander_;
   int16_t users_ = 0;
   size_t classes_ = 0;
 };

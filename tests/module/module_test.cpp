@@ -72,6 +72,9 @@ TEST(ControlModule, PlacesADIzezAtDesignTime) {
   const auto properties = control.Properties();
   ASSERT_EQ(properties.size(), 43u);
   EXPECT_EQ(properties[25].name, "About...");
+  // Creation inside the module reset the per-error properties.
+  EXPECT_EQ(std::get<std::string>(control.Parent().GetSavedProperty(control, "UserLogTitle3")),
+            "User Log Field:");
   control.Set("ErrorLogName", std::string("orders.log"));
   EXPECT_EQ(std::get<std::string>(control.Get("ErrorLogName")), "orders.log");
 
@@ -92,7 +95,6 @@ TEST(ControlModule, PlacesADIzezAtRunTime) {
   control.Set("ErrorLine", int64_t{70000});
   EXPECT_EQ(std::get<std::string>(control.Get("ErrorModule")), "Billing");
   EXPECT_EQ(std::get<int64_t>(control.Get("ErrorLine")), 70000);
-  EXPECT_EQ(std::get<std::string>(control.Get("UserLogTitle3")), "User Log Field:");
   // The trigger runs inside the module: a disabled control answers -1.
   control.Set("Enabled", false);
   control.Set("ErrorNumber", int64_t{12});

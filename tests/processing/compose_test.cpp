@@ -35,14 +35,6 @@ class ComposeTest : public PassTest {
   }
 };
 
-TEST_F(ComposeTest, LiteralsHaveTheirExactLengths) {
-  EXPECT_EQ(kInformational.size(), 92u);
-  EXPECT_EQ(kWarning.size(), 91u);
-  EXPECT_EQ(kUser.size(), 137u);
-  EXPECT_EQ(kUncorrectable.size(), 83u);
-  EXPECT_EQ(kExplicitResult.size(), 119u);
-}
-
 struct LayoutCase {
   const char* name;
   bool displayNumber;

@@ -248,7 +248,7 @@ TEST_F(PassTest, PassesLeaveNoHostStringsBehind) {
       {"log only", [] {}, true},
       {"allocation fails", [] { win::fault::FailNth(win::fault::Service::Alloc, 1); }, false},
       {"box fails", [] { win::fault::FailNth(win::fault::Service::MessageBox, 1); }, false},
-      {"table missing", [this] { ctl().Set("ErrorTableName", TempDir() + "/none.tbl"); }, false},
+      {"table missing", [this] { ctl().Set("ErrorTableName", dir.Path("none.tbl")); }, false},
       {"cancelled",
        [this] {
          OnTrap([](dizez::Control&, dizez::EventArgs& e) { e.SetInteger("ErrorAction", 0); });

@@ -78,13 +78,19 @@ TEST_F(PassTest, LevelChangedByTheHandler) {
       EXPECT_EQ(face.sequence, (std::vector<std::string>{"beep 0", "box"}));
     } else {
       EXPECT_TRUE(face.sequence.empty());
-      if (c.result != 0) EXPECT_EQ(std::get<int64_t>(ctl().Get("ErrorBoxResponse")), 0);
+      if (c.result != 0) {
+        EXPECT_EQ(std::get<int64_t>(ctl().Get("ErrorBoxResponse")), 0);
+      }
     }
     const std::string log = Log();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(Contains(log, kOverrideLine), c.overrideLine);
-    if (c.logOnlyLine) EXPECT_TRUE(Contains(log, kLogOnlyLine));
-    if (c.box) EXPECT_TRUE(Contains(log, "The User Chose: "));
+    if (c.logOnlyLine) {
+      EXPECT_TRUE(Contains(log, kLogOnlyLine));
+    }
+    if (c.box) {
+      EXPECT_TRUE(Contains(log, "The User Chose: "));
+    }
   }
 }
 
@@ -130,7 +136,9 @@ TEST_F(PassTest, ActionLeftByTheHandler) {
     EXPECT_EQ(std::get<int64_t>(ctl().Get("ErrorBoxResponse")), c.response);
     const std::string log = Log();
     EXPECT_EQ(!log.empty(), c.logged);
-    if (c.answerLine != nullptr) EXPECT_TRUE(Contains(log, c.answerLine));
+    if (c.answerLine != nullptr) {
+      EXPECT_TRUE(Contains(log, c.answerLine));
+    }
     EXPECT_EQ(std::get<std::string>(ctl().Get("ErrorModule")), "");
   }
 }

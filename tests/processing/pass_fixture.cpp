@@ -1,32 +1,11 @@
 // The processing tests' fixture: recording face, tables, logs, handlers.
 #include "pass_fixture.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 namespace processing_test {
-
-namespace {
-
-constexpr size_t kRecordBytes = 204;
-constexpr size_t kTextBytes = 200;
-constexpr char kHeader[] = "JX DIZ entry.";
-
-void PutInt16(std::string* bytes, int16_t value) {
-  const auto v = static_cast<uint16_t>(value);
-  bytes->push_back(static_cast<char>(v & 0xFF));
-  bytes->push_back(static_cast<char>(v >> 8));
-}
-
-void PutRecord(std::string* bytes, int16_t number, int16_t level, const std::string& text) {
-  PutInt16(bytes, number);
-  PutInt16(bytes, level);
-  std::string field = text.substr(0, kTextBytes);
-  field.resize(kTextBytes, '\0');
-  bytes->append(field);
-}
-
-}  // namespace
 
 void PassTest::SetUp() {
   dizez_test::ControlTest::SetUp();
@@ -47,13 +26,9 @@ RecordingFace& PassTest::Script(std::vector<int> answers) {
   return *face_;
 }
 
-void PassTest::UseTable(const std::vector<TableEntry>& entries) {
-  std::string bytes;
-  PutRecord(&bytes, 0, 0, kHeader);
-  for (const TableEntry& entry : entries) PutRecord(&bytes, entry.number, entry.level, entry.text);
-  EXPECT_EQ(bytes.size(), kRecordBytes * (entries.size() + 1));
-  const std::string path = TempDir() + "/messages.tbl";
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+void PassTest::UseTable(const std::vector<dizez_test::TableRow>& rows) {
+  const std::string path = dir.Path("messages.tbl");
+  dizez_test::WriteFile(path, dizez_test::TableBytes(rows));
   ctl().Set("ErrorTableName", path);
   ctl().Set("TableEnabled", true);
 }
@@ -66,7 +41,7 @@ void PassTest::LogTo(int format) {
 }
 
 std::string PassTest::LogPath() const {
-  return TempDir() + "/errors.log";
+  return dir.Path("errors.log");
 }
 
 std::string PassTest::Log() const {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "control/errctl.h"
-#include "control_test.h"
 #include "dizez/host.h"
 #include "host/hoststr.h"
+#include "support/fixture.h"
 #include "win/win.h"
 
 namespace processing_test {
@@ -56,14 +56,6 @@ class RecordingFace : public win::ui::Face {
   std::shared_ptr<win::ui::ScriptedFace> scripted_;
 };
 
-// One record of a message table; text holds up to 200 bytes, the rest of the
-// field is zero.
-struct TableEntry {
-  int16_t number;
-  int16_t level;
-  std::string text;
-};
-
 class PassTest : public dizez_test::ControlTest {
  protected:
   void SetUp() override;
@@ -75,7 +67,7 @@ class PassTest : public dizez_test::ControlTest {
 
   // Writes a table of these messages after a valid header and points the
   // control at it, enabled.
-  void UseTable(const std::vector<TableEntry>& entries);
+  void UseTable(const std::vector<dizez_test::TableRow>& rows);
   // Sends log entries to a fresh file in the test's directory: 0 text,
   // 1 comma-delimited.
   void LogTo(int format);
@@ -89,11 +81,6 @@ class PassTest : public dizez_test::ControlTest {
   // The control's record, for the values application code cannot read.
   ErrCtlData& Record();
   std::string MessageProperty();
-
-  // Live host strings of both kinds.
-  static size_t LiveHandles() {
-    return dizez::Host::LiveStrings() + dizez::Host::LiveLanguageStrings();
-  }
 
   // The handlers of the two events: each records what it received, then
   // runs then (when given).

@@ -214,7 +214,7 @@ TEST_F(PassTest, NotFoundWithNothingGivenIsAnUncorrectableMessage) {
 // A table that cannot be used reports itself as the message, at level 40,
 // instead of the application's text.
 TEST_F(PassTest, TableFailureTextIsShownAsAFoundMessage) {
-  ctl().Set("ErrorTableName", TempDir() + "/missing.tbl");
+  ctl().Set("ErrorTableName", dir.Path("missing.tbl"));
   ctl().Set("TableEnabled", true);
   ctl().Set("ErrorMessageVB", "not used");
   ctl().Set("ErrorLevelOVD", int64_t{12});
@@ -235,7 +235,7 @@ TEST_F(PassTest, LoadedCacheAnswersTheLookUp) {
   ctl().Set("ErrorMemoryEnabled", true);
   Raise(4);
   ASSERT_EQ(traps.size(), 1u);
-  std::remove((TempDir() + "/messages.tbl").c_str());
+  std::remove(dir.Path("messages.tbl").c_str());
   Raise(4);
   ASSERT_EQ(traps.size(), 2u);
   EXPECT_EQ(traps[1].message, "Held in memory.");

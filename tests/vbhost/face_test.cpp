@@ -1,0 +1,57 @@
+// The application's choice of user-interface face: scripted answers, their
+// errors, no face at all, and a trace of every box.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "dizez/host.h"
+#include "win/win.h"
+
+namespace {
+
+using dizez::FaceKind;
+using dizez::FaceOptions;
+
+class HostFaces : public ::testing::Test {
+ protected:
+  void TearDown() override { dizez::SetUserInterface({}); }
+  static int Ask(win::UINT style) { return win::MessageBox(0, "Disk full", "Orders", style); }
+};
+
+TEST_F(HostFaces, ScriptedAnswersComeInOrderThenNone) {
+  dizez::SetUserInterface({FaceKind::Scripted, {win::IDNO, win::IDYES}, {}, false, nullptr});
+  EXPECT_EQ(Ask(win::MB_YESNO), win::IDNO);
+  EXPECT_EQ(Ask(win::MB_YESNO), win::IDYES);
+  EXPECT_EQ(Ask(win::MB_YESNO), 0) << "no fallback: the box cannot be shown";
+  EXPECT_EQ(dizez::TakeUserInterfaceError(), "");
+}
+
+TEST_F(HostFaces, AnswerTheBoxDoesNotOfferIsKeptForTheApplication) {
+  dizez::SetUserInterface({FaceKind::Scripted, {win::IDRETRY}, {}, false, nullptr});
+  EXPECT_EQ(Ask(win::MB_OK), 0);
+  EXPECT_NE(dizez::TakeUserInterfaceError(), "");
+  EXPECT_EQ(dizez::TakeUserInterfaceError(), "") << "taken once";
+}
+
+TEST_F(HostFaces, NoFaceAnswersZeroAndTracesWhenAsked) {
+  dizez::SetUserInterface({});
+  EXPECT_EQ(Ask(win::MB_OK), 0);
+  EXPECT_EQ(dizez::TakeUserInterfaceError(), "");
+
+  FILE* trace = std::tmpfile();
+  ASSERT_NE(trace, nullptr);
+  FaceOptions options;
+  options.trace = trace;
+  dizez::SetUserInterface(options);
+  EXPECT_EQ(Ask(win::MB_OK), 0);
+  dizez::SetUserInterface({});
+  std::rewind(trace);
+  std::string written;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, trace) != nullptr) written += buffer;
+  std::fclose(trace);
+  EXPECT_NE(written.find("Disk full"), std::string::npos) << written;
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// Host strings and language strings: copies, live counts, and every misuse
+// of a handle caught as a fault with a safe result.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "dizez/host.h"
+#include "host/vbapi.h"
+
+namespace {
+
+using dizez::Host;
+
+TEST(HostStrings, CreateCopiesTheTextAndCountsLiveHandles) {
+  const size_t live = Host::LiveStrings();
+  char text[] = "Error table";
+  const HSZ string = VBCreateHsz(1, text);
+  text[0] = 'X';
+  ASSERT_NE(string, 0u);
+  EXPECT_STREQ(VBDerefHsz(string), "Error table");
+  EXPECT_EQ(Host::LiveStrings(), live + 1);
+  VBDestroyHsz(string);
+  EXPECT_EQ(Host::LiveStrings(), live);
+}
+
+TEST(HostStrings, LanguageStringsHoldAnyBytesWithTheirLength) {
+  const size_t live = Host::LiveLanguageStrings();
+  const size_t strings = Host::LiveStrings();
+  const char bytes[] = {'a', '\0', 'b', '\0', 'c'};
+  const HLSTR string = VBCreateHlstr(bytes, sizeof bytes);
+  ASSERT_NE(string, 0u);
+  EXPECT_EQ(Host::LiveLanguageStrings(), live + 1);
+  EXPECT_EQ(Host::LiveStrings(), strings);  // a table of its own
+  VBDestroyHlstr(string);
+  EXPECT_EQ(Host::LiveLanguageStrings(), live);
+}
+
+TEST(HostStrings, HandlesAreNeverReused) {
+  std::set<uint32_t> seen;
+  for (int i = 0; i < 200; ++i) {
+    const HSZ string = VBCreateHsz(1, "x");
+    const HLSTR language = VBCreateHlstr("y", 1);
+    EXPECT_NE(string, 0u);
+    EXPECT_TRUE(seen.insert(string).second);
+    EXPECT_TRUE(seen.insert(language).second);
+    VBDestroyHsz(string);
+    VBDestroyHlstr(language);
+  }
+}
+
+struct Misuse {
+  const char* name;
+  std::function<void()> act;  // one misuse, with handles made for it
+  const char* fault;          // what the fault says
+};
+
+void PrintTo(const Misuse& misuse, std::ostream* out) {
+  *out << misuse.name;
+}
+
+class HostStringMisuse : public ::testing::TestWithParam<Misuse> {};
+
+TEST_P(HostStringMisuse, IsCaughtCountedAndChangesNothing) {
+  const Misuse& misuse = GetParam();
+  const size_t faults = Host::Faults();
+  const size_t strings = Host::LiveStrings();
+  const size_t languages = Host::LiveLanguageStrings();
+  misuse.act();
+  EXPECT_EQ(Host::Faults(), faults + 1);
+  EXPECT_NE(Host::LastFault().find(misuse.fault), std::string::npos) << Host::LastFault();
+  EXPECT_EQ(Host::LiveStrings(), strings);
+  EXPECT_EQ(Host::LiveLanguageStrings(), languages);
+}
+
+HSZ Released() {
+  const HSZ string = VBCreateHsz(1, "gone");
+  VBDestroyHsz(string);
+  return string;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handles, HostStringMisuse,
+    ::testing::Values(Misuse{"DoubleRelease", [] { VBDestroyHsz(Released()); },
+                             "VBDestroyHsz: string"},
+                      Misuse{"DerefAfterRelease",
+                             [] {
+                               const char* text = VBDerefHsz(Released());
+                               EXPECT_STREQ(text, "");
+                             },
+                             "already released"},
+                      Misuse{"DerefUnknown",
+                             [] {
+                               const char* text = VBDerefHsz(0xFFFFFFF0u);
+                               EXPECT_STREQ(text, "");
+                             },
+                             "unknown string handle"},
+                      Misuse{"DestroyZero", [] { VBDestroyHsz(0); }, "the handle 0"},
+                      Misuse{"LanguageStringAsString",
+                             [] {
+                               const HLSTR language = VBCreateHlstr("abc", 3);
+                               VBDestroyHsz(language);    // refused: it stays alive,
+                               VBDestroyHlstr(language);  // so this release is no fault
+                             },
+                             "language string"},
+                      Misuse{"DoubleLanguageRelease",
+                             [] {
+                               const HLSTR language = VBCreateHlstr("abc", 3);
+                               VBDestroyHlstr(language);
+                               VBDestroyHlstr(language);
+                             },
+                             "VBDestroyHlstr: language string"}),
+    [](const ::testing::TestParamInfo<Misuse>& info) { return info.param.name; });
+
+}  // namespace
