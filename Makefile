@@ -1,5 +1,6 @@
 # Thin wrapper over the CMake presets; see README.md.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all build deps test demo asan asan-test bench fuzz clean
 

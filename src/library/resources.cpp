@@ -18,9 +18,10 @@ constexpr DialogItem kAboutItems[] = {
     {DialogItemKind::DefPushButton, win::IDOK, 75, 90, 50, 14, "OK", 0},
     {DialogItemKind::StaticCenter, kNoId, 31, 7, 149, 8, "VB Trapwise Custom Control", 0},
     {DialogItemKind::StaticLeft, kNoId, 80, 15, 45, 8, "Version 1.0", 0},
-    {DialogItemKind::StaticLeft, kNoId, 40, 30, 130, 8, "Copyright (c) 2026 the dizez developers",
-     0},
-    {DialogItemKind::StaticLeft, kNoId, 50, 40, 109, 8, "Support: see the dizez README", 0},
+    // The notice and the support line fit their 130 and 109 units at the
+    // font's four units a character.
+    {DialogItemKind::StaticLeft, kNoId, 40, 30, 130, 8, "(c) 2026 the dizez developers", 0},
+    {DialogItemKind::StaticLeft, kNoId, 50, 40, 109, 8, "Support: dizez README", 0},
     {DialogItemKind::Icon, kNoId, 5, 2, 18, 20, nullptr, kIconTopLeft},
     {DialogItemKind::BlackFrame, kNoId, 29, 3, 152, 77, nullptr, 0},
     {DialogItemKind::Icon, kNoId, 90, 55, 18, 20, nullptr, kIconMiddle},

@@ -163,6 +163,22 @@ TEST(LibraryResources, AboutDialogIsLaidOutInDialogUnits) {
   EXPECT_NE(dialog.items[4].text, nullptr);
 }
 
+// The About box's texts are drawn at the font's average width of four
+// dialog units a character: a longer text is cut off in its rectangle.
+TEST(LibraryResources, AboutDialogTextsFitTheirRectangles) {
+  constexpr int kUnitsPerCharacter = 4;
+  const win::Resource* resource =
+      win::FindResource(StaticLibrary()->Instance(), ResourceType::Dialog, kAboutDialogName);
+  ASSERT_NE(resource, nullptr);
+  const auto& dialog = *static_cast<const win::DialogTemplate*>(resource->data);
+  for (size_t i = 0; i < dialog.itemCount; ++i) {
+    const win::DialogItem& item = dialog.items[i];
+    if (item.text == nullptr) continue;
+    SCOPED_TRACE(item.text);
+    EXPECT_LE(static_cast<int>(std::strlen(item.text)) * kUnitsPerCharacter, item.cx);
+  }
+}
+
 TEST(LibraryResources, ModuleListsItsResourcesAndDescription) {
   EXPECT_EQ(DesktopModuleResources(), &kLibraryResources);
   EXPECT_EQ(kLibraryResources.count, 7u);

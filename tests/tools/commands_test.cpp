@@ -1,0 +1,196 @@
+// The tool's commands end to end: usage errors (exit 2, one line naming the
+// option), the design-time property list with --set and --save, the About
+// box without a terminal, and the table commands through files.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tool_support.h"
+
+namespace {
+
+using namespace dizez_tool_test;
+
+size_t Lines(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(Commands, UsageErrorsExitTwoWithOneLine) {
+  TempDir dir;
+  WriteFile(dir.Path("app.lua"), "print('not reached')\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"bogus"}, "dizez: The following argument was not expected: bogus"},
+      {{"run"}, "dizez: run: a SCRIPT is required"},
+      {{"run", "--bogus", "app.lua"}, "dizez: run: unknown option --bogus"},
+      {{"run", "--form"}, "dizez: --form: 1 required TEXT missing"},
+      {{"run", "--answers", "retry,maybe", "app.lua"},
+       "dizez: --answers: item 2 \"maybe\" is not an answer"},
+      {{"run", "--answers", "8", "app.lua"}, "dizez: --answers: item 1 \"8\" is not an answer"},
+      {{"table"}, "dizez: A subcommand is required"},
+      {{"table", "compile", "a.msg"}, "dizez: --output is required"},
+      {{"table", "dump"}, "dizez: TABLE is required"},
+      {{"properties", "--set", "NoEquals"},
+       "dizez: --set: expected NAME=VALUE, found \"NoEquals\""},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunTool(c.args, dir.Root());
+    EXPECT_EQ(run.exitCode, 2) << c.args.front() << " " << run.err;
+    EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
+    EXPECT_EQ(Lines(run.err), 1u) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(Commands, NoCommandPrintsUsage) {
+  TempDir dir;
+  const ToolRun bare = RunTool({}, dir.Root());
+  EXPECT_EQ(bare.exitCode, 2);
+  EXPECT_NE(bare.err.find("Subcommands:"), std::string::npos);
+  const ToolRun help = RunTool({"--help"}, dir.Root());
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* command : {"run", "properties", "about", "table"}) {
+    EXPECT_NE(help.out.find(std::string("  ") + command + " "), std::string::npos) << command;
+  }
+}
+
+TEST(Commands, PropertiesListsTheDesignTimeProperties) {
+  TempDir dir;
+  const ToolRun run = RunTool({"properties"}, dir.Root());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "DIzez1 (DIzez)\n"
+            "  About...            Click on '...' for About Box.\n"
+            "  DeveloperMode       False\n"
+            "  DisplayNumber       False\n"
+            "  Enabled             True\n"
+            "  ErrorBoxTitle       \n"
+            "  ErrorLogName        \n"
+            "  ErrorMemoryEnabled  False\n"
+            "  ErrorTableName      \n"
+            "  Index               0\n"
+            "  Left                0\n"
+            "  LogEnabled          False\n"
+            "  LogFormat           0 - Text\n"
+            "  MessageLiteral      False\n"
+            "  Name                DIzez1\n"
+            "  TableEnabled        False\n"
+            "  Tag                 \n"
+            "  Top                 0\n");
+}
+
+TEST(Commands, PropertiesSetsSavesAndTheFormLoadsBack) {
+  TempDir dir;
+  const ToolRun saved =
+      RunTool({"properties", "Orders", "--set", "LogFormat=Comma Delimited", "--set",
+               "LogEnabled=true", "--set", "ErrorLogName=orders.log", "--set", "Left=240", "--set",
+               "ErrorBoxTitle=Say \"hi\"", "--save", "orders.frm"},
+              dir.Root());
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
+  EXPECT_NE(saved.out.find("  LogFormat           1 - Comma Delimited\n"), std::string::npos);
+  EXPECT_NE(saved.out.find("  LogEnabled          True\n"), std::string::npos);
+  const std::string form = ReadFile(dir.Path("orders.frm"));
+  EXPECT_EQ(form.rfind("Begin DIzez Orders\n   Left ", 0), 0u) << form;
+  for (const char* line : {"   LogFormat          =   1\n", "   LogEnabled         =   -1\n",
+                           "   ErrorLogName       =   \"orders.log\"\n",
+                           "   ErrorBoxTitle      =   \"Say \"\"hi\"\"\"\n",
+                           "   UserLogTitle5      =   \"User Log Field:\"\n"}) {
+    EXPECT_NE(form.find(line), std::string::npos) << line << form;
+  }
+  EXPECT_EQ(form.find("   Name "), std::string::npos);
+  EXPECT_EQ(form.find("   Index "), std::string::npos);
+
+  // Listed again from the form, with one more setting, saved again: the
+  // same form but for that setting.
+  const ToolRun again =
+      RunTool({"properties", "--form", "orders.frm", "--set", "LogFormat=0", "--save", "again.frm"},
+              dir.Root());
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  std::string expected = form;
+  expected.replace(expected.find("LogFormat          =   1"), 24, "LogFormat          =   0");
+  EXPECT_EQ(ReadFile(dir.Path("again.frm")), expected);
+
+  // And the application sees the saved configuration at run time.
+  WriteFile(dir.Path("app.lua"),
+            "print(Orders.LogFormat, Orders.LogEnabled, Orders.ErrorBoxTitle, Orders.Left)\n");
+  const ToolRun run = RunTool({"run", "--form", "orders.frm", "app.lua"}, dir.Root());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "1\ttrue\tSay \"hi\"\t240\n");
+}
+
+TEST(Commands, PropertiesFailuresNameTheOptionAndLeaveNoForm) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"--set", "LogFormat=2"}, "--set LogFormat=2: DIzez1.LogFormat = 2 is out of range 0 to 1"},
+      {{"--set", "LogFormat=Binary"}, "--set LogFormat=Binary: LogFormat takes a number from 0"},
+      {{"--set", "LogEnabled=maybe"}, "--set LogEnabled=maybe: LogEnabled takes True or False"},
+      {{"--set", "Left=far"}, "--set Left=far: Left takes an integer"},
+      {{"--set", "ErrorNumber=5"},
+       "--set ErrorNumber=5: DIzez1.ErrorNumber cannot be set at design time"},
+      {{"--set", "Nope=1"}, "--set Nope=1: DIzez1 has no property Nope"},
+      {{"--set", "ErrorBoxTitle=a\nb"}, "cannot save DIzez1.ErrorBoxTitle: its text holds"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"properties"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--save", "out.frm"});
+    const ToolRun run = RunTool(args, dir.Root());
+    EXPECT_EQ(run.exitCode, 1) << c.args.back();
+    EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
+    EXPECT_FALSE(FileExists(dir.Path("out.frm"))) << c.args.back();
+  }
+  WriteFile(dir.Path("two.frm"), "Begin DIzez A\nEnd\nBegin DIzez B\nEnd\n");
+  const ToolRun two = RunTool({"properties", "--form", "two.frm"}, dir.Root());
+  EXPECT_EQ(two.exitCode, 1);
+  EXPECT_EQ(two.err, "two.frm: the form holds 2 controls; name the one to list\n");
+  const ToolRun named = RunTool({"properties", "--form", "two.frm", "C"}, dir.Root());
+  EXPECT_EQ(named.exitCode, 1);
+  EXPECT_EQ(named.err, "two.frm: the form has no control named C\n");
+  EXPECT_EQ(RunTool({"properties", "--form", "two.frm", "B"}, dir.Root()).exitCode, 0);
+}
+
+TEST(Commands, AboutDrawsTheBoxOnceWithoutATerminal) {
+  TempDir dir;
+  const ToolRun run = RunTool({"about"}, dir.Root());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("dialog \"", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("OK"), std::string::npos);
+  EXPECT_EQ(run.out.substr(run.out.size() - 16), "  action: close\n");
+  EXPECT_EQ(run.out.find("dialog \"", 1), std::string::npos);  // drawn once
+}
+
+TEST(Commands, TableCompileDumpCheckThroughFiles) {
+  TempDir dir;
+  WriteFile(dir.Path("a.msg"),
+            "# demo\n%pad space\n10 5 Saved.\n20 30 Locked\\r\\nby another user.\n");
+  ASSERT_EQ(RunTool({"table", "compile", "a.msg", "-o", "a.tbl"}, dir.Root()).exitCode, 0);
+  EXPECT_EQ(ReadFile(dir.Path("a.tbl")).size(), 3u * 204u);
+  const ToolRun dump = RunTool({"table", "dump", "a.tbl"}, dir.Root());
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  WriteFile(dir.Path("b.msg"), dump.out);
+  ASSERT_EQ(RunTool({"table", "compile", "b.msg", "--output", "b.tbl"}, dir.Root()).exitCode, 0);
+  EXPECT_EQ(ReadFile(dir.Path("b.tbl")), ReadFile(dir.Path("a.tbl")));
+  EXPECT_EQ(RunTool({"table", "check", "b.tbl"}, dir.Root()).out,
+            "b.tbl: valid header, 2 messages\n");
+
+  WriteFile(dir.Path("bad.msg"), "10 5 a\n5 5 b\n");
+  const ToolRun bad = RunTool({"table", "compile", "bad.msg", "-o", "bad.tbl"}, dir.Root());
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.err, "bad.msg:2: number 5 is out of order: it comes after 10 (line 1)\n");
+  EXPECT_FALSE(FileExists(dir.Path("bad.tbl")));
+
+  WriteFile(dir.Path("junk.tbl"), "not a table");
+  const ToolRun junk = RunTool({"table", "dump", "junk.tbl"}, dir.Root());
+  EXPECT_EQ(junk.exitCode, 1);
+  EXPECT_EQ(junk.out, "");
+  EXPECT_EQ(junk.err.rfind("junk.tbl: no valid header record", 0), 0u) << junk.err;
+}
+
+}  // namespace

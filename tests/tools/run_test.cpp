@@ -1,0 +1,243 @@
+// `dizez run` end to end: the built tool runs small scripts against the real
+// control module. Properties by name with their Lua types, the standard
+// ones included; the host's access rules as Lua errors with file:line and
+// exit 1, changing nothing; the script's arguments, its own errors and
+// os.exit; forms and design mode.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tool_support.h"
+
+namespace {
+
+using namespace dizez_tool_test;
+
+class RunScript : public ::testing::Test {
+ protected:
+  ToolRun Run(const std::string& script, const std::vector<std::string>& options = {},
+              const std::vector<std::string>& args = {}) {
+    WriteFile(dir_.Path("app.lua"), script);
+    std::vector<std::string> command{"run"};
+    command.insert(command.end(), options.begin(), options.end());
+    command.push_back("app.lua");
+    command.insert(command.end(), args.begin(), args.end());
+    return RunTool(command, dir_.Root());
+  }
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
+
+  TempDir dir_;
+};
+
+TEST_F(RunScript, PropertiesByNameWithTheirLuaTypes) {
+  const ToolRun run = Run(R"(
+local c = AddControl("DIzez", "Err")
+print(c == Err, tostring(c))
+print(c.Name, c.Index, c.Left, c.Top, c.Tag == "", c.Enabled)
+c.Left, c.Top, c.Tag, c.Index = 120, -5, 'tag "x"', 3
+print(c.Left, c.Top, c.Tag, c.Index)
+print(math.type(c.ErrorNumber), math.type(c.ErrorLine), type(c.LogEnabled), type(c.ErrorLogName))
+c.LogEnabled = true; print(c.LogEnabled)
+c.LogEnabled = 0; print(c.LogEnabled)
+c.LogEnabled = -1; print(c.LogEnabled)
+c.LogFormat = 1; print(c.LogFormat)
+c.ErrorLine = 2147483647; print(c.ErrorLine)
+c.ErrorLine = -2147483648; print(c.ErrorLine)
+c.ErrorNumber = 0; print(c.ErrorResult)
+c.ErrorLogText = "bytes \xE9\xFF\r\n end"; print(c.ErrorLogText == "bytes \xE9\xFF\r\n end")
+c["ErrorUserID"] = "JSMITH"; print(c["ErrorUserID"])
+print(c.errorlogtext == c.ErrorLogText)
+)");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "true\tErr (DIzez)\n"
+            "Err\t0\t0\t0\ttrue\ttrue\n"
+            "120\t-5\ttag \"x\"\t3\n"
+            "integer\tinteger\tboolean\tstring\n"
+            "true\nfalse\ntrue\n"
+            "1\n2147483647\n-2147483648\n0\ntrue\nJSMITH\ntrue\n");
+}
+
+TEST_F(RunScript, EnabledFalseStopsTheTriggerWithResultMinusOne) {
+  const ToolRun run = Run(R"(
+local c = AddControl("DIzez")
+c.ErrorLogName = "app.log"; c.LogEnabled = true
+c.Enabled = false
+c.ErrorNumber = 7
+print(c.ErrorResult, io.open("app.log") == nil)
+)");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "-1\ttrue\n");
+}
+
+TEST_F(RunScript, ARenamedControlIsAGlobalByItsNewName) {
+  const ToolRun run = Run(R"(
+AddControl("DIzez")
+function Errors_ErrorTrap(e) print("trap of Errors", e.ErrorNumber) e.ErrorAction = ActionCancel end
+DIzez1.Name = "Errors"
+print(DIzez1, Errors.Name)
+Errors.ErrorNumber = 12
+local again = AddControl("DIzez")
+print(again.Name)
+)");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "nil\tErrors\ntrap of Errors\t12\nDIzez1\n");
+}
+
+TEST_F(RunScript, ErrorEXENameIsTheScriptsFullPath) {
+  const ToolRun run = Run("local c = AddControl('DIzez')\nprint(c.ErrorEXEName)\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, Path("app.lua") + "\n");
+}
+
+TEST_F(RunScript, AccessRulesAreLuaErrorsWithFileAndLine) {
+  struct Case {
+    const char* line;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"print(c.ErrorMessage)", "DIzez1.ErrorMessage cannot be read at run time"},
+      {"print(c['About...'])", "DIzez1.About... cannot be read at run time"},
+      {"print(c.ErrorMessageVB)", "DIzez1.ErrorMessageVB cannot be read at run time"},
+      {"c.ErrorResult = 5", "DIzez1.ErrorResult cannot be set at run time"},
+      {"c.ErrorEXEName = 'x'", "DIzez1.ErrorEXEName cannot be set at run time"},
+      {"c.NoSuch = 1", "DIzez1 has no property NoSuch"},
+      {"print(c.NoSuch)", "DIzez1 has no property NoSuch"},
+      {"c.ErrorNumber = '5'", "DIzez1.ErrorNumber takes an integer, not a string"},
+      {"c.ErrorLogName = 5", "DIzez1.ErrorLogName takes a string, not an integer"},
+      {"c.LogEnabled = 'yes'", "DIzez1.LogEnabled takes a boolean, not a string"},
+      {"c.ErrorNumber = 40000", "DIzez1.ErrorNumber = 40000 is out of range -32768 to 32767"},
+      {"c.LogFormat = 2", "DIzez1.LogFormat = 2 is out of range 0 to 1"},
+      {"c.LogFormat = -1", "DIzez1.LogFormat = -1 is out of range 0 to 1"},
+      {"c.ErrorLine = 1.5", "DIzez1.ErrorLine takes integers, not 1.5"},
+      {"c.Tag = {}", "DIzez1.Tag cannot take a table value"},
+      {"c.ErrorLogText = nil", "DIzez1.ErrorLogText cannot take a nil value"},
+      {"c.ErrorLogText = 'a\\0b'", "DIzez1.ErrorLogText takes a text without zero bytes"},
+      {"c.Name = ''", "DIzez1.Name cannot be empty"},
+      {"AddControl('Nope')", "Form1: no control class Nope is registered"},
+      {"AddControl('DIzez', 'dizez1')", "Form1 already has a control named dizez1"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run =
+        Run(std::string("local c = AddControl('DIzez')\n") + c.line + "\nprint('not reached')\n");
+    EXPECT_EQ(run.exitCode, 1) << c.line;
+    EXPECT_EQ(run.err, std::string("app.lua:2: ") + c.error + "\n") << c.line;
+    EXPECT_EQ(run.out, "") << c.line;
+  }
+}
+
+TEST_F(RunScript, ARefusedSetChangesNothing) {
+  const ToolRun run = Run(R"(
+local c = AddControl("DIzez")
+c.ErrorLogText = "kept"; c.LogFormat = 1; c.ErrorLine = 9
+print(pcall(function() c.ErrorLogText = 5 end))
+print(pcall(function() c.LogFormat = 7 end))
+print(pcall(function() c.ErrorLine = 2^40 end))
+print(c.ErrorLogText, c.LogFormat, c.ErrorLine)
+)");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "false\tapp.lua:4: DIzez1.ErrorLogText takes a string, not an integer\n"
+            "false\tapp.lua:5: DIzez1.LogFormat = 7 is out of range 0 to 1\n"
+            "false\tapp.lua:6: DIzez1.ErrorLine = 1099511627776 is out of range -2147483648 to "
+            "2147483647\n"
+            "kept\t1\t9\n");
+}
+
+TEST_F(RunScript, TheScriptsArgumentsAndItsOwnErrors) {
+  ToolRun run = Run("print(arg[0], #arg, arg[1], arg[2], ...)\n", {}, {"one", "--two"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "app.lua\t2\tone\t--two\tone\t--two\n");
+
+  run = Run("print('start')\nlocal x = = 1\n");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("app.lua:2: unexpected symbol near '='", 0), 0u) << run.err;
+
+  run = Run("\n\nerror('stopped here')\n");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "app.lua:3: stopped here\n");
+
+  run = Run("error({})\n");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "app.lua: (error object is a table value)\n");
+
+  run = Run("print('bye') os.exit(3) print('not reached')\n");
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.out, "bye\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Run("os.exit(false)").exitCode, 1);
+  EXPECT_EQ(Run("os.exit()").exitCode, 0);
+}
+
+TEST_F(RunScript, AMissingScriptIsAOneLineFailure) {
+  const ToolRun run = RunTool({"run", "missing.lua"}, Path(""));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "cannot open missing.lua: No such file or directory\n");
+}
+
+TEST_F(RunScript, AFormPlacesItsControlsFirst) {
+  WriteFile(Path("app.frm"),
+            "Begin DIzez Orders\n"
+            "   ErrorLogName  =   \"orders.log\"\n"
+            "   LogEnabled    =   -1\n"
+            "   LogFormat     =   1\n"
+            "   Tag           =   \"from \"\"the\"\" form\"\n"
+            "End\n"
+            "Begin DIzez Second\n"
+            "End\n");
+  const ToolRun run = Run(
+      "print(Orders.ErrorLogName, Orders.LogEnabled, Orders.LogFormat, Orders.Tag)\n"
+      "print(Second.Name, Orders.ErrorEXEName == Second.ErrorEXEName, #Orders.ErrorEXEName > 0)\n",
+      {"--form", "app.frm"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "orders.log\ttrue\t1\tfrom \"the\" form\nSecond\ttrue\ttrue\n");
+}
+
+TEST_F(RunScript, FormErrorsNameTheFileAndLine) {
+  struct Case {
+    const char* form;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"Begin DIzez A\n  LogFormat = 5\nEnd\n",
+       "app.frm:2: A.LogFormat = 5 is out of range 0 to 1"},
+      {"Begin DIzez A\n  Nope = 5\nEnd\n", "app.frm:2: A has no property Nope"},
+      {"Begin DIzez A\n  ErrorLogName = 5\nEnd\n",
+       "app.frm:2: A.ErrorLogName takes a string, not an integer"},
+      {"\nBegin Other A\nEnd\n", "app.frm:2: Form1: no control class Other is registered"},
+      {"Begin DIzez A\nEnd\nBegin DIzez a\nEnd\n",
+       "app.frm:3: Form1 already has a control named a"},
+      {"Begin DIzez A\n", "app.frm:1: the block of A has no End"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(Path("app.frm"), c.form);
+    const ToolRun run = Run("print('not reached')\n", {"--form", "app.frm"});
+    EXPECT_EQ(run.exitCode, 1) << c.form;
+    EXPECT_EQ(run.err, std::string(c.error) + "\n") << c.form;
+    EXPECT_EQ(run.out, "");
+  }
+  const ToolRun missing = Run("print('not reached')\n", {"--form", "none.frm"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "cannot read none.frm: No such file or directory\n");
+}
+
+TEST_F(RunScript, DesignModeAppliesTheDesignTimeRules) {
+  const ToolRun run = Run(R"(
+local c = AddControl("DIzez")
+print(c["About..."])
+c.ErrorLogName = "design.log"
+print(c.ErrorLogName)
+print(pcall(function() c.ErrorNumber = 5 end))
+print(pcall(function() return c.ErrorResult end))
+)",
+                          {"--design"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Click on '...' for About Box.\n"
+            "design.log\n"
+            "false\tapp.lua:6: DIzez1.ErrorNumber cannot be set at design time\n"
+            "false\tapp.lua:7: DIzez1.ErrorResult cannot be read at design time\n");
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// Whole-file reads and atomic writes (temporary file, fsync, rename).
+#include "files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "tool_error.h"
+
+namespace dizez::tool {
+namespace {
+
+constexpr size_t kReadChunk = 64 * 1024;
+constexpr mode_t kNewFileMode = 0666;
+
+std::string Reason(int error) {
+  return std::strerror(error);
+}
+
+// Retries on EINTR; false with errno set on failure.
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// The permissions a new file gets under the process's umask.
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return kNewFileMode & ~mask;
+}
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Failure("cannot read " + path + ": " + Reason(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    throw Failure("cannot read " + path + ": " + Reason(EISDIR));
+  }
+  std::string bytes;
+  std::vector<char> chunk(kReadChunk);
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      throw Failure("cannot read " + path + ": " + Reason(error));
+    }
+    if (got == 0) break;
+    bytes.append(chunk.data(), static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+void WriteFileAtomically(const std::string& path, const std::string& bytes) {
+  std::string temporary = path + ".XXXXXX";
+  std::vector<char> name(temporary.begin(), temporary.end());
+  name.push_back('\0');
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) throw Failure("cannot write " + path + ": " + Reason(errno));
+  temporary = name.data();
+  const auto fail = [&](int error) {
+    ::unlink(temporary.c_str());
+    throw Failure("cannot write " + path + ": " + Reason(error));
+  };
+  // mkostemp makes the file 0600; a table or a form is an ordinary file.
+  if (::fchmod(fd, NewFileMode()) != 0 || !WriteAll(fd, bytes.data(), bytes.size()) ||
+      ::fsync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    fail(error);
+  }
+  if (::close(fd) != 0) fail(errno);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno);
+}
+
+}  // namespace dizez::tool

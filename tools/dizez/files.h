@@ -1,0 +1,17 @@
+// Whole-file reads and writes for the tool. A write goes to a temporary file
+// in the target's directory and is renamed over the target only when all of
+// it is on disk, so a failed command never leaves a partial file behind.
+#pragma once
+
+#include <string>
+
+namespace dizez::tool {
+
+// The file's bytes. Throws Failure("cannot read FILE: reason").
+std::string ReadWholeFile(const std::string& path);
+
+// Replaces path by bytes, atomically. Throws Failure("cannot write FILE:
+// reason"); the target is then untouched and no temporary file is left.
+void WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+}  // namespace dizez::tool

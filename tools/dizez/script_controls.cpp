@@ -1,0 +1,204 @@
+// Controls in Lua: a userdata per control whose fields are the control's
+// properties (read and set through the host, with its conversions and access
+// rules), globals by control name, AddControl, and the handlers asked for
+// each <control>_<event> function.
+#include <cmath>
+#include <cstdio>
+
+#include "script_state.h"
+#include "tool_error.h"
+
+namespace dizez::tool {
+namespace {
+
+constexpr char kControlType[] = "dizez.Control";
+// The registry table that maps a control (light userdata) to its userdata.
+constexpr char kControlsKey[] = "dizez.controls";
+constexpr char kEventSeparator = '_';
+
+struct ControlBox {
+  Control* control;
+};
+
+Control* CheckControl(lua_State* lua) {
+  return static_cast<ControlBox*>(luaL_checkudata(lua, 1, kControlType))->control;
+}
+
+std::string Describe(lua_State* lua, int index) {
+  char number[64];
+  std::snprintf(number, sizeof number, "%.14g", lua_tonumber(lua, index));
+  return number;
+}
+
+int ControlIndex(lua_State* lua) {
+  Control* control = CheckControl(lua);
+  size_t length = 0;
+  const char* key = luaL_checklstring(lua, 2, &length);
+  ScriptState& state = StateOf(lua);
+  const bool ok = Attempt(state, [&] { state.value = control->Get(std::string(key, length)); });
+  if (!ok) return RaiseFailure(lua, state);
+  PushValue(lua, state.value);
+  return 1;
+}
+
+int ControlNewIndex(lua_State* lua) {
+  Control* control = CheckControl(lua);
+  size_t length = 0;
+  const char* key = luaL_checklstring(lua, 2, &length);
+  ScriptState& state = StateOf(lua);
+  BindEvents(lua, state);
+  const bool ok = Attempt(state, [&] {
+    const std::string name(key, length);
+    control->Set(name, ValueFromLua(lua, 3, control->Name() + "." + name));
+  });
+  const bool faceFailed = TakeFaceError(state);
+  if (state.exitRequested) return RaiseExit(lua);
+  if (!ok || faceFailed) return RaiseFailure(lua, state);
+  BindControlGlobals(lua, state);  // the set may have renamed a control
+  return 0;
+}
+
+int ControlToString(lua_State* lua) {
+  Control* control = CheckControl(lua);
+  lua_pushfstring(lua, "%s (%s)", control->Name().c_str(), control->ClassName().c_str());
+  return 1;
+}
+
+}  // namespace
+
+Value ValueFromLua(lua_State* lua, int index, const std::string& what) {
+  switch (lua_type(lua, index)) {
+    case LUA_TBOOLEAN:
+      return lua_toboolean(lua, index) != 0;
+    case LUA_TNUMBER: {
+      int integral = 0;
+      const lua_Integer number = lua_tointegerx(lua, index, &integral);
+      if (!integral) throw Failure(what + " takes integers, not " + Describe(lua, index));
+      return static_cast<int64_t>(number);
+    }
+    case LUA_TSTRING: {
+      size_t length = 0;
+      const char* text = lua_tolstring(lua, index, &length);
+      return std::string(text, length);
+    }
+    default:
+      throw Failure(what + " cannot take a " + luaL_typename(lua, index) + " value");
+  }
+}
+
+void PushValue(lua_State* lua, const Value& value) {
+  if (const auto* flag = std::get_if<bool>(&value)) {
+    lua_pushboolean(lua, *flag ? 1 : 0);
+  } else if (const auto* number = std::get_if<int64_t>(&value)) {
+    lua_pushinteger(lua, static_cast<lua_Integer>(*number));
+  } else {
+    const std::string& text = std::get<std::string>(value);
+    lua_pushlstring(lua, text.data(), text.size());
+  }
+}
+
+void RegisterControlType(lua_State* lua) {
+  luaL_newmetatable(lua, kControlType);
+  const luaL_Reg methods[] = {{"__index", ControlIndex},
+                              {"__newindex", ControlNewIndex},
+                              {"__tostring", ControlToString},
+                              {nullptr, nullptr}};
+  luaL_setfuncs(lua, methods, 0);
+  lua_pop(lua, 1);
+  lua_newtable(lua);
+  lua_setfield(lua, LUA_REGISTRYINDEX, kControlsKey);
+}
+
+void PushControl(lua_State* lua, Control* control) {
+  lua_getfield(lua, LUA_REGISTRYINDEX, kControlsKey);
+  if (lua_rawgetp(lua, -1, control) == LUA_TNIL) {
+    lua_pop(lua, 1);
+    auto* box = static_cast<ControlBox*>(lua_newuserdatauv(lua, sizeof(ControlBox), 0));
+    box->control = control;
+    luaL_setmetatable(lua, kControlType);
+    lua_pushvalue(lua, -1);
+    lua_rawsetp(lua, -3, control);
+  }
+  lua_remove(lua, -2);
+}
+
+void BindControlGlobals(lua_State* lua, ScriptState& state) {
+  for (auto& [control, bound] : state.globals) {
+    const std::string& name = control->Name();
+    if (name == bound) continue;
+    if (!bound.empty()) {
+      lua_pushglobaltable(lua);
+      lua_pushlstring(lua, bound.data(), bound.size());
+      lua_rawget(lua, -2);
+      PushControl(lua, control);
+      const bool stillOurs = lua_rawequal(lua, -1, -2) != 0;
+      lua_pop(lua, 2);
+      if (stillOurs) {
+        lua_pushlstring(lua, bound.data(), bound.size());
+        lua_pushnil(lua);
+        lua_rawset(lua, -3);
+      }
+      lua_pop(lua, 1);
+    }
+    PushControl(lua, control);
+    lua_setglobal(lua, name.c_str());
+    bound = name;
+  }
+}
+
+void BindEvents(lua_State* lua, ScriptState& state) noexcept {
+  lua_pushglobaltable(lua);
+  lua_pushnil(lua);
+  while (lua_next(lua, -2) != 0) {
+    if (lua_type(lua, -2) == LUA_TSTRING && lua_type(lua, -1) == LUA_TFUNCTION) {
+      size_t length = 0;
+      const char* key = lua_tolstring(lua, -2, &length);
+      Attempt(state, [&] {
+        const std::string global(key, length);
+        for (const auto& entry : state.globals) {
+          Control* control = entry.first;
+          const std::string& name = control->Name();
+          if (global.size() <= name.size() + 1 || global.compare(0, name.size(), name) != 0 ||
+              global[name.size()] != kEventSeparator) {
+            continue;
+          }
+          const std::string event = global.substr(name.size() + 1);
+          if (!state.bound.insert({control, event}).second) continue;
+          try {
+            ScriptState* owner = &state;
+            control->OnEvent(event, [owner, event](Control& fired, EventArgs& args) {
+              DispatchEvent(*owner, fired, event, args);
+            });
+          } catch (const Error&) {
+            // Not an event of this control: an ordinary function of the script.
+          }
+        }
+      });
+    }
+    lua_pop(lua, 1);
+  }
+  lua_pop(lua, 1);
+}
+
+int AddControlFunction(lua_State* lua) {
+  size_t classLength = 0;
+  const char* className = luaL_checklstring(lua, 1, &classLength);
+  size_t nameLength = 0;
+  const char* name = luaL_optlstring(lua, 2, "", &nameLength);
+  ScriptState& state = StateOf(lua);
+  Control* placed = nullptr;
+  const bool ok = Attempt(state, [&] {
+    placed =
+        &state.form->AddControl(std::string(className, classLength), std::string(name, nameLength));
+    state.globals.emplace(placed, std::string());
+  });
+  const bool faceFailed = TakeFaceError(state);
+  if (state.exitRequested) return RaiseExit(lua);
+  if (!ok || faceFailed) return RaiseFailure(lua, state);
+  BindControlGlobals(lua, state);
+  BindEvents(lua, state);
+  PushControl(lua, placed);
+  return 1;
+}
+
+}  // namespace dizez::tool

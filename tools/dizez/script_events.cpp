@@ -1,0 +1,145 @@
+// Events in Lua: the host runs a control's handler, which calls the global
+// function <control>_<event> under lua_pcall with one argument e whose
+// fields are the event's parameters; assigning a field is the by-reference
+// write. A failing function becomes an exception the host keeps and reports
+// after the property set that fired the event.
+#include <cctype>
+
+#include "script_state.h"
+#include "tool_error.h"
+
+namespace dizez::tool {
+namespace {
+
+constexpr char kEventArgsType[] = "dizez.EventArgs";
+constexpr int kDispatchSlots = 4;
+
+struct ArgsBox {
+  EventArgs* args;  // null once the handler has returned
+};
+
+// One handler call in progress, handed to CallHandler.
+struct EventCall {
+  EventArgs* args;
+  std::string function;    // the global that handles it
+  int anchor = LUA_NOREF;  // registry reference that keeps e alive until detached
+};
+
+// The parameter named name (any case), or Count() when there is none.
+size_t IndexOf(const EventArgs& args, const std::string& name) {
+  const auto lowered = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const std::string key = lowered(name);
+  for (size_t i = 0; i < args.Count(); ++i) {
+    if (lowered(args.Name(i)) == key) return i;
+  }
+  return args.Count();
+}
+
+EventArgs* CheckArgs(lua_State* lua) {
+  auto* box = static_cast<ArgsBox*>(luaL_checkudata(lua, 1, kEventArgsType));
+  if (box->args == nullptr) {
+    luaL_error(lua, "the arguments of an event can be used only while its handler runs");
+  }
+  return box->args;
+}
+
+int ArgsIndex(lua_State* lua) {
+  EventArgs* args = CheckArgs(lua);
+  size_t length = 0;
+  const char* key = luaL_checklstring(lua, 2, &length);
+  ScriptState& state = StateOf(lua);
+  const bool ok = Attempt(state, [&] {
+    const std::string name(key, length);
+    const size_t index = IndexOf(*args, name);
+    if (index < args->Count() && args->IsString(index)) {
+      state.value = args->GetString(name);
+    } else {
+      state.value = args->GetInteger(name);  // throws for an unknown name
+    }
+  });
+  if (!ok) return RaiseFailure(lua, state);
+  PushValue(lua, state.value);
+  return 1;
+}
+
+int ArgsNewIndex(lua_State* lua) {
+  EventArgs* args = CheckArgs(lua);
+  size_t length = 0;
+  const char* key = luaL_checklstring(lua, 2, &length);
+  ScriptState& state = StateOf(lua);
+  const bool ok = Attempt(state, [&] {
+    const std::string name(key, length);
+    const std::string what = args->EventName() + "." + name;
+    const size_t index = IndexOf(*args, name);
+    const Value value = ValueFromLua(lua, 3, what);
+    if (index < args->Count() && args->IsString(index)) {
+      const auto* text = std::get_if<std::string>(&value);
+      if (text == nullptr) throw Failure(what + " takes a string");
+      args->SetString(name, *text);
+    } else {
+      const auto* number = std::get_if<int64_t>(&value);
+      if (index < args->Count() && number == nullptr) throw Failure(what + " takes an integer");
+      args->SetInteger(name, number != nullptr ? *number : 0);  // throws for an unknown name
+    }
+  });
+  if (!ok) return RaiseFailure(lua, state);
+  return 0;
+}
+
+// Runs under lua_pcall: looks the handler function up and calls it.
+int CallHandler(lua_State* lua) {
+  auto* call = static_cast<EventCall*>(lua_touserdata(lua, 1));
+  if (lua_getglobal(lua, call->function.c_str()) != LUA_TFUNCTION) return 0;
+  auto* box = static_cast<ArgsBox*>(lua_newuserdatauv(lua, sizeof(ArgsBox), 0));
+  box->args = call->args;
+  luaL_setmetatable(lua, kEventArgsType);
+  lua_pushvalue(lua, -1);
+  call->anchor = luaL_ref(lua, LUA_REGISTRYINDEX);
+  lua_call(lua, 1, 0);
+  return 0;
+}
+
+// Cuts e off from the arguments, which end with the handler.
+void Detach(lua_State* lua, EventCall& call) {
+  if (call.anchor == LUA_NOREF) return;
+  lua_rawgeti(lua, LUA_REGISTRYINDEX, call.anchor);
+  if (auto* box = static_cast<ArgsBox*>(lua_touserdata(lua, -1))) box->args = nullptr;
+  lua_pop(lua, 1);
+  luaL_unref(lua, LUA_REGISTRYINDEX, call.anchor);
+  call.anchor = LUA_NOREF;
+}
+
+}  // namespace
+
+void RegisterEventArgsType(lua_State* lua) {
+  luaL_newmetatable(lua, kEventArgsType);
+  const luaL_Reg methods[] = {
+      {"__index", ArgsIndex}, {"__newindex", ArgsNewIndex}, {nullptr, nullptr}};
+  luaL_setfuncs(lua, methods, 0);
+  lua_pop(lua, 1);
+}
+
+void DispatchEvent(ScriptState& state, Control& control, const std::string& event,
+                   EventArgs& args) {
+  lua_State* lua = state.lua;
+  if (state.exitRequested) return;  // the script is on its way out
+  EventCall call{&args, control.Name() + "_" + event};
+  if (!lua_checkstack(lua, kDispatchSlots)) throw Failure("the script's stack is full");
+  const int top = lua_gettop(lua);
+  lua_pushcfunction(lua, CallHandler);
+  lua_pushlightuserdata(lua, &call);
+  const int status = lua_pcall(lua, 1, 0, 0);
+  Detach(lua, call);
+  if (status == LUA_OK) return;
+  std::string message = lua_type(lua, -1) == LUA_TSTRING ? std::string(lua_tostring(lua, -1))
+                                                         : std::string("(error object is a ") +
+                                                               luaL_typename(lua, -1) + " value)";
+  lua_settop(lua, top);
+  if (state.exitRequested) message = "os.exit";  // passed on by the property set
+  throw Failure(message);
+}
+
+}  // namespace dizez::tool

@@ -1,0 +1,149 @@
+// The Lua state of `dizez run`: its globals, the script's arguments, the
+// protected run of the script, and how it ends (its end, an error, os.exit).
+#include "script_host.h"
+
+#include <cstdlib>
+
+#include "script_state.h"
+
+extern "C" {
+#include <lualib.h>
+}
+
+namespace dizez::tool {
+namespace {
+
+// The error object of os.exit: the address of this marker.
+char exitMarker;
+
+// The values of an ErrorTrap handler's e.ErrorAction.
+struct ActionConstant {
+  const char* name;
+  lua_Integer value;
+};
+constexpr ActionConstant kActions[] = {
+    {"ActionCancel", 0}, {"ActionDefault", 1}, {"ActionLogOnly", 2}, {"ActionNoLog", 3}};
+
+// os.exit([code]): ends the script with code (true 0, false 1, default 0)
+// by unwinding through the host like an error, so that everything closes.
+int ExitFunction(lua_State* lua) {
+  ScriptState& state = StateOf(lua);
+  if (lua_isboolean(lua, 1)) {
+    state.exitCode = lua_toboolean(lua, 1) ? EXIT_SUCCESS : EXIT_FAILURE;
+  } else {
+    state.exitCode = static_cast<int>(luaL_optinteger(lua, 1, EXIT_SUCCESS));
+  }
+  state.exitRequested = true;
+  return RaiseExit(lua);
+}
+
+// Runs under lua_pcall: sets up the globals, then loads and runs the script.
+int Main(lua_State* lua) {
+  ScriptState& state = StateOf(lua);
+  luaL_openlibs(lua);
+  RegisterControlType(lua);
+  RegisterEventArgsType(lua);
+  lua_getglobal(lua, "os");
+  lua_pushcfunction(lua, ExitFunction);
+  lua_setfield(lua, -2, "exit");
+  lua_pop(lua, 1);
+  lua_pushcfunction(lua, AddControlFunction);
+  lua_setglobal(lua, "AddControl");
+  for (const ActionConstant& action : kActions) {
+    lua_pushinteger(lua, action.value);
+    lua_setglobal(lua, action.name);
+  }
+  // arg[0] is the script, arg[1..n] its arguments, as the lua program has it.
+  const int count = static_cast<int>(state.args.size());
+  lua_createtable(lua, count, 1);
+  lua_pushstring(lua, state.scriptName.c_str());
+  lua_rawseti(lua, -2, 0);
+  for (int i = 0; i < count; ++i) {
+    lua_pushstring(lua, state.args[static_cast<size_t>(i)].c_str());
+    lua_rawseti(lua, -2, i + 1);
+  }
+  lua_setglobal(lua, "arg");
+  BindControlGlobals(lua, state);
+
+  if (luaL_loadfile(lua, state.scriptName.c_str()) != LUA_OK) return lua_error(lua);
+  luaL_checkstack(lua, count, "too many arguments for the script");
+  for (int i = 0; i < count; ++i) lua_pushstring(lua, state.args[static_cast<size_t>(i)].c_str());
+  lua_call(lua, count, 0);
+  return 0;
+}
+
+}  // namespace
+
+ScriptState& StateOf(lua_State* lua) {
+  return **static_cast<ScriptState**>(lua_getextraspace(lua));
+}
+
+int RaiseFailure(lua_State* lua, ScriptState& state) {
+  if (state.exitRequested) return RaiseExit(lua);
+  if (state.failureHasPosition) {
+    lua_pushstring(lua, "");
+  } else {
+    luaL_where(lua, 1);
+  }
+  lua_pushlstring(lua, state.failure.data(), state.failure.size());
+  lua_concat(lua, 2);
+  return lua_error(lua);
+}
+
+int RaiseExit(lua_State* lua) {
+  lua_pushlightuserdata(lua, &exitMarker);
+  return lua_error(lua);
+}
+
+bool TakeFaceError(ScriptState& state) noexcept {
+  std::string error;
+  Attempt(state, [&] { error = TakeUserInterfaceError(); });
+  if (error.empty()) return false;
+  state.failure = std::move(error);
+  state.failureHasPosition = false;
+  return true;
+}
+
+ScriptHost::ScriptHost(Form& form, std::string scriptName, std::vector<std::string> args)
+    : state_(std::make_unique<ScriptState>()) {
+  state_->form = &form;
+  state_->scriptName = std::move(scriptName);
+  state_->args = std::move(args);
+  for (Control* control : form.Controls()) state_->globals.emplace(control, std::string());
+  state_->lua = luaL_newstate();
+  if (state_->lua == nullptr) throw std::bad_alloc();
+  *static_cast<ScriptState**>(lua_getextraspace(state_->lua)) = state_.get();
+}
+
+ScriptHost::~ScriptHost() {
+  // The host keeps the handlers; none may call into a closed state.
+  for (const auto& [control, event] : state_->bound) {
+    try {
+      control->OnEvent(event, nullptr);
+    } catch (const Error&) {
+    }
+  }
+  lua_close(state_->lua);
+}
+
+ScriptOutcome ScriptHost::Run() {
+  lua_State* lua = state_->lua;
+  lua_pushcfunction(lua, Main);
+  const int status = lua_pcall(lua, 0, 0, 0);
+  ScriptOutcome outcome;
+  if (status != LUA_OK) {
+    if (state_->exitRequested) {
+      outcome.exitCode = state_->exitCode;
+    } else {
+      outcome.exitCode = EXIT_FAILURE;
+      outcome.message =
+          lua_type(lua, -1) == LUA_TSTRING
+              ? std::string(lua_tostring(lua, -1))
+              : state_->scriptName + ": (error object is a " + luaL_typename(lua, -1) + " value)";
+    }
+    lua_pop(lua, 1);
+  }
+  return outcome;
+}
+
+}  // namespace dizez::tool

@@ -1,0 +1,95 @@
+// The inner parts of the Lua host, shared by its source files.
+//
+// Crossing between Lua and C++: the Lua library is C, so a Lua error is a
+// longjmp that must never pass a C++ frame holding objects with destructors.
+// The C functions therefore run C++ work inside Attempt (which catches every
+// exception and keeps its message in the state) and raise Lua errors only
+// afterwards, with nothing but trivial locals alive; C++ code calls Lua only
+// through lua_pcall.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dizez/host.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+namespace dizez::tool {
+
+struct ScriptState {
+  lua_State* lua = nullptr;
+  Form* form = nullptr;
+  std::string scriptName;
+  std::vector<std::string> args;
+  // The global name each control is bound to, to follow renames.
+  std::map<Control*, std::string> globals;
+  // (control, event) pairs whose handler has been asked for.
+  std::set<std::pair<Control*, std::string>> bound;
+  // A property value read for Lua, kept here rather than in the C frame
+  // that pushes it.
+  Value value;
+  // The failure of the last Attempt, and whether its message already names
+  // where it happened (a handler's error does).
+  std::string failure;
+  bool failureHasPosition = false;
+  // Set by os.exit: the script stops with this code.
+  bool exitRequested = false;
+  int exitCode = 0;
+};
+
+ScriptState& StateOf(lua_State* lua);
+
+// Runs work, catching every exception into state.failure. work must not
+// raise Lua errors (it calls only Lua functions that cannot fail).
+template <class Work>
+bool Attempt(ScriptState& state, Work&& work) noexcept {
+  try {
+    work();
+    return true;
+  } catch (const Error& error) {
+    state.failure = error.what();
+    state.failureHasPosition = error.kind() == ErrorKind::HandlerFailed;
+  } catch (const std::exception& error) {
+    state.failure = error.what();
+    state.failureHasPosition = false;
+  }
+  return false;
+}
+
+// Raises state.failure as a Lua error, after the position of the calling Lua
+// code unless the message has its own; os.exit's request goes on instead.
+int RaiseFailure(lua_State* lua, ScriptState& state);
+// Raises the request of os.exit again (an error object no script code reads).
+int RaiseExit(lua_State* lua);
+
+// After a host call: moves the scripted face's error, if any, into
+// state.failure. True when there was one.
+bool TakeFaceError(ScriptState& state) noexcept;
+
+// Controls (script_controls.cpp).
+void RegisterControlType(lua_State* lua);
+void PushControl(lua_State* lua, Control* control);
+// Makes every control a global under its current name, dropping the global
+// of a former name that still refers to it.
+void BindControlGlobals(lua_State* lua, ScriptState& state);
+// Asks for the events of every global function named <control>_<event>.
+void BindEvents(lua_State* lua, ScriptState& state) noexcept;
+int AddControlFunction(lua_State* lua);
+
+// Values (script_controls.cpp).
+Value ValueFromLua(lua_State* lua, int index, const std::string& what);
+void PushValue(lua_State* lua, const Value& value);
+
+// Events (script_events.cpp).
+void RegisterEventArgsType(lua_State* lua);
+// Calls the handler function of the event, if the script has one.
+void DispatchEvent(ScriptState& state, Control& control, const std::string& event, EventArgs& args);
+
+}  // namespace dizez::tool

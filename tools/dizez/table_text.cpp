@@ -1,0 +1,136 @@
+// Reading and writing the texts of a table source, with their escapes.
+#include "table_text.h"
+
+#include <cstdio>
+
+namespace dizez::tool {
+namespace {
+
+constexpr char kQuote = '"';
+constexpr char kEscape = '\\';
+constexpr int kHexDigitsOfByte = 2;
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr unsigned char kLastPrintable = 0x7E;
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Decodes escapes in `in`; false with *error on a bad one.
+bool Unescape(std::string_view in, std::string* out, std::string* error) {
+  out->clear();
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != kEscape) {
+      out->push_back(in[i]);
+      continue;
+    }
+    if (++i == in.size()) {
+      *error = "a backslash ends the text; write \\\\ for a backslash";
+      return false;
+    }
+    switch (in[i]) {
+      case 'r':
+        out->push_back('\r');
+        break;
+      case 'n':
+        out->push_back('\n');
+        break;
+      case 't':
+        out->push_back('\t');
+        break;
+      case kEscape:
+      case kQuote:
+        out->push_back(in[i]);
+        break;
+      case 'x': {
+        const int high = i + 1 < in.size() ? HexValue(in[i + 1]) : -1;
+        const int low = i + 2 < in.size() ? HexValue(in[i + 2]) : -1;
+        if (high < 0 || low < 0) {
+          *error = "\\x takes two hexadecimal digits";
+          return false;
+        }
+        out->push_back(static_cast<char>(high * 16 + low));
+        i += kHexDigitsOfByte;
+        break;
+      }
+      default:
+        *error = std::string("unknown escape \\") + in[i] +
+                 "; the escapes are \\r \\n \\t \\\\ \\\" \\xHH";
+        return false;
+    }
+  }
+  return true;
+}
+
+// The escape for one byte, or the byte itself; `quoted` escapes quotes too.
+void AppendEscaped(std::string* out, unsigned char c, bool quoted) {
+  switch (c) {
+    case '\r':
+      out->append("\\r");
+      return;
+    case '\n':
+      out->append("\\n");
+      return;
+    case '\t':
+      out->append("\\t");
+      return;
+    case kEscape:
+      out->append("\\\\");
+      return;
+    default:
+      break;
+  }
+  if (c == kQuote && quoted) {
+    out->append("\\\"");
+  } else if (c < kFirstPrintable || c > kLastPrintable) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+    out->append(hex);
+  } else {
+    out->push_back(static_cast<char>(c));
+  }
+}
+
+}  // namespace
+
+bool ReadSourceText(std::string_view in, std::string* out, std::string* error) {
+  if (in.empty() || in.front() != kQuote) {
+    size_t end = in.size();
+    while (end > 0 && IsBlank(in[end - 1])) --end;
+    return Unescape(in.substr(0, end), out, error);
+  }
+  size_t close = 1;
+  while (close < in.size() && in[close] != kQuote) close += in[close] == kEscape ? 2 : 1;
+  if (close >= in.size()) {
+    *error = "the quoted text has no closing quote";
+    return false;
+  }
+  for (size_t i = close + 1; i < in.size(); ++i) {
+    if (!IsBlank(in[i])) {
+      *error = "something follows the closing quote of the text";
+      return false;
+    }
+  }
+  return Unescape(in.substr(1, close - 1), out, error);
+}
+
+std::string WriteSourceText(std::string_view bytes) {
+  // Bare only when it reads back the same: not empty, no blank at either
+  // end (the bare form drops trailing blanks), no quote in front.
+  const bool bare = !bytes.empty() && !IsBlank(bytes.front()) && !IsBlank(bytes.back()) &&
+                    bytes.front() != kQuote;
+  std::string out;
+  if (!bare) out.push_back(kQuote);
+  for (char c : bytes) AppendEscaped(&out, static_cast<unsigned char>(c), !bare);
+  if (!bare) out.push_back(kQuote);
+  return out;
+}
+
+}  // namespace dizez::tool
