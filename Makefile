@@ -32,3 +32,32 @@ asan-test: deps asan
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz
+
+# Benchmarks beside their floors, Release, in their own build directory; the
+# run ends with one "ratio" line per target and fails when one is missed.
+build-bench/CMakeCache.txt:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDIZEZ_BENCH=ON -DBUILD_TESTING=OFF
+
+bench: build-bench/CMakeCache.txt
+	cmake --build build-bench -j $(JOBS) --target dizez_bench
+	build-bench/bin/dizez_bench --benchmark_color=false
+
+# Fuzz targets (clang, libFuzzer with ASan and UBSan) in their own build
+# directory; `make fuzz` runs each target FUZZ_SECONDS, `make fuzz-ci` 30 s.
+FUZZ_SECONDS ?= 120
+FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+SANITIZE_LINK = -fsanitize=address,undefined
+
+build-fuzz/CMakeCache.txt:
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)" "-DCMAKE_C_FLAGS=$(FUZZ_FLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZE_LINK)" "-DCMAKE_SHARED_LINKER_FLAGS=$(SANITIZE_LINK)" \
+	  "-DCMAKE_MODULE_LINKER_FLAGS=$(SANITIZE_LINK)" -DDIZEZ_FUZZ=ON -DBUILD_TESTING=OFF
+
+fuzz: build-fuzz/CMakeCache.txt
+	cmake --build build-fuzz -j $(JOBS)
+	scripts/run-fuzz $(FUZZ_SECONDS)
+
+.PHONY: fuzz-ci
+fuzz-ci:
+	$(MAKE) fuzz FUZZ_SECONDS=30

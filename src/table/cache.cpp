@@ -1,11 +1,13 @@
 // The one library-wide table cache: a whole message table file held in one
-// locked global block, shared by every control of every host task, and the
-// rule that keeps it in step with the control that raises each error.
+// locked global block, shared by every control of every host task, with its
+// look-up index beside it, and the rule that keeps it in step with the
+// control that raises each error.
 #include <cstring>
 #include <limits>
 
 #include "control/errctl.h"
 #include "host/hoststr.h"
+#include "table/cacheindex.h"
 #include "table/table.h"
 #include "win/win.h"
 
@@ -28,6 +30,7 @@ struct TableCache {
   size_t tableNameLength;          // bytes of the name, no terminator
   win::HGLOBAL longNameBlock;      // the name when it does not fit; else 0
   const char* longName;            // longNameBlock, locked
+  CacheIndex index;                // empty when its block could not be had
 };
 
 // The library's one cache: at load nothing is loaded, no records, no name.
@@ -130,29 +133,49 @@ int LoadTableCache(const char* name) {
   gTableCache.block = block;
   gTableCache.recordCount = static_cast<int32_t>(length / static_cast<long>(kRecordSize));
   gTableCache.records = records;
+  // The index only speeds look-ups up: when its block cannot be had, the
+  // cache is loaded all the same and answered by the walk.
+  BuildCacheIndex(records, gTableCache.recordCount, &gTableCache.index);
   return 1;
 }
 
 int LookupMessageInCache(HCTL control, int16_t number, MessageRecord* found) {
   if (ErrCtl(control)->TableEnabled == 0) return 0;
   if (gTableCache.records == nullptr || gTableCache.recordCount <= 1) return 0;
-  for (int32_t index = 1; index < gTableCache.recordCount; ++index) {
-    const uint8_t* record = gTableCache.records + static_cast<size_t>(index) * kRecordSize;
-    const int16_t recordNumber = DecodeInt16(record + kNumberOffset);
-    if (recordNumber == number) {
-      DecodeMessageRecord(record, found);
-      const int16_t override = ErrCtl(control)->ErrorLevelOVD;
-      if (override != 0) found->level = override;
-      return 1;
-    }
-    if (recordNumber > number) return 0;
-  }
-  return 0;
+  if (gTableCache.index.block == 0) return WalkMessageInCache(control, number, found);
+  // Where the walk would stop; only a record of the wanted number there is
+  // found.
+  const int32_t position = FindInCacheIndex(gTableCache.index, number);
+  if (position >= gTableCache.recordCount) return 0;
+  const uint8_t* record = gTableCache.records + static_cast<size_t>(position) * kRecordSize;
+  if (DecodeInt16(record + kNumberOffset) != number) return 0;
+  DecodeMessageRecord(record, found);
+  const int16_t override = ErrCtl(control)->ErrorLevelOVD;
+  if (override != 0) found->level = override;
+  return 1;
+}
+
+int WalkMessageInCache(HCTL control, int16_t number, MessageRecord* found) {
+  if (ErrCtl(control)->TableEnabled == 0) return 0;
+  if (gTableCache.records == nullptr) return 0;
+  return WalkCacheImage(gTableCache.records, gTableCache.recordCount, number,
+                        ErrCtl(control)->ErrorLevelOVD, found);
+}
+
+bool TableCacheIndexed() {
+  return gTableCache.records != nullptr && gTableCache.index.block != 0;
+}
+
+void TableCacheBlocks(win::HGLOBAL* image, win::HGLOBAL* index) {
+  const bool loaded = gTableCache.records != nullptr;
+  *image = loaded ? gTableCache.block : 0;
+  *index = loaded ? gTableCache.index.block : 0;
 }
 
 int FreeTableCache(int exitCode) {
   (void)exitCode;
   if (gTableCache.records == nullptr) return 1;
+  FreeCacheIndex(&gTableCache.index);
   ReleaseBlock(gTableCache.block);
   gTableCache.block = 0;
   gTableCache.records = nullptr;

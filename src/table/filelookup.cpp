@@ -1,6 +1,7 @@
 // The look-up that reads the message table file itself: a buffered stream
-// read from the start up to the first record whose number is not below the
-// wanted one. A table that cannot be used answers with a built-in text.
+// read from the start, in pieces of whole records, up to the first record
+// whose number is not below the wanted one. A table that cannot be used
+// answers with a built-in text.
 #include <cstdio>
 #include <cstring>
 
@@ -48,6 +49,20 @@ MessageRecord FailureResult(int16_t number, const char (&text)[N]) {
   return result;
 }
 
+// The records are read in pieces of whole records: first as many as the
+// stream's usual 4 KB buffer holds, then twice as many each time, so a
+// look-up near the start reads what a record-by-record read would, and one
+// far down the table makes few large reads. The stream's own buffer is one
+// first piece long: every piece is a whole number of buffers, which the
+// stream reads straight into the piece. Library-wide: a look-up runs to its
+// end before another begins.
+constexpr size_t kFirstPieceRecords = 20;
+constexpr size_t kLargestPieceRecords = 640;  // about 128 KB
+constexpr size_t kStreamBufferSize = kFirstPieceRecords * kRecordSize;
+static_assert(kStreamBufferSize <= 4096);
+char gStreamBuffer[kStreamBufferSize];
+uint8_t gPiece[kLargestPieceRecords * kRecordSize];
+
 // Closes the stream; a failed close does not change the result.
 MessageRecord CloseAndReturn(std::FILE* stream, const MessageRecord& result) {
   std::fclose(stream);
@@ -63,27 +78,45 @@ MessageRecord LookupMessageInFile(HCTL control, int16_t number) {
 
   std::FILE* stream = std::fopen(name, kTableOpenMode);
   if (stream == nullptr) return FailureResult(number, kOpenFailureText);
+  std::setvbuf(stream, gStreamBuffer, _IOFBF, kStreamBufferSize);
 
-  uint8_t bytes[kRecordSize] = {};
-  size_t got = std::fread(bytes, 1, kRecordSize, stream);
-  if (std::ferror(stream)) return CloseAndReturn(stream, FailureResult(number, kReadFailureText));
-  if (!IsValidTableHeader(bytes, got)) {
+  // The first piece holds the header and the records after it.
+  size_t records = kFirstPieceRecords;
+  size_t got = std::fread(gPiece, 1, records * kRecordSize, stream);
+  if (got < kRecordSize) {
+    if (std::ferror(stream)) return CloseAndReturn(stream, FailureResult(number, kReadFailureText));
+    // The file ended inside the header: what was read is all there is.
+    std::memset(gPiece + got, 0, kRecordSize - got);
+  }
+  if (!IsValidTableHeader(gPiece, got)) {
     return CloseAndReturn(stream, FailureResult(number, kInvalidTableText));
   }
   // The header is the last record read until a message follows it.
-  DecodeMessageRecord(bytes, &result);
+  DecodeMessageRecord(gPiece, &result);
+  size_t first = 1;
 
   for (;;) {
-    got = std::fread(bytes, 1, kRecordSize, stream);
-    if (std::ferror(stream)) return CloseAndReturn(stream, FailureResult(number, kReadFailureText));
-    // A trailing piece shorter than a record is never compared.
-    if (got < kRecordSize) return CloseAndReturn(stream, result);
-    DecodeMessageRecord(bytes, &result);
-    if (result.number == number) {
-      const int16_t override = ErrCtl(control)->ErrorLevelOVD;
-      if (override != 0) result.level = override;
+    // The whole records of the piece, compared in file order; a trailing
+    // piece shorter than a record is never compared.
+    const size_t whole = got / kRecordSize;
+    for (size_t i = first; i < whole; ++i) {
+      const uint8_t* record = gPiece + i * kRecordSize;
+      const int16_t recordNumber = DecodeInt16(record + kNumberOffset);
+      if (recordNumber < number) continue;
+      DecodeMessageRecord(record, &result);
+      if (recordNumber == number) {
+        const int16_t override = ErrCtl(control)->ErrorLevelOVD;
+        if (override != 0) result.level = override;
+      }
       return CloseAndReturn(stream, result);
     }
-    if (result.number > number) return CloseAndReturn(stream, result);
+    if (whole > first) DecodeMessageRecord(gPiece + (whole - 1) * kRecordSize, &result);
+    // Only once the records read before it are compared does a failed read
+    // count, as it would reading record by record.
+    if (std::ferror(stream)) return CloseAndReturn(stream, FailureResult(number, kReadFailureText));
+    if (got < records * kRecordSize) return CloseAndReturn(stream, result);
+    records = records * 2 < kLargestPieceRecords ? records * 2 : kLargestPieceRecords;
+    got = std::fread(gPiece, 1, records * kRecordSize, stream);
+    first = 0;
   }
 }

@@ -52,7 +52,7 @@ TEST_F(TableCacheTest, AnswersFromMemoryAfterTheFileIsGone) {
   const size_t blocks = win::diag::LiveBlocks();
   LoadThroughRefresh(path);
   EXPECT_EQ(win::diag::OpenFiles(), 0u);
-  EXPECT_EQ(win::diag::LiveBlocks(), blocks + 1);
+  EXPECT_EQ(win::diag::LiveBlocks(), blocks + 2) << "the image and its index";
 
   WriteFile("t.dat", TableOf({{20, 99}}));
   Refresh();

@@ -1,0 +1,84 @@
+// What the benchmarks share: the control on a run-mode host task, a scratch
+// directory, message tables of any size, the floor's plain POSIX file work,
+// and the targets that `make bench` checks at the end of the run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dizez/host.h"
+#include "host/vbapi.h"
+
+namespace bench {
+
+// The largest table: every positive message number once.
+constexpr int kLargestTable = 32767;
+
+// The settings of every timed benchmark: real time, several repetitions,
+// the fastest of them kept ("min") for the targets.
+benchmark::internal::Benchmark* Measured(benchmark::internal::Benchmark* b);
+
+// A scratch directory for the run, removed at exit.
+const std::string& ScratchDir();
+std::string ScratchPath(const std::string& name);
+
+// A host task in run mode with form "Form1" and control "DIzez1" placed,
+// the control linked into the program. One per process, made on first use.
+class BenchControl {
+ public:
+  static BenchControl& Get();
+  dizez::Control& Ctl() { return *ctl_; }
+  dizez::Form& Form() { return *form_; }
+  HCTL Hctl() const { return ctl_->Handle(); }
+  // Sets a property as a saved form does, past the run-time access rules.
+  void Saved(const std::string& name, const dizez::Value& value);
+  // Replaces a string property straight in the control's record.
+  void SetText(uint16_t offset, const std::string& text);
+
+ private:
+  BenchControl();
+  std::unique_ptr<dizez::Host> host_;
+  dizez::Form* form_ = nullptr;
+  dizez::Control* ctl_ = nullptr;
+};
+
+// Writes a table of records numbered 1 to records (level: number % 100,
+// except the record whose level is given), returns its path.
+std::string WriteTable(const std::string& name, int records, int levelOf = 0, int16_t level = 0);
+// Whole-file helpers for set-up (not timed).
+std::string ReadWhole(const std::string& path);
+void WriteWhole(const std::string& path, const std::string& bytes);
+void CutTo(const std::string& path, size_t size);
+size_t SizeOf(const std::string& path);
+
+// The floor of an appended entry: probe (open and close, as the desktop's
+// existence check does), open for writing at the end, one write of bytes,
+// close. Aborts the run when a call fails.
+void FloorAppend(const char* path, const std::string& bytes);
+
+// Targets checked at the end of the run; a target whose benchmarks were not
+// run (filtered out) is left out. A ratio target compares the fastest
+// repetition of two benchmarks run in this process; a figure is a number
+// that a benchmark measures itself and reports with SetFigure.
+void AddRatioTarget(const std::string& name, const std::string& product, const std::string& floor,
+                    double limit);
+void AddFigureTarget(const std::string& name, const std::string& benchmark, double limit);
+void SetFigure(const std::string& name, double measured);
+
+// How many passes the long run makes (--soak_passes=N, default a million).
+long SoakPasses();
+void SetSoakPasses(long passes);
+
+// Registers targets from a file's static initialisation.
+struct Targets {
+  template <typename Register>
+  explicit Targets(Register add) {
+    add();
+  }
+};
+
+}  // namespace bench

@@ -1,0 +1,144 @@
+// The whole processing pass through the host (cache, comma log, level 75 so
+// no box is shown) beside the floor of the record it appends; and a long run
+// of passes that must hold the process's memory and live handles flat.
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "bench_support.h"
+#include "control/errctl.h"
+#include "table/table.h"
+#include "win/win.h"
+
+namespace bench {
+namespace {
+
+constexpr int64_t kPassNumber = 1042;
+constexpr int16_t kNoBoxLevel = 75;  // 60 to 99: a result chosen by the level
+constexpr int64_t kCutEvery = 1024;
+constexpr long kWarmUpPasses = 10000;
+constexpr long kSoakCutEvery = 10000;
+
+struct PassLog {
+  std::string path;
+  size_t base;
+  std::string record;  // what one more pass appends, its CR LF included
+};
+
+// Configures the control once and runs two passes: the log then holds one
+// record, and the second pass's bytes are the floor's.
+const PassLog& PreparePass() {
+  static const PassLog log = [] {
+    BenchControl& c = BenchControl::Get();
+    const std::string table = WriteTable("pass.dat", kLargestTable, kPassNumber, kNoBoxLevel);
+    PassLog made{ScratchPath("pass.log"), 0, ""};
+    c.Saved("ErrorTableName", table);
+    c.Saved("TableEnabled", true);
+    c.Saved("ErrorMemoryEnabled", true);
+    c.Saved("ErrorLogName", made.path);
+    c.Saved("LogEnabled", true);
+    c.Saved("LogFormat", int64_t{1});
+    std::remove(made.path.c_str());
+    c.Ctl().Set("ErrorNumber", kPassNumber);
+    made.base = SizeOf(made.path);
+    c.Ctl().Set("ErrorNumber", kPassNumber);
+    made.record = ReadWhole(made.path).substr(made.base);
+    CutTo(made.path, made.base);
+    return made;
+  }();
+  return log;
+}
+
+bool PassCameOut() {
+  return std::get<int64_t>(BenchControl::Get().Ctl().Get("ErrorResult")) == kNoBoxLevel;
+}
+
+void BM_Pass(benchmark::State& state) {
+  const PassLog& log = PreparePass();
+  dizez::Control& ctl = BenchControl::Get().Ctl();
+  int64_t passes = 0;
+  for (auto _ : state) {
+    ctl.Set("ErrorNumber", kPassNumber);
+    if (++passes % kCutEvery == 0) {
+      state.PauseTiming();
+      CutTo(log.path, log.base);
+      state.ResumeTiming();
+    }
+  }
+  if (!PassCameOut() || !TableCacheLoaded()) state.SkipWithError("the pass did not run as set");
+  state.counters["record_bytes"] = double(log.record.size());
+}
+
+void BM_PassFloor(benchmark::State& state) {
+  const PassLog& log = PreparePass();
+  const std::string path = ScratchPath("pass-floor.log");
+  WriteWhole(path, log.record);
+  const size_t base = SizeOf(path);
+  int64_t written = 0;
+  for (auto _ : state) {
+    FloorAppend(path.c_str(), log.record);
+    if (++written % kCutEvery == 0) {
+      state.PauseTiming();
+      CutTo(path, base);
+      state.ResumeTiming();
+    }
+  }
+}
+
+long ResidentKilobytes() {
+  long pages = 0, resident = 0;
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return 0;
+  if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  std::fclose(statm);
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+size_t LiveHandles() {
+  return dizez::Host::LiveStrings() + dizez::Host::LiveLanguageStrings() + win::diag::OpenFiles() +
+         win::diag::LiveBlocks();
+}
+
+void RunPasses(long passes, const PassLog& log) {
+  dizez::Control& ctl = BenchControl::Get().Ctl();
+  for (long i = 1; i <= passes; ++i) {
+    ctl.Set("ErrorNumber", kPassNumber);
+    if (i % kSoakCutEvery == 0) CutTo(log.path, log.base);
+  }
+}
+
+// Many passes after a warm-up: the resident memory and the live strings,
+// language strings, open files and memory blocks before and after.
+void BM_PassSoak(benchmark::State& state) {
+  const PassLog& log = PreparePass();
+  long grownKb = 0;
+  long grownHandles = 0;
+  for (auto _ : state) {
+    RunPasses(kWarmUpPasses, log);
+    const long residentBefore = ResidentKilobytes();
+    const size_t handlesBefore = LiveHandles();
+    RunPasses(SoakPasses(), log);
+    grownKb = ResidentKilobytes() - residentBefore;
+    grownHandles = static_cast<long>(LiveHandles()) - static_cast<long>(handlesBefore);
+  }
+  if (!PassCameOut()) state.SkipWithError("the pass did not run as set");
+  state.counters["passes"] = double(SoakPasses());
+  state.counters["rss_growth_kb"] = double(grownKb);
+  state.counters["live_handle_growth"] = double(grownHandles);
+  SetFigure("soak_rss_growth_kb", double(grownKb));
+  SetFigure("soak_live_handle_growth", double(grownHandles));
+}
+
+BENCHMARK(BM_Pass)->Apply([](auto* b) { Measured(b); });
+BENCHMARK(BM_PassFloor)->Apply([](auto* b) { Measured(b); });
+BENCHMARK(BM_PassSoak)->Iterations(1)->Unit(benchmark::kSecond);
+
+const Targets kTargets([] {
+  AddRatioTarget("pass_cache_comma_level_75", "BM_Pass", "BM_PassFloor", 1.5);
+  // A leak of 1 byte a pass would show as about 1,000 KB in a million passes.
+  AddFigureTarget("soak_rss_growth_kb", "BM_PassSoak", 256);
+  AddFigureTarget("soak_live_handle_growth", "BM_PassSoak", 0);
+});
+
+}  // namespace
+}  // namespace bench

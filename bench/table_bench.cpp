@@ -1,0 +1,168 @@
+// Look-ups in a 32,767-record table beside their floors: the file look-up
+// of the last record against one read of the same bytes, the cache look-up
+// of any number against a binary search over 16-bit numbers; and how each
+// grows with the record's position and the table's size.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "bench_support.h"
+#include "control/errctl.h"
+#include "table/cacheindex.h"
+#include "table/table.h"
+#include "win/win.h"
+
+namespace bench {
+namespace {
+
+constexpr size_t kWantedCount = 4096;  // a power of two
+constexpr unsigned kSeed = 1994;
+
+const std::string& LargestTable() {
+  static const std::string path = WriteTable("largest.dat", kLargestTable);
+  return path;
+}
+
+const std::string& TableOfSize(int records) {
+  static std::map<int, std::string> paths;
+  auto& path = paths[records];
+  if (path.empty()) path = WriteTable("table-" + std::to_string(records) + ".dat", records);
+  return path;
+}
+
+void UseTable(const std::string& path) {
+  BenchControl& c = BenchControl::Get();
+  c.Saved("ErrorTableName", path);
+  c.Saved("TableEnabled", true);
+  c.Saved("ErrorLevelOVD", int64_t{0});
+}
+
+// Random numbers from 1 to records, the same sequence for product and floor.
+std::vector<int16_t> WantedNumbers(int records) {
+  std::mt19937 random(kSeed);
+  std::uniform_int_distribution<int> number(1, records);
+  std::vector<int16_t> wanted(kWantedCount);
+  for (int16_t& n : wanted) n = static_cast<int16_t>(number(random));
+  return wanted;
+}
+
+void LookUpInFile(benchmark::State& state, int16_t number) {
+  UseTable(LargestTable());
+  const HCTL hctl = BenchControl::Get().Hctl();
+  MessageRecord record{};
+  for (auto _ : state) {
+    record = LookupMessageInFile(hctl, number);
+    benchmark::DoNotOptimize(record);
+  }
+  if (record.number != number) state.SkipWithError("the record was not found");
+}
+
+void BM_FileLookupLast(benchmark::State& state) {
+  LookUpInFile(state, kLargestTable);
+}
+
+// One open, one read of every byte up to the end of the last record, close.
+void BM_FileLookupLastFloor(benchmark::State& state) {
+  const std::string& path = LargestTable();
+  const size_t prefix = (kLargestTable + 1) * kRecordSize;
+  std::vector<char> buffer(prefix);
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t got = ::read(fd, buffer.data(), prefix);
+    ::close(fd);
+    if (got != static_cast<ssize_t>(prefix)) state.SkipWithError("short read");
+    benchmark::DoNotOptimize(buffer.data());
+  }
+}
+
+void BM_FileLookupAt(benchmark::State& state) {
+  LookUpInFile(state, static_cast<int16_t>(state.range(0)));
+}
+
+void LookUpInCache(benchmark::State& state, int records) {
+  const std::string& path = records == kLargestTable ? LargestTable() : TableOfSize(records);
+  FreeTableCache(0);
+  if (LoadTableCache(path.c_str()) != 1 || !TableCacheIndexed()) {
+    state.SkipWithError("the cache did not load with its index");
+    return;
+  }
+  UseTable(path);
+  const HCTL hctl = BenchControl::Get().Hctl();
+  const std::vector<int16_t> wanted = WantedNumbers(records);
+  size_t next = 0;
+  int found = 0;
+  MessageRecord record{};
+  for (auto _ : state) {
+    found += LookupMessageInCache(hctl, wanted[next++ & (kWantedCount - 1)], &record);
+    benchmark::DoNotOptimize(record);
+  }
+  FreeTableCache(0);
+  if (found != static_cast<int>(state.iterations())) state.SkipWithError("a number was missed");
+}
+
+void BM_CacheLookup(benchmark::State& state) {
+  LookUpInCache(state, kLargestTable);
+}
+
+// A binary search for each number over the table's 16-bit numbers.
+void BM_CacheLookupFloor(benchmark::State& state) {
+  std::vector<int16_t> numbers(kLargestTable);
+  for (int i = 0; i < kLargestTable; ++i) numbers[i] = static_cast<int16_t>(i + 1);
+  const std::vector<int16_t> wanted = WantedNumbers(kLargestTable);
+  size_t next = 0;
+  int found = 0;
+  for (auto _ : state) {
+    const int16_t number = wanted[next++ & (kWantedCount - 1)];
+    const auto at = std::lower_bound(numbers.begin(), numbers.end(), number);
+    found += at != numbers.end() && *at == number;
+    benchmark::DoNotOptimize(found);
+  }
+}
+
+void BM_CacheLookupIn(benchmark::State& state) {
+  LookUpInCache(state, static_cast<int>(state.range(0)));
+}
+
+// What a loaded cache costs: its blocks' sizes against the file's size.
+void BM_CacheMemory(benchmark::State& state) {
+  const std::string& path = LargestTable();
+  FreeTableCache(0);
+  double extra = 0;
+  for (auto _ : state) {
+    if (LoadTableCache(path.c_str()) != 1) state.SkipWithError("the cache did not load");
+    win::HGLOBAL image = 0, index = 0;
+    TableCacheBlocks(&image, &index);
+    const double held = double(win::GlobalSize(image)) + double(win::GlobalSize(index));
+    extra = (held - double(SizeOf(path))) / kLargestTable;
+    FreeTableCache(0);
+  }
+  state.counters["extra_bytes_per_record"] = extra;
+  SetFigure("cache_memory_extra_bytes_per_record", extra);
+}
+
+BENCHMARK(BM_FileLookupLast)->Apply([](auto* b) { Measured(b); });
+BENCHMARK(BM_FileLookupLastFloor)->Apply([](auto* b) { Measured(b); });
+BENCHMARK(BM_CacheLookup)->Apply([](auto* b) { Measured(b); });
+BENCHMARK(BM_CacheLookupFloor)->Apply([](auto* b) { Measured(b)->Unit(benchmark::kNanosecond); });
+BENCHMARK(BM_CacheMemory)->Iterations(1);
+BENCHMARK(BM_FileLookupAt)->Arg(1)->Arg(16)->Arg(256)->Arg(4096)->Arg(32767)->Apply([](auto* b) {
+  Measured(b);
+});
+BENCHMARK(BM_CacheLookupIn)->Arg(1024)->Arg(4096)->Arg(32767)->Apply([](auto* b) {
+  Measured(b)->Unit(benchmark::kNanosecond);
+});
+
+const Targets kTargets([] {
+  AddRatioTarget("file_lookup_last_of_32767", "BM_FileLookupLast", "BM_FileLookupLastFloor", 1.5);
+  AddRatioTarget("cache_lookup_any_of_32767", "BM_CacheLookup", "BM_CacheLookupFloor", 2.0);
+  AddFigureTarget("cache_memory_extra_bytes_per_record", "BM_CacheMemory", 2.0);
+  // A look-up in 32 times as large a cache: a walk would take 32 times as long.
+  AddRatioTarget("cache_growth_32767_vs_1024", "BM_CacheLookupIn/32767", "BM_CacheLookupIn/1024",
+                 3.0);
+});
+
+}  // namespace
+}  // namespace bench

@@ -1,0 +1,5 @@
+Begin DIzez
+   = 5
+   Name = "unterminated
+End extra
+End
