@@ -27,13 +27,12 @@ struct Raw {
 };
 std::string TableOf(const std::string& headerField, const std::vector<Raw>& records) {
   std::string bytes(kRecordSize * (records.size() + 1), '\0');
-  auto* data = reinterpret_cast<uint8_t*>(bytes.data());
   bytes.replace(kMessageTextOffset, kMessageTextSize, headerField);
   for (size_t i = 0; i < records.size(); ++i) {
-    uint8_t* record = data + (i + 1) * kRecordSize;
+    bytes.replace((i + 1) * kRecordSize + kMessageTextOffset, kMessageTextSize, records[i].field);
+    uint8_t* record = reinterpret_cast<uint8_t*>(bytes.data()) + (i + 1) * kRecordSize;
     EncodeInt16(record + kNumberOffset, records[i].number);
     EncodeInt16(record + kLevelOffset, records[i].level);
-    bytes.replace((i + 1) * kRecordSize + kMessageTextOffset, kMessageTextSize, records[i].field);
   }
   return bytes;
 }

@@ -14,7 +14,7 @@
 namespace dizez::tool {
 namespace {
 
-constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kReadChunk = size_t{64} * 1024;
 constexpr mode_t kNewFileMode = 0666;
 
 std::string Reason(int error) {

@@ -26,9 +26,7 @@ int Failed(const std::string& message) {
   return kExitFailure;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   CLI::App app(kDescription, "dizez");
   app.require_subcommand(0, 1);
 
@@ -107,4 +105,14 @@ int main(int argc, char** argv) {
   }
   std::fputs(app.help().c_str(), stderr);
   return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& error) {
+    return Failed(std::string("dizez: ") + error.what());
+  }
 }

@@ -2,7 +2,6 @@
 // properties (read and set through the host, with its conversions and access
 // rules), globals by control name, AddControl, and the handlers asked for
 // each <control>_<event> function.
-#include <cmath>
 #include <cstdio>
 #include <utility>
 
