@@ -31,23 +31,14 @@ long ReadFully(int fd, void* buffer, size_t count) {
   return static_cast<long>(done);
 }
 
-// Writes all count bytes. The bytes written (count), or -1.
-long WriteFully(int fd, const void* buffer, size_t count) {
-  const auto* bytes = static_cast<const char*>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t put = ::write(fd, bytes + done, count - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return kTransferError;
-    done += static_cast<size_t>(put);
-  }
-  return static_cast<long>(done);
-}
+// More held than this is passed on at once; a write this large goes to the
+// file straight away.
+constexpr size_t kHeldLimit = 64 * 1024;
 
 // The one read behind _lread and _hread.
 long ReadFile(fault::Service service, HFILE file, void* buffer, long bytes) {
   if (detail::Fails(service)) return kTransferError;
-  const int fd = detail::DescriptorOf(file);
+  const int fd = detail::SettledDescriptorOf(file);
   if (fd < 0 || bytes < 0 || (buffer == nullptr && bytes > 0)) return kTransferError;
   return ReadFully(fd, buffer, static_cast<size_t>(bytes));
 }
@@ -64,7 +55,7 @@ long ReadFile(fault::Service service, HFILE file, void* buffer, long bytes) {
  */
 LONG _llseek(HFILE file, LONG offset, int origin) {
   if (detail::Fails(fault::Service::Seek)) return HFILE_ERROR;
-  const int fd = detail::DescriptorOf(file);
+  const int fd = detail::SettledDescriptorOf(file);
   if (fd < 0 || origin < 0 || origin >= static_cast<int>(std::size(kSeekOrigins))) {
     return HFILE_ERROR;
   }
@@ -97,19 +88,27 @@ long _hread(HFILE file, void* buffer, long bytes) {
 /******************************************************************
  *  _lwrite
  *
- * Writes every byte at the file position, or fails. A count of 0 writes
- * nothing and returns 0 (the file is not cut at the position). A write that
- * fails part way may have written the bytes before the failure.
+ * Writes every byte at the file position, or fails. The bytes are held for
+ * the handle and passed on to the file, in order, when the handle is next
+ * moved, read, measured or closed, or when more than 64 KB are held; a
+ * write of 64 KB or more goes to the file at once. A write the file then
+ * refuses makes _lclose fail. A count of 0 writes nothing and returns 0.
  */
 UINT _lwrite(HFILE file, const void* buffer, UINT bytes) {
   constexpr UINT kFailed = static_cast<UINT>(HFILE_ERROR);
   if (detail::Fails(fault::Service::Write)) return kFailed;
-  const int fd = detail::DescriptorOf(file);
-  if (fd < 0 || bytes > static_cast<UINT>(INT_MAX) || (buffer == nullptr && bytes > 0)) {
+  detail::OpenHandle* handle = detail::HandleOf(file);
+  if (handle == nullptr || !handle->writable || bytes > static_cast<UINT>(INT_MAX) ||
+      (buffer == nullptr && bytes > 0)) {
     return kFailed;
   }
-  const long written = WriteFully(fd, buffer, bytes);
-  return written < 0 ? kFailed : static_cast<UINT>(written);
+  if (bytes == 0) return 0;
+  if (handle->held.size() + bytes > kHeldLimit) detail::PassOnHeld(*handle);
+  if (bytes >= kHeldLimit) {
+    return detail::WriteFully(handle->fd, buffer, bytes) < 0 ? kFailed : bytes;
+  }
+  handle->held.append(static_cast<const char*>(buffer), bytes);
+  return bytes;
 }
 
 }  // namespace win

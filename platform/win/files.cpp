@@ -1,6 +1,8 @@
-// Desktop file services on POSIX, part one: the handle table, OpenFile,
-// _lclose and _filelength. Reads, writes and seeks are in file_io.cpp.
+// Desktop file services on POSIX, part one: OpenFile (with its existence
+// probe, creation and whole-file lock), _lclose and _filelength. Reads,
+// writes and seeks are in file_io.cpp, the handle table in file_handles.cpp.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,28 +17,16 @@
 namespace win {
 namespace {
 
-// Handles are indexes into this table; 0 is never an open handle (it is what
-// an OF_EXIST probe returns), so every live handle is positive.
+// What an OF_EXIST probe returns: a non-negative value that is no handle.
 constexpr HFILE kProbeResult = 0;
-constexpr HFILE kFirstHandle = 1;
-constexpr int kNoDescriptor = -1;
 constexpr mode_t kCreateMode = 0666;  // narrowed by the process's umask
+constexpr uid_t kSuperUser = 0;
 
-std::vector<int>& Descriptors() {
-  static std::vector<int> table(kFirstHandle, kNoDescriptor);
-  return table;
-}
-
-HFILE AddHandle(int fd) {
-  std::vector<int>& table = Descriptors();
-  for (size_t i = kFirstHandle; i < table.size(); ++i) {
-    if (table[i] == kNoDescriptor) {
-      table[i] = fd;
-      return static_cast<HFILE>(i);
-    }
-  }
-  table.push_back(fd);
-  return static_cast<HFILE>(table.size() - 1);
+// The process runs as the super-user, who may read every file and open
+// read-only ones for writing (asked once).
+bool IsSuperUser() {
+  static const bool superUser = ::geteuid() == kSuperUser;
+  return superUser;
 }
 
 // The parent directory of name exists (used to tell a missing file from a
@@ -96,7 +86,7 @@ int OpenFlagsOf(UINT style) {
     default:
       return -1;
   }
-  if (style & OF_CREATE) flags |= O_CREAT | O_TRUNC;
+  if (style & OF_CREATE) flags |= (style & OF_CREATE_KEEP) ? O_CREAT : O_CREAT | O_TRUNC;
   return flags | O_CLOEXEC;
 }
 
@@ -108,25 +98,91 @@ bool IsReadOnlyFile(const char* name) {
   return ::stat(name, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & kAnyWrite) == 0;
 }
 
-// open(2), retried when a signal interrupts it; a directory is refused as
-// the desktop refuses it, whatever the access.
-int OpenDescriptor(const char* name, int flags) {
-  if ((flags & O_ACCMODE) != O_RDONLY && IsReadOnlyFile(name)) {
-    errno = EACCES;
-    return -1;
-  }
+bool WantsWrite(int flags) {
+  return (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// open(2), retried when a signal interrupts it.
+int OpenRetried(const char* name, int flags) {
   int fd;
   do {
     fd = ::open(name, flags | O_CLOEXEC, kCreateMode);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// A creation that keeps an existing file: opens it when it exists, else
+// creates it, and tries again when another process created it in between.
+// *created tells which.
+int OpenOrCreate(const char* name, int flags, bool* created) {
+  for (;;) {
+    const int fd = OpenRetried(name, flags & ~O_CREAT);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    const int made = OpenRetried(name, flags | O_CREAT | O_EXCL);
+    if (made >= 0) *created = true;
+    if (made >= 0 || errno != EEXIST) return made;
+  }
+}
+
+// Opens the file for OpenFile; info is filled when the file is locked or
+// must be examined. A directory is refused as the desktop refuses it,
+// whatever the access, and so is a read-only file opened for writing (the
+// super-user included).
+int OpenDescriptor(const char* name, int flags, UINT style, struct stat* info) {
+  const bool write = WantsWrite(flags);
+  // An emptying open would do its damage before the file could be examined.
+  if (write && (flags & O_TRUNC) && IsReadOnlyFile(name)) {
+    errno = EACCES;
+    return -1;
+  }
+  bool created = false;
+  const int fd = (flags & O_CREAT) && !(flags & O_TRUNC) ? OpenOrCreate(name, flags, &created)
+                                                         : OpenRetried(name, flags);
   if (fd < 0) return -1;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  // The kernel refuses a directory opened for writing, and others than the
+  // super-user a read-only file; what is left is looked at here.
+  const bool locked = (style & OF_SHARE_DENY_WRITE) != 0;
+  const bool examine = !write || locked || (!created && IsSuperUser());
+  if (!examine) return fd;
+  int error = 0;
+  if (::fstat(fd, info) != 0) {
+    error = errno;
+  } else if (S_ISDIR(info->st_mode)) {
+    error = EISDIR;
+  } else if (write && !created && !(flags & O_TRUNC) && S_ISREG(info->st_mode) &&
+             (info->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    error = EACCES;
+  }
+  if (error != 0) {
     ::close(fd);
-    errno = EISDIR;
+    errno = error;
     return -1;
   }
   return fd;
+}
+
+// Waits for the whole-file lock. 0, or the desktop's error code.
+WORD LockWhole(int fd, const struct stat& info) {
+  if (detail::LockedHere(info.st_dev, info.st_ino)) return kErrorSharingViolation;
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  return locked == 0 ? 0 : kErrorGeneral;
+}
+
+// The existence probe: what opening the file for reading would answer,
+// found without opening it (so that a pipe or device is never started).
+// 0, or the desktop's error code.
+WORD ProbeFile(const char* name) {
+  struct stat info {};
+  if (::stat(name, &info) != 0) return DesktopErrorOf(errno, name);
+  if (S_ISDIR(info.st_mode)) return kErrorAccessDenied;
+  // The super-user may read every file.
+  if (!IsSuperUser() && ::faccessat(AT_FDCWD, name, R_OK, AT_EACCESS) != 0) {
+    return DesktopErrorOf(errno, name);
+  }
+  return 0;
 }
 
 void FillOfStruct(OFSTRUCT* reOpen, const char* name, WORD error) {
@@ -141,16 +197,6 @@ void FillOfStruct(OFSTRUCT* reOpen, const char* name, WORD error) {
 
 }  // namespace
 
-namespace detail {
-
-int DescriptorOf(HFILE file) {
-  const std::vector<int>& table = Descriptors();
-  if (file < kFirstHandle || static_cast<size_t>(file) >= table.size()) return kNoDescriptor;
-  return table[static_cast<size_t>(file)];
-}
-
-}  // namespace detail
-
 /******************************************************************
  *  OpenFile
  *
@@ -164,24 +210,38 @@ HFILE OpenFile(const char* fileName, OFSTRUCT* reOpen, UINT style) {
   HFILE result = HFILE_ERROR;
   const int flags = OpenFlagsOf(style);
   int fd = -1;
+  struct stat info {};
+  detail::OpenHandle handle;
   if (detail::Fails(fault::Service::Open)) goto fail;
   if (fileName == nullptr || *fileName == '\0') {
     error = fileName ? kErrorFileNotFound : kErrorInvalidName;
     goto fail;
   }
   if (flags < 0) goto fail;
-  fd = OpenDescriptor(fileName, flags);
+  if (style & OF_EXIST) {
+    error = ProbeFile(fileName);
+    if (error != 0) goto fail;
+    FillOfStruct(reOpen, fileName, 0);
+    return kProbeResult;
+  }
+  fd = OpenDescriptor(fileName, flags, style, &info);
   if (fd < 0) {
     error = DesktopErrorOf(errno, fileName);
     goto fail;
   }
-  if (style & OF_EXIST) {
-    // A probe that cannot close again still found the file.
-    ::close(fd);
-    result = kProbeResult;
-  } else {
-    result = AddHandle(fd);
+  handle.fd = fd;
+  handle.writable = WantsWrite(flags);
+  if (style & OF_SHARE_DENY_WRITE) {
+    error = LockWhole(fd, info);
+    if (error != 0) {
+      ::close(fd);
+      goto fail;
+    }
+    handle.locked = true;
+    handle.device = info.st_dev;
+    handle.inode = info.st_ino;
   }
+  result = detail::AddHandle(handle);
   FillOfStruct(reOpen, fileName, 0);
   return result;
 
@@ -193,42 +253,36 @@ fail:
 /******************************************************************
  *  _lclose
  *
- * Closes the handle. The handle is released whatever happens, an injected
- * failure included (close(2) releases the descriptor even when it reports an
- * error, and it is never retried). HFILE_ERROR for a handle that is not open
- * or a close that reports an error.
+ * Passes the held writes on, then closes the handle (which also gives up
+ * its lock). The handle is released whatever happens, an injected failure
+ * included (close(2) releases the descriptor even when it reports an error,
+ * and it is never retried). HFILE_ERROR for a handle that is not open, held
+ * writes that the file refused, or a close that reports an error.
  */
 HFILE _lclose(HFILE file) {
   const bool injected = detail::Fails(fault::Service::Close);
-  const int fd = detail::DescriptorOf(file);
-  if (fd == kNoDescriptor) return HFILE_ERROR;
-  Descriptors()[static_cast<size_t>(file)] = kNoDescriptor;
-  const int closed = ::close(fd);
-  if (injected || (closed != 0 && errno != EINTR)) return HFILE_ERROR;
+  detail::OpenHandle* handle = detail::HandleOf(file);
+  if (handle == nullptr) return HFILE_ERROR;
+  detail::PassOnHeld(*handle);
+  const detail::OpenHandle closing = detail::RemoveHandle(file);
+  const int closed = ::close(closing.fd);
+  if (injected || closing.lost || (closed != 0 && errno != EINTR)) return HFILE_ERROR;
   return 0;
 }
 
 /******************************************************************
  *  _filelength
  *
- * The length of an open file in bytes, by fstat; -1 for a handle that is not
- * open or a length that cannot be determined.
+ * The length of an open file in bytes (held writes passed on first), by
+ * fstat; -1 for a handle that is not open or a length that cannot be
+ * determined.
  */
 long _filelength(HFILE file) {
   struct stat info {};
   if (detail::Fails(fault::Service::FileLength)) return -1;
-  const int fd = detail::DescriptorOf(file);
-  if (fd == kNoDescriptor || ::fstat(fd, &info) != 0) return -1;
+  const int fd = detail::SettledDescriptorOf(file);
+  if (fd < 0 || ::fstat(fd, &info) != 0) return -1;
   return static_cast<long>(info.st_size);
 }
 
-namespace diag {
-
-size_t OpenFiles() {
-  size_t count = 0;
-  for (int fd : Descriptors()) count += fd != kNoDescriptor;
-  return count;
-}
-
-}  // namespace diag
 }  // namespace win
