@@ -1,6 +1,7 @@
 // Desktop file services on POSIX, the handle table: the open descriptor
 // behind each handle, the writes held for it until it is next moved, read,
 // measured or closed, and which handles hold a whole-file lock.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,15 @@ constexpr HFILE kFirstHandle = 1;
 std::vector<OpenHandle>& Handles() {
   static std::vector<OpenHandle> table(kFirstHandle);
   return table;
+}
+
+// The room for held bytes is handed from a closed handle to the next, so
+// that writing an entry after the first allocates nothing.
+constexpr size_t kFirstHeldRoom = 4096;
+
+std::string& SpareRoom() {
+  static std::string spare;
+  return spare;
 }
 
 }  // namespace
@@ -46,6 +56,9 @@ OpenHandle RemoveHandle(HFILE file) {
   OpenHandle& entry = Handles()[static_cast<size_t>(file)];
   OpenHandle removed = std::move(entry);
   entry = OpenHandle{};
+  if (removed.held.empty() && removed.held.capacity() > SpareRoom().capacity()) {
+    SpareRoom().swap(removed.held);
+  }
   return removed;
 }
 
@@ -70,17 +83,42 @@ long WriteFully(int fd, const void* buffer, size_t count) {
   return static_cast<long>(done);
 }
 
+void Hold(OpenHandle& handle, const void* bytes, size_t count) {
+  if (handle.held.capacity() < kFirstHeldRoom) {
+    handle.held.swap(SpareRoom());
+    handle.held.clear();
+    handle.held.reserve(kFirstHeldRoom);
+  }
+  handle.held.append(static_cast<const char*>(bytes), count);
+}
+
+long WriteFullyAt(int fd, const void* buffer, size_t count, off_t offset) {
+  const auto* bytes = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t put = ::pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return -1;
+    done += static_cast<size_t>(put);
+  }
+  return static_cast<long>(done);
+}
+
 void PassOnHeld(OpenHandle& handle) {
   if (handle.held.empty()) return;
-  if (WriteFully(handle.fd, handle.held.data(), handle.held.size()) < 0) handle.lost = true;
+  const long written =
+      handle.positioned
+          ? WriteFullyAt(handle.fd, handle.held.data(), handle.held.size(), handle.heldAt)
+          : WriteFully(handle.fd, handle.held.data(), handle.held.size());
+  if (written < 0) handle.lost = true;
   handle.held.clear();
 }
 
-int SettledDescriptorOf(HFILE file) {
-  OpenHandle* handle = HandleOf(file);
-  if (handle == nullptr) return -1;
-  PassOnHeld(*handle);
-  return handle->fd;
+off_t LengthOf(const OpenHandle& handle) {
+  if (handle.lengthKnown) return handle.length;
+  struct stat info {};
+  if (::fstat(handle.fd, &info) != 0) return -1;
+  return info.st_size;
 }
 
 }  // namespace detail

@@ -1,6 +1,7 @@
 // Desktop file services on POSIX, part two: moving, reading and writing
-// through an open handle. Every transfer is retried on EINTR and continued
-// after a short count, so that a call moves all it was asked to or fails.
+// through an open handle, at the handle's own position for a regular file.
+// Every transfer is retried on EINTR and continued after a short count, so
+// that a call moves all it was asked to or fails.
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,12 +36,37 @@ long ReadFully(int fd, void* buffer, size_t count) {
 // file straight away.
 constexpr size_t kHeldLimit = 64 * 1024;
 
+// Reads at offset (pread) until count bytes or the end of the file. The
+// bytes read, or -1.
+long ReadFullyAt(int fd, void* buffer, size_t count, off_t offset) {
+  auto* bytes = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::pread(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return kTransferError;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<long>(done);
+}
+
 // The one read behind _lread and _hread.
 long ReadFile(fault::Service service, HFILE file, void* buffer, long bytes) {
   if (detail::Fails(service)) return kTransferError;
-  const int fd = detail::SettledDescriptorOf(file);
-  if (fd < 0 || bytes < 0 || (buffer == nullptr && bytes > 0)) return kTransferError;
-  return ReadFully(fd, buffer, static_cast<size_t>(bytes));
+  detail::OpenHandle* handle = detail::HandleOf(file);
+  if (handle == nullptr || bytes < 0 || (buffer == nullptr && bytes > 0)) return kTransferError;
+  detail::PassOnHeld(*handle);
+  if (!handle->positioned) return ReadFully(handle->fd, buffer, static_cast<size_t>(bytes));
+  const long got = ReadFullyAt(handle->fd, buffer, static_cast<size_t>(bytes), handle->position);
+  if (got > 0) handle->position += got;
+  return got;
+}
+
+// Counts bytes written at the position of a positioned file.
+void Advance(detail::OpenHandle& handle, size_t bytes) {
+  handle.position += static_cast<off_t>(bytes);
+  if (handle.lengthKnown && handle.position > handle.length) handle.length = handle.position;
 }
 
 }  // namespace
@@ -51,15 +77,25 @@ long ReadFile(fault::Service service, HFILE file, void* buffer, long bytes) {
  * Moves the file position: origin 0 from the start, 1 from the current
  * position, 2 from the end. The new position, or HFILE_ERROR for a bad
  * handle or origin, a position before the start, or one beyond what a LONG
- * holds.
+ * holds. Held writes are passed on first.
  */
 LONG _llseek(HFILE file, LONG offset, int origin) {
   if (detail::Fails(fault::Service::Seek)) return HFILE_ERROR;
-  const int fd = detail::SettledDescriptorOf(file);
-  if (fd < 0 || origin < 0 || origin >= static_cast<int>(std::size(kSeekOrigins))) {
+  detail::OpenHandle* handle = detail::HandleOf(file);
+  if (handle == nullptr || origin < 0 || origin >= static_cast<int>(std::size(kSeekOrigins))) {
     return HFILE_ERROR;
   }
-  const off_t position = ::lseek(fd, offset, kSeekOrigins[origin]);
+  detail::PassOnHeld(*handle);
+  off_t position;
+  if (!handle->positioned) {
+    position = ::lseek(handle->fd, offset, kSeekOrigins[origin]);
+  } else {
+    const off_t base = kSeekOrigins[origin] == SEEK_SET   ? 0
+                       : kSeekOrigins[origin] == SEEK_CUR ? handle->position
+                                                          : detail::LengthOf(*handle);
+    position = base < 0 ? -1 : base + offset;
+    if (position >= 0 && position <= LONG_MAX) handle->position = position;
+  }
   if (position < 0 || position > LONG_MAX) return HFILE_ERROR;
   return static_cast<LONG>(position);
 }
@@ -105,9 +141,15 @@ UINT _lwrite(HFILE file, const void* buffer, UINT bytes) {
   if (bytes == 0) return 0;
   if (handle->held.size() + bytes > kHeldLimit) detail::PassOnHeld(*handle);
   if (bytes >= kHeldLimit) {
-    return detail::WriteFully(handle->fd, buffer, bytes) < 0 ? kFailed : bytes;
+    const long written = handle->positioned
+                             ? detail::WriteFullyAt(handle->fd, buffer, bytes, handle->position)
+                             : detail::WriteFully(handle->fd, buffer, bytes);
+    if (written < 0) return kFailed;
+  } else {
+    if (handle->held.empty()) handle->heldAt = handle->position;
+    detail::Hold(*handle, buffer, bytes);
   }
-  handle->held.append(static_cast<const char*>(buffer), bytes);
+  if (handle->positioned) Advance(*handle, bytes);
   return bytes;
 }
 

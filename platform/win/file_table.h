@@ -16,9 +16,18 @@ struct OpenHandle {
   int fd = -1;            // -1: the handle is not open
   bool writable = false;  // opened with write access
   bool locked = false;    // holds the whole-file lock (OF_SHARE_DENY_WRITE)
-  dev_t device = 0;       // the file's identity, while locked
+  dev_t device = 0;       // the file's identity, once examined at the open
   ino_t inode = 0;
+  // A regular file keeps its position here and is read and written at it;
+  // anything else (a pipe, a device) uses the descriptor's own.
+  bool positioned = false;
+  off_t position = 0;
+  // The length measured under the lock, kept up to date by this handle's
+  // writes: no other writer may change a locked file.
+  bool lengthKnown = false;
+  off_t length = 0;
   std::string held;   // written by the caller, not yet passed to the file
+  off_t heldAt = 0;   // where the held bytes go, for a positioned file
   bool lost = false;  // held bytes that the file refused: _lclose fails
 };
 
@@ -34,10 +43,14 @@ bool LockedHere(dev_t device, ino_t inode);
 // Writes all count bytes to fd, retrying after a signal and a short count.
 // The bytes written (count), or -1.
 long WriteFully(int fd, const void* buffer, size_t count);
+// Adds count bytes to the handle's held writes.
+void Hold(OpenHandle& handle, const void* bytes, size_t count);
+// Writes all count bytes at offset (pwrite), likewise.
+long WriteFullyAt(int fd, const void* buffer, size_t count, off_t offset);
 // Passes the held bytes on to the file; a failure is kept as lost.
 void PassOnHeld(OpenHandle& handle);
-// The descriptor of an open handle with nothing held (passed on first), or
-// -1 when the handle is not open.
-int SettledDescriptorOf(HFILE file);
+// The file's length: the known one, else measured now; -1 when it cannot
+// be measured.
+off_t LengthOf(const OpenHandle& handle);
 
 }  // namespace win::detail

@@ -124,51 +124,82 @@ int OpenOrCreate(const char* name, int flags, bool* created) {
   }
 }
 
-// Opens the file for OpenFile; info is filled when the file is locked or
-// must be examined. A directory is refused as the desktop refuses it,
-// whatever the access, and so is a read-only file opened for writing (the
-// super-user included).
-int OpenDescriptor(const char* name, int flags, UINT style, struct stat* info) {
+// Takes the whole-file lock, waiting for another process that holds it. 0,
+// or the desktop's error code: a lock this process holds through another
+// handle would never be given up, so that open is refused.
+WORD LockWhole(int fd) {
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked == 0) return 0;
+  if (errno != EWOULDBLOCK) return kErrorGeneral;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return kErrorGeneral;
+  if (detail::LockedHere(info.st_dev, info.st_ino)) return kErrorSharingViolation;
+  do {
+    locked = ::flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  return locked == 0 ? 0 : kErrorGeneral;
+}
+
+// Opens the file for OpenFile into handle, locked when asked (the lock is
+// taken first, so that what is measured then holds while it is kept). A
+// directory is refused as the desktop refuses it, whatever the access, and
+// so is a read-only file opened for writing (the super-user included).
+// -1 with *error set on failure.
+int OpenDescriptor(const char* name, int flags, UINT style, detail::OpenHandle* handle,
+                   WORD* error) {
   const bool write = WantsWrite(flags);
   // An emptying open would do its damage before the file could be examined.
   if (write && (flags & O_TRUNC) && IsReadOnlyFile(name)) {
-    errno = EACCES;
+    *error = DesktopErrorOf(EACCES, name);
     return -1;
   }
   bool created = false;
   const int fd = (flags & O_CREAT) && !(flags & O_TRUNC) ? OpenOrCreate(name, flags, &created)
                                                          : OpenRetried(name, flags);
-  if (fd < 0) return -1;
-  // The kernel refuses a directory opened for writing, and others than the
-  // super-user a read-only file; what is left is looked at here.
-  const bool locked = (style & OF_SHARE_DENY_WRITE) != 0;
-  const bool examine = !write || locked || (!created && IsSuperUser());
-  if (!examine) return fd;
-  int error = 0;
-  if (::fstat(fd, info) != 0) {
-    error = errno;
-  } else if (S_ISDIR(info->st_mode)) {
-    error = EISDIR;
-  } else if (write && !created && !(flags & O_TRUNC) && S_ISREG(info->st_mode) &&
-             (info->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    error = EACCES;
-  }
-  if (error != 0) {
-    ::close(fd);
-    errno = error;
+  if (fd < 0) {
+    *error = DesktopErrorOf(errno, name);
     return -1;
   }
+  const bool locked = (style & OF_SHARE_DENY_WRITE) != 0;
+  if (locked) {
+    *error = LockWhole(fd);
+    if (*error != 0) {
+      ::close(fd);
+      return -1;
+    }
+  }
+  // The kernel refuses a directory opened for writing, and others than the
+  // super-user a read-only file; what is left is looked at here.
+  const bool examine = !write || locked || (!created && IsSuperUser());
+  if (examine) {
+    struct stat info {};
+    int refused = 0;
+    if (::fstat(fd, &info) != 0) {
+      refused = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+      refused = EISDIR;
+    } else if (write && !created && !(flags & O_TRUNC) && S_ISREG(info.st_mode) &&
+               (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      refused = EACCES;
+    }
+    if (refused != 0) {
+      ::close(fd);
+      *error = DesktopErrorOf(refused, name);
+      return -1;
+    }
+    handle->positioned = S_ISREG(info.st_mode);
+    handle->device = info.st_dev;
+    handle->inode = info.st_ino;
+    handle->lengthKnown = locked && handle->positioned;
+    handle->length = info.st_size;
+  }
+  handle->fd = fd;
+  handle->writable = write;
+  handle->locked = locked;
   return fd;
-}
-
-// Waits for the whole-file lock. 0, or the desktop's error code.
-WORD LockWhole(int fd, const struct stat& info) {
-  if (detail::LockedHere(info.st_dev, info.st_ino)) return kErrorSharingViolation;
-  int locked;
-  do {
-    locked = ::flock(fd, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  return locked == 0 ? 0 : kErrorGeneral;
 }
 
 // The existence probe: what opening the file for reading would answer,
@@ -200,17 +231,16 @@ void FillOfStruct(OFSTRUCT* reOpen, const char* name, WORD error) {
 /******************************************************************
  *  OpenFile
  *
- * Opens, creates or probes a file. OF_EXIST opens for reading and closes
- * again: the result is then 0, a non-negative value that is no open handle.
- * An injected failure reports kErrorGeneral. The OFSTRUCT, when given, is
+ * Opens, creates or probes a file. OF_EXIST answers whether the file could
+ * be opened for reading: the result is then 0, a non-negative value that is
+ * no open handle. OF_SHARE_DENY_WRITE waits for the whole-file lock. An
+ * injected failure reports kErrorGeneral. The OFSTRUCT, when given, is
  * filled on success and failure alike.
  */
 HFILE OpenFile(const char* fileName, OFSTRUCT* reOpen, UINT style) {
   WORD error = kErrorGeneral;
   HFILE result = HFILE_ERROR;
   const int flags = OpenFlagsOf(style);
-  int fd = -1;
-  struct stat info {};
   detail::OpenHandle handle;
   if (detail::Fails(fault::Service::Open)) goto fail;
   if (fileName == nullptr || *fileName == '\0') {
@@ -224,23 +254,7 @@ HFILE OpenFile(const char* fileName, OFSTRUCT* reOpen, UINT style) {
     FillOfStruct(reOpen, fileName, 0);
     return kProbeResult;
   }
-  fd = OpenDescriptor(fileName, flags, style, &info);
-  if (fd < 0) {
-    error = DesktopErrorOf(errno, fileName);
-    goto fail;
-  }
-  handle.fd = fd;
-  handle.writable = WantsWrite(flags);
-  if (style & OF_SHARE_DENY_WRITE) {
-    error = LockWhole(fd, info);
-    if (error != 0) {
-      ::close(fd);
-      goto fail;
-    }
-    handle.locked = true;
-    handle.device = info.st_dev;
-    handle.inode = info.st_ino;
-  }
+  if (OpenDescriptor(fileName, flags, style, &handle, &error) < 0) goto fail;
   result = detail::AddHandle(handle);
   FillOfStruct(reOpen, fileName, 0);
   return result;
@@ -273,16 +287,17 @@ HFILE _lclose(HFILE file) {
 /******************************************************************
  *  _filelength
  *
- * The length of an open file in bytes (held writes passed on first), by
- * fstat; -1 for a handle that is not open or a length that cannot be
- * determined.
+ * The length of an open file in bytes, held writes included: for a locked
+ * file the length measured under the lock and grown by this handle's
+ * writes, else measured now by fstat; -1 for a handle that is not open or a
+ * length that cannot be determined.
  */
 long _filelength(HFILE file) {
-  struct stat info {};
   if (detail::Fails(fault::Service::FileLength)) return -1;
-  const int fd = detail::SettledDescriptorOf(file);
-  if (fd < 0 || ::fstat(fd, &info) != 0) return -1;
-  return static_cast<long>(info.st_size);
+  detail::OpenHandle* handle = detail::HandleOf(file);
+  if (handle == nullptr) return -1;
+  detail::PassOnHeld(*handle);
+  return static_cast<long>(detail::LengthOf(*handle));
 }
 
 }  // namespace win
