@@ -5,10 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dizez/host.h"
 #include "host/vbapi.h"
@@ -70,14 +73,41 @@ void FloorAppend(const char* path, const std::string& bytes);
 // that a benchmark measures itself and reports with SetFigure.
 void AddRatioTarget(const std::string& name, const std::string& product, const std::string& floor,
                     double limit);
-// A ratio shown for information ("info <name> <measured>"), never a target.
-void AddInfoRatio(const std::string& name, const std::string& product, const std::string& floor);
 void AddFigureTarget(const std::string& name, const std::string& benchmark, double limit);
 void SetFigure(const std::string& name, double measured);
+// A figure shown for information ("info <name> <measured>"), never a target.
+void SetInfo(const std::string& name, double measured);
 
 // How many passes the long run makes (--soak_passes=N, default a million).
 long SoakPasses();
 void SetSoakPasses(long passes);
+
+// The ratio of product to floor measured in alternating batches of calls,
+// each batch timed by itself, so that a machine whose load changes during
+// the run slows both alike: the median, over the pairs of neighbouring
+// batches, of the product's time over the floor's. between runs after each
+// pair, untimed.
+template <typename Product, typename Floor, typename Between>
+double PairedRatio(int pairs, int batch, Product&& product, Floor&& floor, Between&& between) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> ratios;
+  ratios.reserve(static_cast<size_t>(pairs));
+  for (int pair = 0; pair < pairs; ++pair) {
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < batch; ++i) product();
+    const Clock::time_point middle = Clock::now();
+    for (int i = 0; i < batch; ++i) floor();
+    const Clock::time_point end = Clock::now();
+    const double floorTime = std::chrono::duration<double>(end - middle).count();
+    if (floorTime > 0) {
+      ratios.push_back(std::chrono::duration<double>(middle - start).count() / floorTime);
+    }
+    between();
+  }
+  if (ratios.empty()) return 0;
+  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+  return ratios[ratios.size() / 2];
+}
 
 // Registers targets from a file's static initialisation.
 struct Targets {

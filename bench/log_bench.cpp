@@ -133,6 +133,68 @@ void BM_AppendAt(benchmark::State& state) {
   std::remove(log.path.c_str());
 }
 
+// The targets: each writer against its floor in alternating batches, and
+// (for information) against the floor that takes the same lock.
+constexpr int kPairs = 300;
+constexpr int kBatch = 8;
+
+void Paired(benchmark::State& state, const std::string& name, Writer writer, const char* target,
+            const char* lockedInfo) {
+  const LogOf log = Prepare(name + ".log", writer);
+  const LogOf floorLog = Prepare(name + "-floor.log", writer);
+  const HCTL hctl = BenchControl::Get().Hctl();
+  const auto product = [&] { writer(hctl, log.path.c_str(), kActionDefault); };
+  const auto cut = [&] {
+    CutTo(log.path, log.base);
+    CutTo(floorLog.path, floorLog.base);
+  };
+  double ratio = 0, locked = 0;
+  for (auto _ : state) {
+    ratio = PairedRatio(
+        kPairs, kBatch, product, [&] { FloorAppend(floorLog.path.c_str(), floorLog.entry); }, cut);
+    locked = PairedRatio(
+        kPairs, kBatch, product, [&] { LockedFloorAppend(floorLog.path.c_str(), floorLog.entry); },
+        cut);
+  }
+  state.counters["ratio"] = ratio;
+  state.counters["vs_locked_floor"] = locked;
+  SetFigure(target, ratio);
+  SetInfo(lockedInfo, locked);
+}
+
+void BM_PairedTextEntry(benchmark::State& state) {
+  Paired(state, "paired-text", WriteTextLog, "text_entry_1800_bytes", "text_entry_vs_locked_floor");
+}
+void BM_PairedCommaRecord(benchmark::State& state) {
+  Paired(state, "paired-comma", WriteCommaLog, "comma_record", "comma_record_vs_locked_floor");
+}
+
+// An append to a 1 GB log against one to a 1 KB log, alternating.
+void BM_PairedAppendGrowth(benchmark::State& state) {
+  DescribeWorkedExample();
+  constexpr size_t kSmall = size_t{1} << 10, kLarge = size_t{1} << 30;
+  const std::string small = ScratchPath("grown-small.log"), large = ScratchPath("grown-large.log");
+  WriteWhole(small, "");
+  WriteWhole(large, "");
+  CutTo(small, kSmall);
+  CutTo(large, kLarge);
+  const HCTL hctl = BenchControl::Get().Hctl();
+  double ratio = 0;
+  for (auto _ : state) {
+    ratio = PairedRatio(
+        kPairs, kBatch, [&] { WriteCommaLog(hctl, large.c_str(), kActionDefault); },
+        [&] { WriteCommaLog(hctl, small.c_str(), kActionDefault); },
+        [&] {
+          CutTo(small, kSmall);
+          CutTo(large, kLarge);
+        });
+  }
+  std::remove(small.c_str());
+  std::remove(large.c_str());
+  state.counters["ratio"] = ratio;
+  SetFigure("append_growth_1GB_vs_1KB", ratio);
+}
+
 BENCHMARK(BM_TextEntry)->Apply([](auto* b) { Measured(b); });
 BENCHMARK(BM_TextEntryFloor)->Apply([](auto* b) { Measured(b); });
 BENCHMARK(BM_TextEntryLockedFloor)->Apply([](auto* b) { Measured(b); });
@@ -146,14 +208,15 @@ BENCHMARK(BM_AppendAt)
     ->Arg(int64_t{1} << 30)
     ->Apply([](auto* b) { Measured(b); });
 
+BENCHMARK(BM_PairedTextEntry)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairedCommaRecord)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairedAppendGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 const Targets kTargets([] {
-  AddRatioTarget("text_entry_1800_bytes", "BM_TextEntry", "BM_TextEntryFloor", 1.3);
-  AddRatioTarget("comma_record", "BM_CommaRecord", "BM_CommaRecordFloor", 1.3);
-  // Against a floor that takes the same lock: the writers' own cost.
-  AddInfoRatio("text_entry_vs_locked_floor", "BM_TextEntry", "BM_TextEntryLockedFloor");
-  AddInfoRatio("comma_record_vs_locked_floor", "BM_CommaRecord", "BM_CommaRecordLockedFloor");
+  AddFigureTarget("text_entry_1800_bytes", "BM_PairedTextEntry", 1.3);
+  AddFigureTarget("comma_record", "BM_PairedCommaRecord", 1.3);
   // An append to a 1 GB log against one to a 1 KB log: it must not grow.
-  AddRatioTarget("append_growth_1GB_vs_1KB", "BM_AppendAt/1073741824", "BM_AppendAt/1024", 1.25);
+  AddFigureTarget("append_growth_1GB_vs_1KB", "BM_PairedAppendGrowth", 1.25);
 });
 
 }  // namespace

@@ -30,9 +30,9 @@ struct Figure {
   double value = 0;
 };
 
-std::vector<RatioTarget>& InfoRatios() {
-  static std::vector<RatioTarget> ratios;
-  return ratios;
+std::map<std::string, double>& Infos() {
+  static std::map<std::string, double> infos;
+  return infos;
 }
 
 std::vector<RatioTarget>& RatioTargets() {
@@ -81,12 +81,7 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 int ReportTargets(const std::map<std::string, double>& fastest) {
   int missed = 0;
   std::printf("\n");
-  for (const RatioTarget& info : InfoRatios()) {
-    const auto product = fastest.find(info.product);
-    const auto floor = fastest.find(info.floor);
-    if (product == fastest.end() || floor == fastest.end() || floor->second <= 0) continue;
-    std::printf("info %s %.2f\n", info.name.c_str(), product->second / floor->second);
-  }
+  for (const auto& [name, value] : Infos()) std::printf("info %s %.2f\n", name.c_str(), value);
   for (const RatioTarget& target : RatioTargets()) {
     const auto product = fastest.find(target.product);
     const auto floor = fastest.find(target.floor);
@@ -120,8 +115,8 @@ void AddRatioTarget(const std::string& name, const std::string& product, const s
   RatioTargets().push_back(RatioTarget{name, product, floor, limit});
 }
 
-void AddInfoRatio(const std::string& name, const std::string& product, const std::string& floor) {
-  InfoRatios().push_back(RatioTarget{name, product, floor, 0});
+void SetInfo(const std::string& name, double measured) {
+  Infos()[name] = measured;
 }
 
 void AddFigureTarget(const std::string& name, const std::string& benchmark, double limit) {

@@ -94,6 +94,35 @@ void BM_PassLockedFloor(benchmark::State& state) {
   PassFloor(state, "pass-locked-floor.log", LockedFloorAppend);
 }
 
+// The target: the pass against the floor of its record, in alternating
+// batches; and (for information) against the floor that takes the lock.
+void BM_PairedPass(benchmark::State& state) {
+  constexpr int kPairs = 300;
+  constexpr int kBatch = 8;
+  const PassLog& log = PreparePass();
+  const std::string floorPath = ScratchPath("pass-paired-floor.log");
+  WriteWhole(floorPath, log.record);
+  const size_t floorBase = SizeOf(floorPath);
+  dizez::Control& ctl = BenchControl::Get().Ctl();
+  const auto pass = [&] { ctl.Set("ErrorNumber", kPassNumber); };
+  const auto cut = [&] {
+    CutTo(log.path, log.base);
+    CutTo(floorPath, floorBase);
+  };
+  double ratio = 0, locked = 0;
+  for (auto _ : state) {
+    ratio = PairedRatio(
+        kPairs, kBatch, pass, [&] { FloorAppend(floorPath.c_str(), log.record); }, cut);
+    locked = PairedRatio(
+        kPairs, kBatch, pass, [&] { LockedFloorAppend(floorPath.c_str(), log.record); }, cut);
+  }
+  if (!PassCameOut() || !TableCacheLoaded()) state.SkipWithError("the pass did not run as set");
+  state.counters["ratio"] = ratio;
+  state.counters["vs_locked_floor"] = locked;
+  SetFigure("pass_cache_comma_level_75", ratio);
+  SetInfo("pass_vs_locked_floor", locked);
+}
+
 long ResidentKilobytes() {
   long pages = 0, resident = 0;
   std::FILE* statm = std::fopen("/proc/self/statm", "r");
@@ -141,11 +170,11 @@ void BM_PassSoak(benchmark::State& state) {
 BENCHMARK(BM_Pass)->Apply([](auto* b) { Measured(b); });
 BENCHMARK(BM_PassFloor)->Apply([](auto* b) { Measured(b); });
 BENCHMARK(BM_PassLockedFloor)->Apply([](auto* b) { Measured(b); });
+BENCHMARK(BM_PairedPass)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassSoak)->Iterations(1)->Unit(benchmark::kSecond);
 
 const Targets kTargets([] {
-  AddRatioTarget("pass_cache_comma_level_75", "BM_Pass", "BM_PassFloor", 1.5);
-  AddInfoRatio("pass_vs_locked_floor", "BM_Pass", "BM_PassLockedFloor");
+  AddFigureTarget("pass_cache_comma_level_75", "BM_PairedPass", 1.5);
   // A leak of 1 byte a pass would show as about 1,000 KB in a million passes.
   AddFigureTarget("soak_rss_growth_kb", "BM_PassSoak", 256);
   AddFigureTarget("soak_live_handle_growth", "BM_PassSoak", 0);

@@ -126,6 +126,69 @@ void BM_CacheLookupIn(benchmark::State& state) {
   LookUpInCache(state, static_cast<int>(state.range(0)));
 }
 
+// The targets, in alternating batches: the file look-up of the last record
+// against one read of the same bytes, and a cache look-up against a binary
+// search, over the same random numbers.
+void BM_PairedFileLookup(benchmark::State& state) {
+  UseTable(LargestTable());
+  const HCTL hctl = BenchControl::Get().Hctl();
+  const std::string& path = LargestTable();
+  const size_t prefix = (kLargestTable + 1) * kRecordSize;
+  std::vector<char> buffer(prefix);
+  int found = 0;
+  double ratio = 0;
+  for (auto _ : state) {
+    ratio = PairedRatio(
+        100, 1, [&] { found += LookupMessageInFile(hctl, kLargestTable).number == kLargestTable; },
+        [&] {
+          const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+          found += ::read(fd, buffer.data(), prefix) == static_cast<ssize_t>(prefix);
+          ::close(fd);
+        },
+        [] {});
+  }
+  if (found != 200) state.SkipWithError("a look-up or a read missed");
+  state.counters["ratio"] = ratio;
+  SetFigure("file_lookup_last_of_32767", ratio);
+}
+
+void BM_PairedCacheLookup(benchmark::State& state) {
+  const std::string& path = LargestTable();
+  FreeTableCache(0);
+  if (LoadTableCache(path.c_str()) != 1 || !TableCacheIndexed()) {
+    state.SkipWithError("the cache did not load with its index");
+    return;
+  }
+  UseTable(path);
+  const HCTL hctl = BenchControl::Get().Hctl();
+  std::vector<int16_t> numbers(kLargestTable);
+  for (int i = 0; i < kLargestTable; ++i) numbers[i] = static_cast<int16_t>(i + 1);
+  const std::vector<int16_t> wanted = WantedNumbers(kLargestTable);
+  size_t next = 0, nextFloor = 0;
+  int found = 0;
+  MessageRecord record{};
+  double ratio = 0;
+  for (auto _ : state) {
+    ratio = PairedRatio(
+        300, 2048,
+        [&] {
+          found += LookupMessageInCache(hctl, wanted[next++ & (kWantedCount - 1)], &record);
+          benchmark::DoNotOptimize(record);
+        },
+        [&] {
+          const int16_t number = wanted[nextFloor++ & (kWantedCount - 1)];
+          const auto at = std::lower_bound(numbers.begin(), numbers.end(), number);
+          found += at != numbers.end() && *at == number;
+          benchmark::DoNotOptimize(found);
+        },
+        [] {});
+  }
+  FreeTableCache(0);
+  if (found != 2 * 300 * 2048) state.SkipWithError("a number was missed");
+  state.counters["ratio"] = ratio;
+  SetFigure("cache_lookup_any_of_32767", ratio);
+}
+
 // What a loaded cache costs: its blocks' sizes against the file's size.
 void BM_CacheMemory(benchmark::State& state) {
   const std::string& path = LargestTable();
@@ -148,6 +211,8 @@ BENCHMARK(BM_FileLookupLastFloor)->Apply([](auto* b) { Measured(b); });
 BENCHMARK(BM_CacheLookup)->Apply([](auto* b) { Measured(b); });
 BENCHMARK(BM_CacheLookupFloor)->Apply([](auto* b) { Measured(b)->Unit(benchmark::kNanosecond); });
 BENCHMARK(BM_CacheMemory)->Iterations(1);
+BENCHMARK(BM_PairedFileLookup)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairedCacheLookup)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileLookupAt)->Arg(1)->Arg(16)->Arg(256)->Arg(4096)->Arg(32767)->Apply([](auto* b) {
   Measured(b);
 });
@@ -156,8 +221,8 @@ BENCHMARK(BM_CacheLookupIn)->Arg(1024)->Arg(4096)->Arg(32767)->Apply([](auto* b)
 });
 
 const Targets kTargets([] {
-  AddRatioTarget("file_lookup_last_of_32767", "BM_FileLookupLast", "BM_FileLookupLastFloor", 1.5);
-  AddRatioTarget("cache_lookup_any_of_32767", "BM_CacheLookup", "BM_CacheLookupFloor", 2.0);
+  AddFigureTarget("file_lookup_last_of_32767", "BM_PairedFileLookup", 1.5);
+  AddFigureTarget("cache_lookup_any_of_32767", "BM_PairedCacheLookup", 2.0);
   AddFigureTarget("cache_memory_extra_bytes_per_record", "BM_CacheMemory", 2.0);
   // A look-up in 32 times as large a cache: a walk would take 32 times as long.
   AddRatioTarget("cache_growth_32767_vs_1024", "BM_CacheLookupIn/32767", "BM_CacheLookupIn/1024",
