@@ -90,18 +90,25 @@ void SetSoakPasses(long passes);
 template <typename Product, typename Floor, typename Between>
 double PairedRatio(int pairs, int batch, Product&& product, Floor&& floor, Between&& between) {
   using Clock = std::chrono::steady_clock;
+  const auto timed = [batch](auto&& calls) {
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < batch; ++i) calls();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
   std::vector<double> ratios;
   ratios.reserve(static_cast<size_t>(pairs));
   for (int pair = 0; pair < pairs; ++pair) {
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < batch; ++i) product();
-    const Clock::time_point middle = Clock::now();
-    for (int i = 0; i < batch; ++i) floor();
-    const Clock::time_point end = Clock::now();
-    const double floorTime = std::chrono::duration<double>(end - middle).count();
-    if (floorTime > 0) {
-      ratios.push_back(std::chrono::duration<double>(middle - start).count() / floorTime);
+    // Each goes first in every other pair, so that neither gains from its
+    // place.
+    double productTime = 0, floorTime = 0;
+    if (pair % 2 == 0) {
+      productTime = timed(product);
+      floorTime = timed(floor);
+    } else {
+      floorTime = timed(floor);
+      productTime = timed(product);
     }
+    if (floorTime > 0) ratios.push_back(productTime / floorTime);
     between();
   }
   if (ratios.empty()) return 0;
