@@ -96,13 +96,12 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
 }
 
 std::map<std::string, std::string> FixedClock() {
+#ifdef DIZEZ_NO_FIXED_CLOCK
+  return {};
+#else
   if (!FileExists(kFakeTimeLibrary)) return {};
-  std::string asan = "verify_asan_link_order=0";
-  if (const char* given = std::getenv("ASAN_OPTIONS")) asan = std::string(given) + ":" + asan;
-  return {{"LD_PRELOAD", kFakeTimeLibrary},
-          {"FAKETIME", kWorkedExampleTime},
-          {"TZ", "UTC"},
-          {"ASAN_OPTIONS", asan}};
+  return {{"LD_PRELOAD", kFakeTimeLibrary}, {"FAKETIME", kWorkedExampleTime}, {"TZ", "UTC"}};
+#endif
 }
 
 }  // namespace dizez_tool_test
