@@ -15,8 +15,10 @@
 namespace dizez_tool_test {
 namespace {
 
+#ifndef DIZEZ_NO_FIXED_CLOCK
 constexpr char kFakeTimeLibrary[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 constexpr char kWorkedExampleTime[] = "1994-03-08 14:05:09";
+#endif
 constexpr int kSignalBase = 128;
 constexpr int kExecFailed = 127;
 
