@@ -1,6 +1,7 @@
 // Desktop file services on POSIX, part two: moving, reading and writing
-// through an open handle. Every transfer is retried on EINTR and continued
-// after a short count, so that a call moves all it was asked to or fails.
+// through an open handle, at the handle's own position for a regular file.
+// Every transfer is retried on EINTR and continued after a short count, so
+// that a call moves all it was asked to or fails.
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,15 +32,21 @@ long ReadFully(int fd, void* buffer, size_t count) {
   return static_cast<long>(done);
 }
 
-// Writes all count bytes. The bytes written (count), or -1.
-long WriteFully(int fd, const void* buffer, size_t count) {
-  const auto* bytes = static_cast<const char*>(buffer);
+// More held than this is passed on at once; a write this large goes to the
+// file straight away.
+constexpr size_t kHeldLimit = 64 * 1024;
+
+// Reads at offset (pread) until count bytes or the end of the file. The
+// bytes read, or -1.
+long ReadFullyAt(int fd, void* buffer, size_t count, off_t offset) {
+  auto* bytes = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < count) {
-    const ssize_t put = ::write(fd, bytes + done, count - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return kTransferError;
-    done += static_cast<size_t>(put);
+    const ssize_t got = ::pread(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return kTransferError;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
   }
   return static_cast<long>(done);
 }
@@ -47,9 +54,19 @@ long WriteFully(int fd, const void* buffer, size_t count) {
 // The one read behind _lread and _hread.
 long ReadFile(fault::Service service, HFILE file, void* buffer, long bytes) {
   if (detail::Fails(service)) return kTransferError;
-  const int fd = detail::DescriptorOf(file);
-  if (fd < 0 || bytes < 0 || (buffer == nullptr && bytes > 0)) return kTransferError;
-  return ReadFully(fd, buffer, static_cast<size_t>(bytes));
+  detail::OpenHandle* handle = detail::HandleOf(file);
+  if (handle == nullptr || bytes < 0 || (buffer == nullptr && bytes > 0)) return kTransferError;
+  detail::PassOnHeld(*handle);
+  if (!handle->positioned) return ReadFully(handle->fd, buffer, static_cast<size_t>(bytes));
+  const long got = ReadFullyAt(handle->fd, buffer, static_cast<size_t>(bytes), handle->position);
+  if (got > 0) handle->position += got;
+  return got;
+}
+
+// Counts bytes written at the position of a positioned file.
+void Advance(detail::OpenHandle& handle, size_t bytes) {
+  handle.position += static_cast<off_t>(bytes);
+  if (handle.lengthKnown && handle.position > handle.length) handle.length = handle.position;
 }
 
 }  // namespace
@@ -60,15 +77,25 @@ long ReadFile(fault::Service service, HFILE file, void* buffer, long bytes) {
  * Moves the file position: origin 0 from the start, 1 from the current
  * position, 2 from the end. The new position, or HFILE_ERROR for a bad
  * handle or origin, a position before the start, or one beyond what a LONG
- * holds.
+ * holds. Held writes are passed on first.
  */
 LONG _llseek(HFILE file, LONG offset, int origin) {
   if (detail::Fails(fault::Service::Seek)) return HFILE_ERROR;
-  const int fd = detail::DescriptorOf(file);
-  if (fd < 0 || origin < 0 || origin >= static_cast<int>(std::size(kSeekOrigins))) {
+  detail::OpenHandle* handle = detail::HandleOf(file);
+  if (handle == nullptr || origin < 0 || origin >= static_cast<int>(std::size(kSeekOrigins))) {
     return HFILE_ERROR;
   }
-  const off_t position = ::lseek(fd, offset, kSeekOrigins[origin]);
+  detail::PassOnHeld(*handle);
+  off_t position;
+  if (!handle->positioned) {
+    position = ::lseek(handle->fd, offset, kSeekOrigins[origin]);
+  } else {
+    const off_t base = kSeekOrigins[origin] == SEEK_SET   ? 0
+                       : kSeekOrigins[origin] == SEEK_CUR ? handle->position
+                                                          : detail::LengthOf(*handle);
+    position = base < 0 ? -1 : base + offset;
+    if (position >= 0 && position <= LONG_MAX) handle->position = position;
+  }
   if (position < 0 || position > LONG_MAX) return HFILE_ERROR;
   return static_cast<LONG>(position);
 }
@@ -97,19 +124,33 @@ long _hread(HFILE file, void* buffer, long bytes) {
 /******************************************************************
  *  _lwrite
  *
- * Writes every byte at the file position, or fails. A count of 0 writes
- * nothing and returns 0 (the file is not cut at the position). A write that
- * fails part way may have written the bytes before the failure.
+ * Writes every byte at the file position, or fails. The bytes are held for
+ * the handle and passed on to the file, in order, when the handle is next
+ * moved, read, measured or closed, or when more than 64 KB are held; a
+ * write of 64 KB or more goes to the file at once. A write the file then
+ * refuses makes _lclose fail. A count of 0 writes nothing and returns 0.
  */
 UINT _lwrite(HFILE file, const void* buffer, UINT bytes) {
   constexpr UINT kFailed = static_cast<UINT>(HFILE_ERROR);
   if (detail::Fails(fault::Service::Write)) return kFailed;
-  const int fd = detail::DescriptorOf(file);
-  if (fd < 0 || bytes > static_cast<UINT>(INT_MAX) || (buffer == nullptr && bytes > 0)) {
+  detail::OpenHandle* handle = detail::HandleOf(file);
+  if (handle == nullptr || !handle->writable || bytes > static_cast<UINT>(INT_MAX) ||
+      (buffer == nullptr && bytes > 0)) {
     return kFailed;
   }
-  const long written = WriteFully(fd, buffer, bytes);
-  return written < 0 ? kFailed : static_cast<UINT>(written);
+  if (bytes == 0) return 0;
+  if (handle->held.size() + bytes > kHeldLimit) detail::PassOnHeld(*handle);
+  if (bytes >= kHeldLimit) {
+    const long written = handle->positioned
+                             ? detail::WriteFullyAt(handle->fd, buffer, bytes, handle->position)
+                             : detail::WriteFully(handle->fd, buffer, bytes);
+    if (written < 0) return kFailed;
+  } else {
+    if (handle->held.empty()) handle->heldAt = handle->position;
+    detail::Hold(*handle, buffer, bytes);
+  }
+  if (handle->positioned) Advance(*handle, bytes);
+  return bytes;
 }
 
 }  // namespace win

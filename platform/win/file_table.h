@@ -1,12 +1,56 @@
 // The open files behind the desktop's file handles, shared by the file
-// services (files.cpp opens and closes, file_io.cpp reads and writes).
+// services: files.cpp opens and closes, file_io.cpp moves, reads and writes,
+// file_handles.cpp keeps the table, the held writes and the locks.
 #pragma once
+
+#include <sys/types.h>
+
+#include <string>
 
 #include "win/win.h"
 
 namespace win::detail {
 
-// The descriptor of an open handle, or -1 when the handle is not open.
-int DescriptorOf(HFILE file);
+// One open handle.
+struct OpenHandle {
+  int fd = -1;            // -1: the handle is not open
+  bool writable = false;  // opened with write access
+  bool locked = false;    // holds the whole-file lock (OF_SHARE_DENY_WRITE)
+  dev_t device = 0;       // the file's identity, once examined at the open
+  ino_t inode = 0;
+  // A regular file keeps its position here and is read and written at it;
+  // anything else (a pipe, a device) uses the descriptor's own.
+  bool positioned = false;
+  off_t position = 0;
+  // The length measured under the lock, kept up to date by this handle's
+  // writes: no other writer may change a locked file.
+  bool lengthKnown = false;
+  off_t length = 0;
+  std::string held;   // written by the caller, not yet passed to the file
+  off_t heldAt = 0;   // where the held bytes go, for a positioned file
+  bool lost = false;  // held bytes that the file refused: _lclose fails
+};
+
+// The handle's entry, or null when the handle is not open.
+OpenHandle* HandleOf(HFILE file);
+// A new handle for an open descriptor.
+HFILE AddHandle(const OpenHandle& handle);
+// Takes the handle out of the table; its entry is returned for closing.
+OpenHandle RemoveHandle(HFILE file);
+// True when another open handle of this process holds the lock on the file.
+bool LockedHere(dev_t device, ino_t inode);
+
+// Writes all count bytes to fd, retrying after a signal and a short count.
+// The bytes written (count), or -1.
+long WriteFully(int fd, const void* buffer, size_t count);
+// Adds count bytes to the handle's held writes.
+void Hold(OpenHandle& handle, const void* bytes, size_t count);
+// Writes all count bytes at offset (pwrite), likewise.
+long WriteFullyAt(int fd, const void* buffer, size_t count, off_t offset);
+// Passes the held bytes on to the file; a failure is kept as lost.
+void PassOnHeld(OpenHandle& handle);
+// The file's length: the known one, else measured now; -1 when it cannot
+// be measured.
+off_t LengthOf(const OpenHandle& handle);
 
 }  // namespace win::detail

@@ -1,6 +1,8 @@
-// Desktop file services on POSIX, part one: the handle table, OpenFile,
-// _lclose and _filelength. Reads, writes and seeks are in file_io.cpp.
+// Desktop file services on POSIX, part one: OpenFile (with its existence
+// probe, creation and whole-file lock), _lclose and _filelength. Reads,
+// writes and seeks are in file_io.cpp, the handle table in file_handles.cpp.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,28 +17,16 @@
 namespace win {
 namespace {
 
-// Handles are indexes into this table; 0 is never an open handle (it is what
-// an OF_EXIST probe returns), so every live handle is positive.
+// What an OF_EXIST probe returns: a non-negative value that is no handle.
 constexpr HFILE kProbeResult = 0;
-constexpr HFILE kFirstHandle = 1;
-constexpr int kNoDescriptor = -1;
 constexpr mode_t kCreateMode = 0666;  // narrowed by the process's umask
+constexpr uid_t kSuperUser = 0;
 
-std::vector<int>& Descriptors() {
-  static std::vector<int> table(kFirstHandle, kNoDescriptor);
-  return table;
-}
-
-HFILE AddHandle(int fd) {
-  std::vector<int>& table = Descriptors();
-  for (size_t i = kFirstHandle; i < table.size(); ++i) {
-    if (table[i] == kNoDescriptor) {
-      table[i] = fd;
-      return static_cast<HFILE>(i);
-    }
-  }
-  table.push_back(fd);
-  return static_cast<HFILE>(table.size() - 1);
+// The process runs as the super-user, who may read every file and open
+// read-only ones for writing (asked once).
+bool IsSuperUser() {
+  static const bool superUser = ::geteuid() == kSuperUser;
+  return superUser;
 }
 
 // The parent directory of name exists (used to tell a missing file from a
@@ -96,7 +86,7 @@ int OpenFlagsOf(UINT style) {
     default:
       return -1;
   }
-  if (style & OF_CREATE) flags |= O_CREAT | O_TRUNC;
+  if (style & OF_CREATE) flags |= (style & OF_CREATE_KEEP) ? O_CREAT : O_CREAT | O_TRUNC;
   return flags | O_CLOEXEC;
 }
 
@@ -108,25 +98,122 @@ bool IsReadOnlyFile(const char* name) {
   return ::stat(name, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & kAnyWrite) == 0;
 }
 
-// open(2), retried when a signal interrupts it; a directory is refused as
-// the desktop refuses it, whatever the access.
-int OpenDescriptor(const char* name, int flags) {
-  if ((flags & O_ACCMODE) != O_RDONLY && IsReadOnlyFile(name)) {
-    errno = EACCES;
-    return -1;
-  }
+bool WantsWrite(int flags) {
+  return (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// open(2), retried when a signal interrupts it.
+int OpenRetried(const char* name, int flags) {
   int fd;
   do {
     fd = ::open(name, flags | O_CLOEXEC, kCreateMode);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+  return fd;
+}
+
+// A creation that keeps an existing file: opens it when it exists, else
+// creates it, and tries again when another process created it in between.
+// *created tells which.
+int OpenOrCreate(const char* name, int flags, bool* created) {
+  for (;;) {
+    const int fd = OpenRetried(name, flags & ~O_CREAT);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    const int made = OpenRetried(name, flags | O_CREAT | O_EXCL);
+    if (made >= 0) *created = true;
+    if (made >= 0 || errno != EEXIST) return made;
+  }
+}
+
+// Takes the whole-file lock, waiting for another process that holds it. 0,
+// or the desktop's error code: a lock this process holds through another
+// handle would never be given up, so that open is refused.
+WORD LockWhole(int fd) {
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked == 0) return 0;
+  if (errno != EWOULDBLOCK) return kErrorGeneral;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    errno = EISDIR;
+  if (::fstat(fd, &info) != 0) return kErrorGeneral;
+  if (detail::LockedHere(info.st_dev, info.st_ino)) return kErrorSharingViolation;
+  do {
+    locked = ::flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  return locked == 0 ? 0 : kErrorGeneral;
+}
+
+// Opens the file for OpenFile into handle, locked when asked (the lock is
+// taken first, so that what is measured then holds while it is kept). A
+// directory is refused as the desktop refuses it, whatever the access, and
+// so is a read-only file opened for writing (the super-user included).
+// -1 with *error set on failure.
+int OpenDescriptor(const char* name, int flags, UINT style, detail::OpenHandle* handle,
+                   WORD* error) {
+  const bool write = WantsWrite(flags);
+  // An emptying open would do its damage before the file could be examined.
+  if (write && (flags & O_TRUNC) && IsReadOnlyFile(name)) {
+    *error = DesktopErrorOf(EACCES, name);
     return -1;
   }
+  bool created = false;
+  const int fd = (flags & O_CREAT) && !(flags & O_TRUNC) ? OpenOrCreate(name, flags, &created)
+                                                         : OpenRetried(name, flags);
+  if (fd < 0) {
+    *error = DesktopErrorOf(errno, name);
+    return -1;
+  }
+  const bool locked = (style & OF_SHARE_DENY_WRITE) != 0;
+  if (locked) {
+    *error = LockWhole(fd);
+    if (*error != 0) {
+      ::close(fd);
+      return -1;
+    }
+  }
+  // The kernel refuses a directory opened for writing, and others than the
+  // super-user a read-only file; what is left is looked at here.
+  const bool examine = !write || locked || (!created && IsSuperUser());
+  if (examine) {
+    struct stat info {};
+    int refused = 0;
+    if (::fstat(fd, &info) != 0) {
+      refused = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+      refused = EISDIR;
+    } else if (write && !created && !(flags & O_TRUNC) && S_ISREG(info.st_mode) &&
+               (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      refused = EACCES;
+    }
+    if (refused != 0) {
+      ::close(fd);
+      *error = DesktopErrorOf(refused, name);
+      return -1;
+    }
+    handle->positioned = S_ISREG(info.st_mode);
+    handle->device = info.st_dev;
+    handle->inode = info.st_ino;
+    handle->lengthKnown = locked && handle->positioned;
+    handle->length = info.st_size;
+  }
+  handle->fd = fd;
+  handle->writable = write;
+  handle->locked = locked;
   return fd;
+}
+
+// The existence probe: what opening the file for reading would answer,
+// found without opening it (so that a pipe or device is never started).
+// 0, or the desktop's error code.
+WORD ProbeFile(const char* name) {
+  struct stat info {};
+  if (::stat(name, &info) != 0) return DesktopErrorOf(errno, name);
+  if (S_ISDIR(info.st_mode)) return kErrorAccessDenied;
+  // The super-user may read every file.
+  if (!IsSuperUser() && ::faccessat(AT_FDCWD, name, R_OK, AT_EACCESS) != 0) {
+    return DesktopErrorOf(errno, name);
+  }
+  return 0;
 }
 
 void FillOfStruct(OFSTRUCT* reOpen, const char* name, WORD error) {
@@ -141,47 +228,34 @@ void FillOfStruct(OFSTRUCT* reOpen, const char* name, WORD error) {
 
 }  // namespace
 
-namespace detail {
-
-int DescriptorOf(HFILE file) {
-  const std::vector<int>& table = Descriptors();
-  if (file < kFirstHandle || static_cast<size_t>(file) >= table.size()) return kNoDescriptor;
-  return table[static_cast<size_t>(file)];
-}
-
-}  // namespace detail
-
 /******************************************************************
  *  OpenFile
  *
- * Opens, creates or probes a file. OF_EXIST opens for reading and closes
- * again: the result is then 0, a non-negative value that is no open handle.
- * An injected failure reports kErrorGeneral. The OFSTRUCT, when given, is
+ * Opens, creates or probes a file. OF_EXIST answers whether the file could
+ * be opened for reading: the result is then 0, a non-negative value that is
+ * no open handle. OF_SHARE_DENY_WRITE waits for the whole-file lock. An
+ * injected failure reports kErrorGeneral. The OFSTRUCT, when given, is
  * filled on success and failure alike.
  */
 HFILE OpenFile(const char* fileName, OFSTRUCT* reOpen, UINT style) {
   WORD error = kErrorGeneral;
   HFILE result = HFILE_ERROR;
   const int flags = OpenFlagsOf(style);
-  int fd = -1;
+  detail::OpenHandle handle;
   if (detail::Fails(fault::Service::Open)) goto fail;
   if (fileName == nullptr || *fileName == '\0') {
     error = fileName ? kErrorFileNotFound : kErrorInvalidName;
     goto fail;
   }
   if (flags < 0) goto fail;
-  fd = OpenDescriptor(fileName, flags);
-  if (fd < 0) {
-    error = DesktopErrorOf(errno, fileName);
-    goto fail;
-  }
   if (style & OF_EXIST) {
-    // A probe that cannot close again still found the file.
-    ::close(fd);
-    result = kProbeResult;
-  } else {
-    result = AddHandle(fd);
+    error = ProbeFile(fileName);
+    if (error != 0) goto fail;
+    FillOfStruct(reOpen, fileName, 0);
+    return kProbeResult;
   }
+  if (OpenDescriptor(fileName, flags, style, &handle, &error) < 0) goto fail;
+  result = detail::AddHandle(handle);
   FillOfStruct(reOpen, fileName, 0);
   return result;
 
@@ -193,42 +267,37 @@ fail:
 /******************************************************************
  *  _lclose
  *
- * Closes the handle. The handle is released whatever happens, an injected
- * failure included (close(2) releases the descriptor even when it reports an
- * error, and it is never retried). HFILE_ERROR for a handle that is not open
- * or a close that reports an error.
+ * Passes the held writes on, then closes the handle (which also gives up
+ * its lock). The handle is released whatever happens, an injected failure
+ * included (close(2) releases the descriptor even when it reports an error,
+ * and it is never retried). HFILE_ERROR for a handle that is not open, held
+ * writes that the file refused, or a close that reports an error.
  */
 HFILE _lclose(HFILE file) {
   const bool injected = detail::Fails(fault::Service::Close);
-  const int fd = detail::DescriptorOf(file);
-  if (fd == kNoDescriptor) return HFILE_ERROR;
-  Descriptors()[static_cast<size_t>(file)] = kNoDescriptor;
-  const int closed = ::close(fd);
-  if (injected || (closed != 0 && errno != EINTR)) return HFILE_ERROR;
+  detail::OpenHandle* handle = detail::HandleOf(file);
+  if (handle == nullptr) return HFILE_ERROR;
+  detail::PassOnHeld(*handle);
+  const detail::OpenHandle closing = detail::RemoveHandle(file);
+  const int closed = ::close(closing.fd);
+  if (injected || closing.lost || (closed != 0 && errno != EINTR)) return HFILE_ERROR;
   return 0;
 }
 
 /******************************************************************
  *  _filelength
  *
- * The length of an open file in bytes, by fstat; -1 for a handle that is not
- * open or a length that cannot be determined.
+ * The length of an open file in bytes, held writes included: for a locked
+ * file the length measured under the lock and grown by this handle's
+ * writes, else measured now by fstat; -1 for a handle that is not open or a
+ * length that cannot be determined.
  */
 long _filelength(HFILE file) {
-  struct stat info {};
   if (detail::Fails(fault::Service::FileLength)) return -1;
-  const int fd = detail::DescriptorOf(file);
-  if (fd == kNoDescriptor || ::fstat(fd, &info) != 0) return -1;
-  return static_cast<long>(info.st_size);
+  detail::OpenHandle* handle = detail::HandleOf(file);
+  if (handle == nullptr) return -1;
+  detail::PassOnHeld(*handle);
+  return static_cast<long>(detail::LengthOf(*handle));
 }
 
-namespace diag {
-
-size_t OpenFiles() {
-  size_t count = 0;
-  for (int fd : Descriptors()) count += fd != kNoDescriptor;
-  return count;
-}
-
-}  // namespace diag
 }  // namespace win

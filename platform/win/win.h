@@ -45,6 +45,16 @@ constexpr UINT OF_WRITE = 0x0001;
 constexpr UINT OF_READWRITE = 0x0002;
 constexpr UINT OF_CREATE = 0x1000;
 constexpr UINT OF_EXIST = 0x4000;
+// Others may read the file but not write it while it is open: a whole-file
+// advisory lock, waited for, held until _lclose. Only opens that ask for it
+// wait for each other; readers and other writers are never held up. A
+// second such open of the same file in the same process is refused
+// (kErrorSharingViolation) rather than left waiting for ever.
+constexpr UINT OF_SHARE_DENY_WRITE = 0x0020;
+// With OF_CREATE: a file that already exists is opened as it is, content in
+// place, not emptied (the stand-in's own flag), so that a file another
+// process created meanwhile is kept.
+constexpr UINT OF_CREATE_KEEP = 0x0080;
 
 // The desktop's error codes, as OpenFile leaves them in nErrCode.
 constexpr WORD kErrorFileNotFound = 2;
@@ -52,6 +62,7 @@ constexpr WORD kErrorPathNotFound = 3;
 constexpr WORD kErrorTooManyOpenFiles = 4;
 constexpr WORD kErrorAccessDenied = 5;
 constexpr WORD kErrorInvalidName = 123;
+constexpr WORD kErrorSharingViolation = 32;
 constexpr WORD kErrorGeneral = 31;
 
 struct OFSTRUCT {
@@ -61,13 +72,14 @@ struct OFSTRUCT {
   char szPathName[128];  // the name as given, cut to 127 bytes (informational)
 };
 
-// OpenFile: OF_EXIST opens the file for reading and closes it again (the
-// result is then a non-negative value that is not an open handle);
-// OF_READ, OF_WRITE, OF_READWRITE open an existing file with that access,
-// content in place; OF_CREATE creates a new, empty file (truncating one that
-// exists) opened for writing. The name is used unchanged; a name without a
-// directory is taken relative to the current directory. Returns the handle,
-// or HFILE_ERROR with reOpen->nErrCode set. reOpen may be null.
+// OpenFile: OF_EXIST answers whether the file could be opened for reading,
+// without opening it (the result is then a non-negative value that is not
+// an open handle); OF_READ, OF_WRITE, OF_READWRITE open an existing file
+// with that access, content in place; OF_CREATE creates a new, empty file
+// (truncating one that exists, unless OF_CREATE_KEEP) opened for writing.
+// The name is used unchanged; a name without a directory is taken relative
+// to the current directory. Returns the handle, or HFILE_ERROR with
+// reOpen->nErrCode set. reOpen may be null.
 HFILE OpenFile(const char* fileName, OFSTRUCT* reOpen, UINT style);
 
 // _llseek: origin 0 start, 1 current, 2 end. Returns the new position, or
@@ -76,6 +88,9 @@ LONG _llseek(HFILE file, LONG offset, int origin);
 
 // _lread / _lwrite: return the number of bytes transferred, or
 // static_cast<UINT>(HFILE_ERROR). A write either writes every byte or fails.
+// Writes are held per handle and passed on to the file, in order, when the
+// handle is next moved, read, measured or closed (or when much is held); a
+// held write that the file then refuses makes _lclose fail.
 UINT _lread(HFILE file, void* buffer, UINT bytes);
 UINT _lwrite(HFILE file, const void* buffer, UINT bytes);
 
@@ -83,8 +98,9 @@ UINT _lwrite(HFILE file, const void* buffer, UINT bytes);
 // number of bytes read (fewer only at the end of the file), or HFILE_ERROR.
 long _hread(HFILE file, void* buffer, long bytes);
 
-// _lclose: closes the handle. Returns 0, or HFILE_ERROR (also for a handle
-// that is not open). The handle is released in either case.
+// _lclose: passes the held writes on and closes the handle. Returns 0, or
+// HFILE_ERROR (also for a handle that is not open, and when held writes were
+// refused). The handle is released in either case.
 HFILE _lclose(HFILE file);
 
 // _filelength: the run-time library's length of an open file, in bytes;

@@ -12,8 +12,10 @@ constexpr size_t kTimestampSize = 24;
 constexpr size_t kAnswerNameSize = 6;
 
 // Opens the log file positioned at its end: OF_EXIST probe, then OF_WRITE
-// (content in place) or, when the probe failed, OF_CREATE. HFILE_ERROR when
-// it cannot be opened.
+// (content in place) or, when the probe failed, OF_CREATE keeping a file
+// that exists; either with the whole-file lock that other appenders wait
+// for until the close. HFILE_ERROR when it cannot be opened or its end
+// cannot be found (then nothing is left open).
 win::HFILE OpenLogFile(const char* logName);
 // The current local date and time, 24 bytes, no terminator:
 // "Tue Mar 08 14:05:09 1994".

@@ -54,10 +54,21 @@ win::HFILE OpenLogFile(const char* logName) {
   if (logName == nullptr) logName = "";
   win::OFSTRUCT reOpen{};
   const win::HFILE probe = win::OpenFile(logName, &reOpen, win::OF_EXIST);
-  const win::UINT style = probe != win::HFILE_ERROR ? win::OF_WRITE : win::OF_CREATE;
+  // Appenders in other processes wait from this open to the close, so that
+  // entries never mingle; readers are not held up. A log that was missing is
+  // created, but one that another appender created since the probe (or that
+  // the probe could not read) is kept: creating never empties a log.
+  const win::UINT style =
+      (probe != win::HFILE_ERROR ? win::OF_WRITE : win::OF_CREATE | win::OF_CREATE_KEEP) |
+      win::OF_SHARE_DENY_WRITE;
   const win::HFILE file = win::OpenFile(logName, &reOpen, style);
   if (file == win::HFILE_ERROR) return win::HFILE_ERROR;
-  (void)win::_llseek(file, 0, kSeekEnd);
+  // A log whose end cannot be found is not written: the entry would land on
+  // the earlier ones.
+  if (win::_llseek(file, 0, kSeekEnd) == win::HFILE_ERROR) {
+    win::_lclose(file);
+    return win::HFILE_ERROR;
+  }
   return file;
 }
 

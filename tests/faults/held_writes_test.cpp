@@ -1,0 +1,113 @@
+// The desktop holds the writes of an open file and passes them on when the
+// handle is next moved, read, measured or closed: the same bytes in the same
+// order, and the same failures. A write the fault switch fails still fails
+// at that call; a write the file refuses when it is passed on makes _lclose
+// fail, and so the log writers answer 0.
+#include <filesystem>
+#include <string>
+
+#include "log/log.h"
+#include "support/fixture.h"
+#include "win/win.h"
+
+namespace faults_test {
+namespace {
+
+using win::HFILE;
+using win::HFILE_ERROR;
+using win::UINT;
+using win::fault::Service;
+
+constexpr UINT kFailed = static_cast<UINT>(HFILE_ERROR);
+// A device on which every write fails for want of space.
+constexpr char kFullDevice[] = "/dev/full";
+
+bool HaveFullDevice() {
+  return std::filesystem::exists(kFullDevice);
+}
+
+class HeldWritesTest : public dizez_test::ControlTest {
+ protected:
+  std::string Path() const { return dir.Path("held.txt"); }
+  HFILE OpenForWriting(const std::string& path) {
+    return win::OpenFile(path.c_str(), nullptr, win::OF_WRITE);
+  }
+};
+
+TEST_F(HeldWritesTest, BytesArriveInOrderWhenTheHandleIsUsedOrClosed) {
+  dizez_test::WriteFile(Path(), "start:");
+  const HFILE file = OpenForWriting(Path());
+  ASSERT_GT(file, 0);
+  EXPECT_EQ(win::_llseek(file, 0, 2), 6);
+  std::string expected = "start:";
+  for (int i = 0; i < 1000; ++i) {
+    const std::string piece = std::to_string(i) + ",";
+    ASSERT_EQ(win::_lwrite(file, piece.data(), static_cast<UINT>(piece.size())), piece.size());
+    expected += piece;
+  }
+  // Measuring and moving see every byte written so far.
+  EXPECT_EQ(win::_filelength(file), static_cast<long>(expected.size()));
+  EXPECT_EQ(win::_llseek(file, 0, 1), static_cast<win::LONG>(expected.size()));
+  const std::string big(200 * 1024, 'b');  // more than is ever held
+  ASSERT_EQ(win::_lwrite(file, big.data(), static_cast<UINT>(big.size())), big.size());
+  ASSERT_EQ(win::_lwrite(file, "end", 3), 3u);
+  expected += big + "end";
+  EXPECT_EQ(win::_lclose(file), 0);
+  EXPECT_EQ(dizez_test::ReadFile(Path()), expected);
+}
+
+TEST_F(HeldWritesTest, AnInjectedWriteFailureFailsAtItsCall) {
+  const HFILE file = win::OpenFile(Path().c_str(), nullptr, win::OF_CREATE);
+  ASSERT_GT(file, 0);
+  win::fault::FailNth(Service::Write, 2);
+  EXPECT_EQ(win::_lwrite(file, "one ", 4), 4u);
+  EXPECT_EQ(win::_lwrite(file, "two ", 4), kFailed) << "fails at the call it was armed for";
+  EXPECT_EQ(win::_lwrite(file, "three", 5), 5u);
+  EXPECT_EQ(win::_lclose(file), 0) << "the held writes that succeeded are no failure";
+  EXPECT_EQ(dizez_test::ReadFile(Path()), "one three");
+}
+
+TEST_F(HeldWritesTest, HeldBytesStillReachTheFileWhenTheCloseIsMadeToFail) {
+  const HFILE file = win::OpenFile(Path().c_str(), nullptr, win::OF_CREATE);
+  ASSERT_GT(file, 0);
+  EXPECT_EQ(win::_lwrite(file, "kept", 4), 4u);
+  win::fault::FailNth(Service::Close, 1);
+  EXPECT_EQ(win::_lclose(file), HFILE_ERROR);
+  EXPECT_EQ(win::diag::OpenFiles(), 0u);
+  EXPECT_EQ(dizez_test::ReadFile(Path()), "kept");
+}
+
+TEST_F(HeldWritesTest, AWriteTheFileRefusesMakesTheCloseFail) {
+  if (!HaveFullDevice()) GTEST_SKIP() << "no " << kFullDevice;
+  // Held: the failure shows at the close.
+  HFILE file = OpenForWriting(kFullDevice);
+  ASSERT_GT(file, 0);
+  EXPECT_EQ(win::_lwrite(file, "abc", 3), 3u);
+  EXPECT_EQ(win::_lclose(file), HFILE_ERROR);
+  // Passed on by a move: the move itself goes ahead, the close fails.
+  file = OpenForWriting(kFullDevice);
+  EXPECT_EQ(win::_lwrite(file, "abc", 3), 3u);
+  EXPECT_NE(win::_llseek(file, 0, 0), HFILE_ERROR);
+  EXPECT_EQ(win::_lclose(file), HFILE_ERROR);
+  // Too large to hold: it fails at its call.
+  file = OpenForWriting(kFullDevice);
+  const std::string big(100 * 1024, 'b');
+  EXPECT_EQ(win::_lwrite(file, big.data(), static_cast<UINT>(big.size())), kFailed);
+  EXPECT_EQ(win::_lclose(file), 0);
+  EXPECT_EQ(win::diag::OpenFiles(), 0u);
+}
+
+TEST_F(HeldWritesTest, BothLogWritersAnswerZeroWhenTheFileRefusesTheEntry) {
+  if (!HaveFullDevice()) GTEST_SKIP() << "no " << kFullDevice;
+  ctl().Set("LogEnabled", true);
+  ctl().Set("ErrorModule", "frmOrder");
+  EXPECT_EQ(WriteTextLog(hctl(), kFullDevice, 1), 0);
+  EXPECT_EQ(WriteCommaLog(hctl(), kFullDevice, 1), 0);
+  EXPECT_EQ(win::diag::OpenFiles(), 0u);
+  // The same entry to a file that takes it: 1.
+  EXPECT_EQ(WriteTextLog(hctl(), Path().c_str(), 1), 1);
+  EXPECT_EQ(WriteCommaLog(hctl(), Path().c_str(), 1), 1);
+}
+
+}  // namespace
+}  // namespace faults_test

@@ -1,0 +1,140 @@
+// Bad input through the tool: form files with broken lines, and a script
+// that misuses every property of the control in every way a script can.
+// Each misuse is refused with a message the script can catch, and the run
+// goes on to its end; each broken form stops the run with its file and line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/fixture.h"
+#include "tools/tool_support.h"
+
+namespace faults_test {
+namespace {
+
+using dizez_tool_test::RunTool;
+using dizez_tool_test::ToolRun;
+
+constexpr char kForm[] = "Begin DIzez DIzez1\n   LogEnabled = 0\nEnd\n";
+constexpr char kScriptDone[] = "script ran to its end";
+
+// The misuses tried on every property, as Lua expressions or statements.
+struct Misuse {
+  const char* label;
+  const char* statement;  // NAME stands for the property's name
+};
+const Misuse kMisuses[] = {
+    {"a text", "c['NAME'] = 'not a number'"},
+    {"a fraction", "c['NAME'] = 1.5"},
+    {"2^40", "c['NAME'] = 1 << 40"},
+    {"-2^40", "c['NAME'] = -(1 << 40)"},
+    {"true", "c['NAME'] = true"},
+    {"a table", "c['NAME'] = {}"},
+    {"a function", "c['NAME'] = print"},
+    {"nil", "c['NAME'] = nil"},
+    {"70,000 bytes", "c['NAME'] = string.rep('~', 70000)"},
+    {"a read", "local v = c['NAME']"},
+};
+
+std::string Replace(std::string text, const std::string& name) {
+  for (size_t at = text.find("NAME"); at != std::string::npos; at = text.find("NAME", at)) {
+    text.replace(at, 4, name);
+  }
+  return text;
+}
+
+class ToolInputTest : public dizez_test::ControlTest {
+ protected:
+  std::string Write(const std::string& name, const std::string& text) {
+    const std::string path = dir.Path(name);
+    dizez_test::WriteFile(path, text);
+    return path;
+  }
+};
+
+TEST_F(ToolInputTest, AScriptThatMisusesEveryPropertyIsToldAndRunsOn) {
+  std::ostringstream script;
+  script
+      << "local c = DIzez1\n"
+         "local function try(name, what, f)\n"
+         "  local ok, err = pcall(f)\n"
+         "  print(name .. '|' .. what .. '|' .. (ok and 'ok' or ('refused|' .. tostring(err))))\n"
+         "end\n";
+  size_t attempts = 0;
+  std::vector<std::string> numeric;
+  for (const dizez::PropertyInfo& info : ctl().Properties()) {
+    if (info.name == "Name") continue;  // renaming the control would end the script's hold
+    if (info.type != dizez::PropertyType::String) numeric.push_back(info.name);
+    for (const Misuse& m : kMisuses) {
+      script << "try('" << info.name << "', '" << m.label << "', function() "
+             << Replace(m.statement, info.name) << " end)\n";
+      ++attempts;
+    }
+  }
+  script << "print('" << kScriptDone << "')\n";
+  const ToolRun run = RunTool(
+      {"run", "--form", Write("misuse.frm", kForm), Write("misuse.lua", script.str())}, dir.Root());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find(kScriptDone), std::string::npos);
+
+  size_t lines = 0, refused = 0;
+  std::istringstream out(run.out);
+  for (std::string line; std::getline(out, line);) {
+    if (line.find('|') == std::string::npos) continue;
+    ++lines;
+    const bool wasRefused = line.find("|refused|") != std::string::npos;
+    refused += wasRefused;
+    const std::string property = line.substr(0, line.find('|'));
+    const bool isNumeric = std::find(numeric.begin(), numeric.end(), property) != numeric.end();
+    // A table or a function is no value of any property; a text is none
+    // of a number.
+    if (line.find("|a table|") != std::string::npos ||
+        line.find("|a function|") != std::string::npos ||
+        (isNumeric && line.find("|a text|") != std::string::npos)) {
+      EXPECT_TRUE(wasRefused) << line;
+    }
+    if (wasRefused) {
+      EXPECT_GT(line.size(), line.find("|refused|") + 9) << "a refusal says why: " << line;
+    }
+  }
+  EXPECT_EQ(lines, attempts) << run.out;
+  EXPECT_GT(refused, 0u);
+  std::printf("[ misuse   ] %zu attempts on %zu properties, %zu refused with a message\n", attempts,
+              attempts / std::size(kMisuses), refused);
+}
+
+TEST_F(ToolInputTest, ABrokenFormFileStopsTheRunAtItsLine) {
+  const struct {
+    const char* label;
+    std::string text;
+    int line;  // the line the error names
+  } cases[] = {
+      {"an unterminated string", "Begin DIzez DIzez1\n   ErrorLogName = \"a.log\nEnd\n", 2},
+      {"no End", "Begin DIzez DIzez1\n   LogEnabled = -1\n", 1},
+      {"a line without =", "Begin DIzez DIzez1\n   LogEnabled -1\nEnd\n", 2},
+      {"a property outside a block", "LogEnabled = -1\n", 1},
+      {"an unknown property", "Begin DIzez DIzez1\n   Bogus = 1\nEnd\n", 2},
+      {"a text for a number", "Begin DIzez DIzez1\n   LogFormat = \"one\"\nEnd\n", 2},
+      {"a number out of range", "Begin DIzez DIzez1\n   LogFormat = 7\nEnd\n", 2},
+      {"an unknown class", "Begin Nothing Nothing1\nEnd\n", 1},
+      {"words after a value", "Begin DIzez DIzez1\n   LogFormat = 1 2\nEnd\n", 2},
+  };
+  const std::string script = Write("ok.lua", "print('" + std::string(kScriptDone) + "')\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string form = Write("broken.frm", c.text);
+    const ToolRun run = RunTool({"run", "--form", form, script}, dir.Root());
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_EQ(run.out.find(kScriptDone), std::string::npos) << "the script does not run";
+    const std::string where = "broken.frm:" + std::to_string(c.line) + ":";
+    EXPECT_NE(run.err.find(where), std::string::npos) << run.err;
+    std::printf("[ form     ] %s: %s", c.label, run.err.c_str());
+  }
+}
+
+}  // namespace
+}  // namespace faults_test
