@@ -2,6 +2,7 @@
 #include "bench_support.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,6 +149,15 @@ void FloorAppend(const char* path, const std::string& bytes) {
   if (probe < 0 || ::close(probe) != 0) Die("probe");
   const int fd = ::open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0) Die("open");
+  if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) Die("write");
+  if (::close(fd) != 0) Die("close");
+}
+
+void LockedFloorAppend(const char* path, const std::string& bytes) {
+  const int probe = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (probe < 0 || ::close(probe) != 0) Die("probe");
+  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0 || ::flock(fd, LOCK_EX) != 0) Die("open and lock");
   if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) Die("write");
   if (::close(fd) != 0) Die("close");
 }

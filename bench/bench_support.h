@@ -55,6 +55,10 @@ void WriteWhole(const std::string& path, const std::string& bytes);
 void CutTo(const std::string& path, size_t size);
 size_t SizeOf(const std::string& path);
 
+// The same with the whole-file lock that the log writer takes (flock, held
+// until the close): what appending costs when other processes may append.
+void LockedFloorAppend(const char* path, const std::string& bytes);
+
 // The floor of an appended entry: probe (open and close, as the desktop's
 // existence check does), open for writing at the end, one write of bytes,
 // close. Aborts the run when a call fails.
@@ -66,6 +70,8 @@ void FloorAppend(const char* path, const std::string& bytes);
 // that a benchmark measures itself and reports with SetFigure.
 void AddRatioTarget(const std::string& name, const std::string& product, const std::string& floor,
                     double limit);
+// A ratio shown for information ("info <name> <measured>"), never a target.
+void AddInfoRatio(const std::string& name, const std::string& product, const std::string& floor);
 void AddFigureTarget(const std::string& name, const std::string& benchmark, double limit);
 void SetFigure(const std::string& name, double measured);
 

@@ -85,11 +85,14 @@ void Write(benchmark::State& state, const std::string& name, Writer writer, size
   state.counters["entry_bytes"] = double(log.entry.size());
 }
 
-void WriteFloor(benchmark::State& state, const std::string& name, Writer writer) {
+using Floor = void (*)(const char*, const std::string&);
+
+void WriteFloor(benchmark::State& state, const std::string& name, Writer writer,
+                Floor floor = FloorAppend) {
   const LogOf log = Prepare(name, writer);
   int64_t written = 0;
   for (auto _ : state) {
-    FloorAppend(log.path.c_str(), log.entry);
+    floor(log.path.c_str(), log.entry);
     CutNowAndThen(state, log, written);
   }
   state.counters["entry_bytes"] = double(log.entry.size());
@@ -100,6 +103,12 @@ void BM_TextEntry(benchmark::State& state) {
 }
 void BM_TextEntryFloor(benchmark::State& state) {
   WriteFloor(state, "text-floor.log", WriteTextLog);
+}
+void BM_TextEntryLockedFloor(benchmark::State& state) {
+  WriteFloor(state, "text-locked-floor.log", WriteTextLog, LockedFloorAppend);
+}
+void BM_CommaRecordLockedFloor(benchmark::State& state) {
+  WriteFloor(state, "comma-locked-floor.log", WriteCommaLog, LockedFloorAppend);
 }
 void BM_CommaRecord(benchmark::State& state) {
   Write(state, "comma.log", WriteCommaLog, 0);
@@ -126,8 +135,10 @@ void BM_AppendAt(benchmark::State& state) {
 
 BENCHMARK(BM_TextEntry)->Apply([](auto* b) { Measured(b); });
 BENCHMARK(BM_TextEntryFloor)->Apply([](auto* b) { Measured(b); });
+BENCHMARK(BM_TextEntryLockedFloor)->Apply([](auto* b) { Measured(b); });
 BENCHMARK(BM_CommaRecord)->Apply([](auto* b) { Measured(b); });
 BENCHMARK(BM_CommaRecordFloor)->Apply([](auto* b) { Measured(b); });
+BENCHMARK(BM_CommaRecordLockedFloor)->Apply([](auto* b) { Measured(b); });
 BENCHMARK(BM_AppendAt)
     ->Arg(int64_t{1} << 10)
     ->Arg(int64_t{1} << 20)
@@ -138,6 +149,9 @@ BENCHMARK(BM_AppendAt)
 const Targets kTargets([] {
   AddRatioTarget("text_entry_1800_bytes", "BM_TextEntry", "BM_TextEntryFloor", 1.3);
   AddRatioTarget("comma_record", "BM_CommaRecord", "BM_CommaRecordFloor", 1.3);
+  // Against a floor that takes the same lock: the writers' own cost.
+  AddInfoRatio("text_entry_vs_locked_floor", "BM_TextEntry", "BM_TextEntryLockedFloor");
+  AddInfoRatio("comma_record_vs_locked_floor", "BM_CommaRecord", "BM_CommaRecordLockedFloor");
   // An append to a 1 GB log against one to a 1 KB log: it must not grow.
   AddRatioTarget("append_growth_1GB_vs_1KB", "BM_AppendAt/1073741824", "BM_AppendAt/1024", 1.25);
 });

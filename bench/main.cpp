@@ -30,6 +30,11 @@ struct Figure {
   double value = 0;
 };
 
+std::vector<RatioTarget>& InfoRatios() {
+  static std::vector<RatioTarget> ratios;
+  return ratios;
+}
+
 std::vector<RatioTarget>& RatioTargets() {
   static std::vector<RatioTarget> targets;
   return targets;
@@ -76,6 +81,12 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 int ReportTargets(const std::map<std::string, double>& fastest) {
   int missed = 0;
   std::printf("\n");
+  for (const RatioTarget& info : InfoRatios()) {
+    const auto product = fastest.find(info.product);
+    const auto floor = fastest.find(info.floor);
+    if (product == fastest.end() || floor == fastest.end() || floor->second <= 0) continue;
+    std::printf("info %s %.2f\n", info.name.c_str(), product->second / floor->second);
+  }
   for (const RatioTarget& target : RatioTargets()) {
     const auto product = fastest.find(target.product);
     const auto floor = fastest.find(target.floor);
@@ -107,6 +118,10 @@ int ReportTargets(const std::map<std::string, double>& fastest) {
 void AddRatioTarget(const std::string& name, const std::string& product, const std::string& floor,
                     double limit) {
   RatioTargets().push_back(RatioTarget{name, product, floor, limit});
+}
+
+void AddInfoRatio(const std::string& name, const std::string& product, const std::string& floor) {
+  InfoRatios().push_back(RatioTarget{name, product, floor, 0});
 }
 
 void AddFigureTarget(const std::string& name, const std::string& benchmark, double limit) {

@@ -69,20 +69,29 @@ void BM_Pass(benchmark::State& state) {
   state.counters["record_bytes"] = double(log.record.size());
 }
 
-void BM_PassFloor(benchmark::State& state) {
+void PassFloor(benchmark::State& state, const char* name,
+               void (*floor)(const char*, const std::string&)) {
   const PassLog& log = PreparePass();
-  const std::string path = ScratchPath("pass-floor.log");
+  const std::string path = ScratchPath(name);
   WriteWhole(path, log.record);
   const size_t base = SizeOf(path);
   int64_t written = 0;
   for (auto _ : state) {
-    FloorAppend(path.c_str(), log.record);
+    floor(path.c_str(), log.record);
     if (++written % kCutEvery == 0) {
       state.PauseTiming();
       CutTo(path, base);
       state.ResumeTiming();
     }
   }
+}
+
+void BM_PassFloor(benchmark::State& state) {
+  PassFloor(state, "pass-floor.log", FloorAppend);
+}
+
+void BM_PassLockedFloor(benchmark::State& state) {
+  PassFloor(state, "pass-locked-floor.log", LockedFloorAppend);
 }
 
 long ResidentKilobytes() {
@@ -131,10 +140,12 @@ void BM_PassSoak(benchmark::State& state) {
 
 BENCHMARK(BM_Pass)->Apply([](auto* b) { Measured(b); });
 BENCHMARK(BM_PassFloor)->Apply([](auto* b) { Measured(b); });
+BENCHMARK(BM_PassLockedFloor)->Apply([](auto* b) { Measured(b); });
 BENCHMARK(BM_PassSoak)->Iterations(1)->Unit(benchmark::kSecond);
 
 const Targets kTargets([] {
   AddRatioTarget("pass_cache_comma_level_75", "BM_Pass", "BM_PassFloor", 1.5);
+  AddInfoRatio("pass_vs_locked_floor", "BM_Pass", "BM_PassLockedFloor");
   // A leak of 1 byte a pass would show as about 1,000 KB in a million passes.
   AddFigureTarget("soak_rss_growth_kb", "BM_PassSoak", 256);
   AddFigureTarget("soak_live_handle_growth", "BM_PassSoak", 0);
