@@ -62,6 +62,17 @@ struct PropertyInfo {
 
 enum class Mode { Design = 1, Run = 2 };
 
+// An event of a control's model, as its handlers see it.
+struct EventParameter {
+  std::string name;  // from the model's parameter profile (Param1, ... when unnamed)
+  bool isString;     // a string; otherwise a 16-bit integer by reference
+};
+struct EventInfo {
+  int index;  // in the model's event list
+  std::string name;
+  std::vector<EventParameter> parameters;  // declared order
+};
+
 // The arguments of one event, typed by the model's event description and
 // named by its parameter profile. 16-bit integers are by reference: what a
 // handler sets is what the control reads back.
@@ -113,6 +124,8 @@ class Control {
   // done, and destroys it. Returns true when a window was given.
   virtual bool OpenPropertyPopup(const std::string& name) = 0;
 
+  // The events of the control's model, in list order.
+  virtual std::vector<EventInfo> Events() const = 0;
   // Handler of an event by name ("ErrorTrap"); an empty function removes it.
   virtual void OnEvent(const std::string& eventName, EventHandler handler) = 0;
 };

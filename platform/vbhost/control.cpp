@@ -52,6 +52,19 @@ intptr_t ControlImpl::SendMessage(uint16_t message, uint16_t wParam, intptr_t lP
   return ApplicationCall(OwnerTask(), [&] { return Send(message, wParam, lParam); });
 }
 
+std::vector<EventInfo> ControlImpl::Events() const {
+  std::vector<EventInfo> events;
+  for (size_t index = 0; index < model_->events.size(); ++index) {
+    const EventSlot& slot = model_->events[index];
+    EventInfo info{static_cast<int>(index), slot.name, {}};
+    for (size_t i = 0; i < slot.types.size(); ++i) {
+      info.parameters.push_back({slot.params[i], slot.types[i] == ET_SD});
+    }
+    events.push_back(std::move(info));
+  }
+  return events;
+}
+
 void ControlImpl::OnEvent(const std::string& eventName, EventHandler handler) {
   if (model_->FindEvent(eventName) == nullptr) {
     throw Error(ErrorKind::UnknownProperty, name_ + " has no event " + eventName);

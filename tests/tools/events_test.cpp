@@ -96,6 +96,39 @@ c.ErrorNumber = 7
   EXPECT_EQ(run.out, "trap\t7\n");
 }
 
+TEST_F(Events, HandlersAreTheFunctionsDefinedWhenTheEventFires) {
+  WriteFile(dir_.Path("app.frm"), "Begin DIzez Orders\nEnd\n");
+  const ToolRun run = Run(R"(
+function DIzez1_ErrorTrap(e) print("first", e.ErrorNumber) e.ErrorAction = ActionCancel end
+c.ErrorNumber = 1
+DIzez1_ErrorTrap = function(e) print("second", e.ErrorNumber) e.ErrorAction = ActionCancel end
+c.ErrorNumber = 2
+DIzez1_ErrorTrap = nil
+c.ErrorNumber = 3
+print("no handler", c.ErrorResult)
+function Orders_ErrorTrap(e) print("form", e.ErrorNumber) e.ErrorAction = ActionCancel end
+Orders.ErrorNumber = 4
+local later = AddControl('DIzez', 'Later')
+function Later_ErrorTrap(e) print("later", e.ErrorNumber) e.ErrorAction = ActionCancel end
+later.ErrorNumber = 5
+)",
+                          {"--answers", "ok", "--form", "app.frm"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "first\t1\nsecond\t2\nno handler\t50\nform\t4\nlater\t5\n");
+}
+
+TEST_F(Events, EventsWithoutAFunctionLeaveAStrictGlobalTableAlone) {
+  // A common strict mode: reading an undefined global is an error.
+  const ToolRun run = Run(R"(
+setmetatable(_G, {__index = function(_, name) error("undefined global " .. name, 2) end})
+c.ErrorNumber = 7
+print(c.ErrorResult)
+)",
+                          {"--answers", "ok"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "50\n");
+}
+
 TEST_F(Events, AHandlerMayStartANestedPass) {
   const ToolRun run = Run(R"(
 local depth = 0

@@ -79,7 +79,8 @@ workedExample()
 
 TEST(WorkedExamples, BothLogsByteForByte) {
   const auto clock = FixedClock();
-  if (clock.empty()) GTEST_SKIP() << "libfaketime is not installed";
+  if (clock.empty())
+    GTEST_SKIP() << "no fixed clock in this build (libfaketime missing, or a sanitizer build)";
   TempDir dir;
   WriteFile(dir.Path("orders.msg"), kTableSource);
   WriteFile(dir.Path("orders.lua"), kScript);

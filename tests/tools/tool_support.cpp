@@ -15,8 +15,10 @@
 namespace dizez_tool_test {
 namespace {
 
+#ifndef DIZEZ_NO_FIXED_CLOCK
 constexpr char kFakeTimeLibrary[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 constexpr char kWorkedExampleTime[] = "1994-03-08 14:05:09";
+#endif
 constexpr int kSignalBase = 128;
 constexpr int kExecFailed = 127;
 
@@ -96,13 +98,12 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
 }
 
 std::map<std::string, std::string> FixedClock() {
+#ifdef DIZEZ_NO_FIXED_CLOCK
+  return {};
+#else
   if (!FileExists(kFakeTimeLibrary)) return {};
-  std::string asan = "verify_asan_link_order=0";
-  if (const char* given = std::getenv("ASAN_OPTIONS")) asan = std::string(given) + ":" + asan;
-  return {{"LD_PRELOAD", kFakeTimeLibrary},
-          {"FAKETIME", kWorkedExampleTime},
-          {"TZ", "UTC"},
-          {"ASAN_OPTIONS", asan}};
+  return {{"LD_PRELOAD", kFakeTimeLibrary}, {"FAKETIME", kWorkedExampleTime}, {"TZ", "UTC"}};
+#endif
 }
 
 }  // namespace dizez_tool_test

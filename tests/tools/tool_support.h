@@ -40,7 +40,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
                 const std::map<std::string, std::string>& environment = {});
 
 // The environment that fixes the clock at the worked examples' time with
-// libfaketime, or an empty map when libfaketime is not installed.
+// libfaketime, or an empty map when there is no fixed clock in this build.
 std::map<std::string, std::string> FixedClock();
 
 }  // namespace dizez_tool_test

@@ -1,6 +1,7 @@
 // Events: typed, named arguments read from the block by the model's event
 // description, by-reference writes the control reads back, handler failures
-// kept until the application's call returns, and nested sets from handlers.
+// kept until the application's call returns, nested sets from handlers, and
+// the list of a control's events.
 #include <stdexcept>
 
 #include "vbhost/gauge.h"
@@ -22,6 +23,39 @@ class HostEvents : public HostTest {
  private:
   dizez::Control* placed_ = nullptr;
 };
+
+TEST_F(HostEvents, EventsListTheModelsEventsWithTypedNamedParameters) {
+  const std::vector<dizez::EventInfo> events = Placed().Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].index, kChanged);
+  EXPECT_EQ(events[0].name, "Changed");
+  ASSERT_EQ(events[0].parameters.size(), 3u);
+  const std::pair<const char*, bool> changed[] = {
+      {"Value", false}, {"Text", true}, {"Action", false}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(events[0].parameters[i].name, changed[i].first) << i;
+    EXPECT_EQ(events[0].parameters[i].isString, changed[i].second) << i;
+  }
+  EXPECT_EQ(events[1].index, kPing);
+  EXPECT_EQ(events[1].name, "Ping");
+  EXPECT_TRUE(events[1].parameters.empty());
+}
+
+TEST_F(HostEvents, EachListedEventTakesAHandlerThatItsIndexFires) {
+  std::vector<std::string> fired;
+  for (const dizez::EventInfo& event : Placed().Events()) {
+    Placed().OnEvent(event.name, [&fired, name = event.name](dizez::Control&, EventArgs& args) {
+      EXPECT_EQ(args.EventName(), name);
+      fired.push_back(name);
+    });
+  }
+  for (const dizez::EventInfo& event : Placed().Events()) {
+    if (!event.parameters.empty()) continue;
+    EXPECT_EQ(VBFireEvent(Placed().Handle(), static_cast<USHORT>(event.index), nullptr), 0);
+  }
+  Placed().Set("Trigger", int64_t{1});  // fires Changed with its arguments
+  EXPECT_EQ(fired, (std::vector<std::string>{"Ping", "Changed"}));
+}
 
 TEST_F(HostEvents, HandlerGetsNamedTypedArgumentsAndWritesThroughReferences) {
   bool ran = false;

@@ -1,7 +1,6 @@
 // Controls in Lua: a userdata per control whose fields are the control's
 // properties (read and set through the host, with its conversions and access
-// rules), globals by control name, AddControl, and the handlers asked for
-// each <control>_<event> function.
+// rules), globals by control name, and AddControl.
 #include <cstdio>
 #include <utility>
 
@@ -14,7 +13,6 @@ namespace {
 constexpr char kControlType[] = "dizez.Control";
 // The registry table that maps a control (light userdata) to its userdata.
 constexpr char kControlsKey[] = "dizez.controls";
-constexpr char kEventSeparator = '_';
 
 struct ControlBox {
   Control* control;
@@ -46,7 +44,6 @@ int ControlNewIndex(lua_State* lua) {
   size_t length = 0;
   const char* key = luaL_checklstring(lua, 2, &length);
   ScriptState& state = StateOf(lua);
-  BindEvents(lua, state);
   lua_State* const outer = std::exchange(state.running, lua);
   const bool ok = Attempt(state, [&] {
     const std::string name(key, length);
@@ -148,40 +145,6 @@ void BindControlGlobals(lua_State* lua, ScriptState& state) {
   }
 }
 
-void BindEvents(lua_State* lua, ScriptState& state) noexcept {
-  lua_pushglobaltable(lua);
-  lua_pushnil(lua);
-  while (lua_next(lua, -2) != 0) {
-    if (lua_type(lua, -2) == LUA_TSTRING && lua_type(lua, -1) == LUA_TFUNCTION) {
-      size_t length = 0;
-      const char* key = lua_tolstring(lua, -2, &length);
-      Attempt(state, [&] {
-        const std::string global(key, length);
-        for (const auto& entry : state.globals) {
-          Control* control = entry.first;
-          const std::string& name = control->Name();
-          if (global.size() <= name.size() + 1 || global.compare(0, name.size(), name) != 0 ||
-              global[name.size()] != kEventSeparator) {
-            continue;
-          }
-          const std::string event = global.substr(name.size() + 1);
-          if (!state.bound.insert({control, event}).second) continue;
-          try {
-            ScriptState* owner = &state;
-            control->OnEvent(event, [owner, event](Control& fired, EventArgs& args) {
-              DispatchEvent(*owner, fired, event, args);
-            });
-          } catch (const Error&) {
-            // Not an event of this control: an ordinary function of the script.
-          }
-        }
-      });
-    }
-    lua_pop(lua, 1);
-  }
-  lua_pop(lua, 1);
-}
-
 int AddControlFunction(lua_State* lua) {
   size_t classLength = 0;
   const char* className = luaL_checklstring(lua, 1, &classLength);
@@ -194,13 +157,13 @@ int AddControlFunction(lua_State* lua) {
     placed =
         &state.form->AddControl(std::string(className, classLength), std::string(name, nameLength));
     state.globals.emplace(placed, std::string());
+    BindEvents(state, *placed);
   });
   state.running = outer;
   const bool failed = TakeFaceError(state, !ok);
   if (state.exitRequested) return RaiseExit(lua);
   if (failed) return RaiseFailure(lua, state);
   BindControlGlobals(lua, state);
-  BindEvents(lua, state);
   PushControl(lua, placed);
   return 1;
 }

@@ -1,8 +1,9 @@
-// Events in Lua: the host runs a control's handler, which calls the global
-// function <control>_<event> under lua_pcall with one argument e whose
-// fields are the event's parameters; assigning a field is the by-reference
-// write. A failing function becomes an exception the host keeps and reports
-// after the property set that fired the event.
+// Events in Lua: each event of a placed control has a host handler that,
+// when the event fires, looks up the global function <control>_<event> and
+// calls it under lua_pcall with one argument e whose fields are the event's
+// parameters; assigning a field is the by-reference write. A failing
+// function becomes an exception the host keeps and reports after the
+// property set that fired the event.
 #include <cctype>
 
 #include "script_state.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr char kEventArgsType[] = "dizez.EventArgs";
 constexpr int kDispatchSlots = 4;
+constexpr char kEventSeparator = '_';
 
 struct ArgsBox {
   EventArgs* args;  // null once the handler has returned
@@ -89,10 +91,14 @@ int ArgsNewIndex(lua_State* lua) {
   return 0;
 }
 
-// Runs under lua_pcall: looks the handler function up and calls it.
+// Runs under lua_pcall: looks the handler function up and calls it. The
+// look-up is raw, so that a metatable on the globals (a strict mode that
+// refuses unknown names) is not asked about events the script leaves alone.
 int CallHandler(lua_State* lua) {
   auto* call = static_cast<EventCall*>(lua_touserdata(lua, 1));
-  if (lua_getglobal(lua, call->function.c_str()) != LUA_TFUNCTION) return 0;
+  lua_pushglobaltable(lua);
+  lua_pushlstring(lua, call->function.data(), call->function.size());
+  if (lua_rawget(lua, -2) != LUA_TFUNCTION) return 0;
   auto* box = static_cast<ArgsBox*>(lua_newuserdatauv(lua, sizeof(ArgsBox), 0));
   box->args = call->args;
   luaL_setmetatable(lua, kEventArgsType);
@@ -112,6 +118,29 @@ void Detach(lua_State* lua, EventCall& call) {
   call.anchor = LUA_NOREF;
 }
 
+// Calls the script's function for the event, if it has one now: a function
+// defined by an earlier handler of the same pass is found.
+void DispatchEvent(ScriptState& state, Control& control, const std::string& event,
+                   EventArgs& args) {
+  // The handler runs on the thread (a coroutine, say) whose set fired it.
+  lua_State* lua = state.running != nullptr ? state.running : state.lua;
+  if (state.exitRequested) return;  // the script is on its way out
+  EventCall call{&args, control.Name() + kEventSeparator + event};
+  if (!lua_checkstack(lua, kDispatchSlots)) throw Failure("the script's stack is full");
+  const int top = lua_gettop(lua);
+  lua_pushcfunction(lua, CallHandler);
+  lua_pushlightuserdata(lua, &call);
+  const int status = lua_pcall(lua, 1, 0, 0);
+  Detach(lua, call);
+  if (status == LUA_OK) return;
+  std::string message = lua_type(lua, -1) == LUA_TSTRING ? std::string(lua_tostring(lua, -1))
+                                                         : std::string("(error object is a ") +
+                                                               luaL_typename(lua, -1) + " value)";
+  lua_settop(lua, top);
+  if (state.exitRequested) message = "os.exit";  // passed on by the property set
+  throw Failure(message);
+}
+
 }  // namespace
 
 void RegisterEventArgsType(lua_State* lua) {
@@ -122,27 +151,22 @@ void RegisterEventArgsType(lua_State* lua) {
   lua_pop(lua, 1);
 }
 
-void DispatchEvent(ScriptState& state, Control& control, const std::string& event,
-                   EventArgs& args) {
-  // The handler runs on the thread (a coroutine, say) whose set fired it.
-  lua_State* lua = state.running != nullptr ? state.running : state.lua;
-  if (state.exitRequested) return;  // the script is on its way out
-  EventCall call{&args, control.Name() + "_" + event};
-  if (!lua_checkstack(lua, kDispatchSlots)) throw Failure("the script's stack is full");
-  const int top = lua_gettop(lua);
-  lua_pushcfunction(lua, CallHandler);
-  lua_pushlightuserdata(lua, &call);
-  const int status = lua_pcall(lua, 1, 0, 0);
-  Detach(lua, call);
-  // A handler may have defined the handler of a later event of this pass.
-  BindEvents(lua, state);
-  if (status == LUA_OK) return;
-  std::string message = lua_type(lua, -1) == LUA_TSTRING ? std::string(lua_tostring(lua, -1))
-                                                         : std::string("(error object is a ") +
-                                                               luaL_typename(lua, -1) + " value)";
-  lua_settop(lua, top);
-  if (state.exitRequested) message = "os.exit";  // passed on by the property set
-  throw Failure(message);
+void BindEvents(ScriptState& state, Control& control) {
+  ScriptState* owner = &state;
+  for (const EventInfo& event : control.Events()) {
+    control.OnEvent(event.name, [owner, name = event.name](Control& fired, EventArgs& args) {
+      DispatchEvent(*owner, fired, name, args);
+    });
+  }
+}
+
+void UnbindEvents(ScriptState& state) noexcept {
+  for (const auto& entry : state.globals) {
+    Control* control = entry.first;
+    Attempt(state, [&] {
+      for (const EventInfo& event : control->Events()) control->OnEvent(event.name, nullptr);
+    });
+  }
 }
 
 }  // namespace dizez::tool

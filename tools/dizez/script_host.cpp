@@ -64,6 +64,10 @@ int Main(lua_State* lua) {
   }
   lua_setglobal(lua, "arg");
   BindControlGlobals(lua, state);
+  const bool bound = Attempt(state, [&] {
+    for (const auto& entry : state.globals) BindEvents(state, *entry.first);
+  });
+  if (!bound) return RaiseFailure(lua, state);
 
   if (luaL_loadfile(lua, state.scriptName.c_str()) != LUA_OK) return lua_error(lua);
   luaL_checkstack(lua, count, "too many arguments for the script");
@@ -117,12 +121,7 @@ ScriptHost::ScriptHost(Form& form, std::string scriptName, std::vector<std::stri
 
 ScriptHost::~ScriptHost() {
   // The host keeps the handlers; none may call into a closed state.
-  for (const auto& [control, event] : state_->bound) {
-    try {
-      control->OnEvent(event, nullptr);
-    } catch (const Error&) {
-    }
-  }
+  UnbindEvents(*state_);
   lua_close(state_->lua);
 }
 

@@ -9,9 +9,7 @@
 #pragma once
 
 #include <map>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "dizez/host.h"
@@ -28,10 +26,9 @@ struct ScriptState {
   Form* form = nullptr;
   std::string scriptName;
   std::vector<std::string> args;
-  // The global name each control is bound to, to follow renames.
+  // The global name each control is bound to, to follow renames; every
+  // control here has a handler for each of its events.
   std::map<Control*, std::string> globals;
-  // (control, event) pairs whose handler has been asked for.
-  std::set<std::pair<Control*, std::string>> bound;
   // A property value read for Lua, kept here rather than in the C frame
   // that pushes it.
   Value value;
@@ -83,8 +80,6 @@ void PushControl(lua_State* lua, Control* control);
 // Makes every control a global under its current name, dropping the global
 // of a former name that still refers to it.
 void BindControlGlobals(lua_State* lua, ScriptState& state);
-// Asks for the events of every global function named <control>_<event>.
-void BindEvents(lua_State* lua, ScriptState& state) noexcept;
 int AddControlFunction(lua_State* lua);
 
 // Values (script_controls.cpp).
@@ -93,7 +88,11 @@ void PushValue(lua_State* lua, const Value& value);
 
 // Events (script_events.cpp).
 void RegisterEventArgsType(lua_State* lua);
-// Calls the handler function of the event, if the script has one.
-void DispatchEvent(ScriptState& state, Control& control, const std::string& event, EventArgs& args);
+// Gives the host a handler for each event of control, which calls the
+// script's function <control>_<event> when the event fires. Throws Error.
+void BindEvents(ScriptState& state, Control& control);
+// Takes the handlers away from every control of state.globals, so that none
+// calls into a closed state.
+void UnbindEvents(ScriptState& state) noexcept;
 
 }  // namespace dizez::tool
