@@ -92,10 +92,15 @@ int OpenFlagsOf(UINT style) {
 
 // A file that nobody may write is the desktop's read-only file: it cannot be
 // opened for writing, by any user (the super-user included).
+constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+
+bool IsReadOnly(const struct stat& info) {
+  return S_ISREG(info.st_mode) && (info.st_mode & kAnyWrite) == 0;
+}
+
 bool IsReadOnlyFile(const char* name) {
-  constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
   struct stat info {};
-  return ::stat(name, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & kAnyWrite) == 0;
+  return ::stat(name, &info) == 0 && IsReadOnly(info);
 }
 
 bool WantsWrite(int flags) {
@@ -181,8 +186,7 @@ int OpenDescriptor(const char* name, int flags, UINT style, detail::OpenHandle* 
       refused = errno;
     } else if (S_ISDIR(info.st_mode)) {
       refused = EISDIR;
-    } else if (write && !created && !(flags & O_TRUNC) && S_ISREG(info.st_mode) &&
-               (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    } else if (write && !created && !(flags & O_TRUNC) && IsReadOnly(info)) {
       refused = EACCES;
     }
     if (refused != 0) {
