@@ -182,6 +182,11 @@ struct HostOptions {
   Mode mode = Mode::Run;
   uint16_t version = 0x0300;    // the host version VBINITCC receives
   std::string applicationPath;  // module file name of the running application
+  // A checking aid: while a task with this on lives, every record moves to
+  // fresh memory whenever a string is created or an event fired, so that a
+  // control keeping a record pointer across such a call reads freed memory
+  // (caught under a memory checker). Off, records stay put.
+  bool checkRecordPointers = false;
 };
 
 // One host task. Each task initialises the libraries it uses (VBINITCC) and

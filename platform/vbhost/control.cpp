@@ -9,7 +9,10 @@
 namespace dizez::vbhost {
 
 ControlImpl::ControlImpl(FormImpl& form, std::shared_ptr<const ModelInfo> model, std::string name)
-    : form_(form), model_(std::move(model)), name_(std::move(name)) {
+    : form_(form),
+      model_(std::move(model)),
+      name_(std::move(name)),
+      handlers_(model_->events.size()) {
   recordSize_ = model_->model->recordSize;
   // Value-initialised: the record starts zero-filled.
   record_ = std::make_unique<uint8_t[]>(std::max<size_t>(recordSize_, 1));
@@ -66,19 +69,20 @@ std::vector<EventInfo> ControlImpl::Events() const {
 }
 
 void ControlImpl::OnEvent(const std::string& eventName, EventHandler handler) {
-  if (model_->FindEvent(eventName) == nullptr) {
+  const EventSlot* event = model_->FindEvent(eventName);
+  if (event == nullptr) {
     throw Error(ErrorKind::UnknownProperty, name_ + " has no event " + eventName);
   }
+  auto& kept = handlers_[event->handlerIndex];
   if (handler) {
-    handlers_[NameKey(eventName)] = std::move(handler);
+    kept = std::make_shared<const EventHandler>(std::move(handler));
   } else {
-    handlers_.erase(NameKey(eventName));
+    kept.reset();
   }
 }
 
-const EventHandler* ControlImpl::HandlerFor(const std::string& eventName) const {
-  const auto found = handlers_.find(NameKey(eventName));
-  return found != handlers_.end() ? &found->second : nullptr;
+std::shared_ptr<const EventHandler> ControlImpl::HandlerFor(size_t event) const {
+  return handlers_[model_->events[event].handlerIndex];
 }
 
 // The record owns the strings its string properties hold; they go with it.

@@ -38,6 +38,28 @@ std::string NameKey(const std::string& name) {
   return key;
 }
 
+size_t NameHash::operator()(const std::string& name) const {
+  constexpr size_t kBasis = 14695981039346656037ull;  // 64-bit FNV-1a
+  constexpr size_t kPrime = 1099511628211ull;
+  size_t hash = kBasis;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)));
+    hash *= kPrime;
+  }
+  return hash;
+}
+
+bool NameEqual::operator()(const std::string& a, const std::string& b) const {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace dizez::vbhost
 
 namespace dizez {

@@ -49,9 +49,8 @@ class BlockArgs : public EventArgs {
 
  private:
   size_t IndexOf(const std::string& name) const {
-    const std::string key = NameKey(name);
     for (size_t i = 0; i < event_.params.size(); ++i) {
-      if (NameKey(event_.params[i]) == key) return i;
+      if (NameEqual()(event_.params[i], name)) return i;
     }
     return Count();
   }
@@ -104,22 +103,22 @@ int VBFireEvent(HCTL control, USHORT event, void* params) {
     return kFailed;
   }
   // The block holds the last parameter first.
-  std::vector<EVENTPARAM> entries(count);
   for (size_t i = 0; i < count; ++i) {
-    entries[i] = block[count - 1 - i];
-    if (slot.types[i] == ET_I2 && entries[i] == 0) {
+    if (slot.types[i] == ET_I2 && block[count - 1 - i] == 0) {
       RecordFault("VBFireEvent: " + slot.name + "." + slot.params[i] + " has no reference");
       return kFailed;
     }
   }
   RelocateRecords();  // records may move whenever an event is fired
-  const dizez::EventHandler* handler = found->HandlerFor(slot.name);
-  if (handler == nullptr) return 0;
-  const dizez::EventHandler run = *handler;  // the handler may replace itself
+  // Held here: the handler may replace itself while it runs.
+  const std::shared_ptr<const dizez::EventHandler> run = found->HandlerFor(event);
+  if (!run) return 0;
+  std::vector<EVENTPARAM> entries(count);
+  for (size_t i = 0; i < count; ++i) entries[i] = block[count - 1 - i];
   ContextScope scope(&found->OwnerTask(), found);
   BlockArgs args(slot, std::move(entries));
   try {
-    run(*found, args);
+    (*run)(*found, args);
   } catch (const std::exception& failure) {
     KeepHandlerFailure(found->OwnerTask(), failure.what());
   } catch (...) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "dizez/host.h"
@@ -22,11 +23,20 @@ void RecordFault(const std::string& text);
 void CountDefaultProcCall();
 // Case-insensitive comparison key for names (BASIC names ignore case).
 std::string NameKey(const std::string& name);
+// The same comparison without making a key: hash and equality of names.
+struct NameHash {
+  size_t operator()(const std::string& name) const;
+};
+struct NameEqual {
+  bool operator()(const std::string& a, const std::string& b) const;
+};
+// Positions in a list by name, ignoring case; the first of equal names.
+using NameIndex = std::unordered_map<std::string, size_t, NameHash, NameEqual>;
 
 // ---------------------------------------------------------------------------
-// String tables (strings.cpp). Handles are never reused while the process
-// runs; a bad handle is a fault (counted, with a safe result).
-HSZ NewHsz(const std::string& text);
+// String tables (strings.cpp). A released handle is never taken for a live
+// one; a bad handle is a fault (counted, with a safe result).
+HSZ NewHsz(const char* text);
 // The text of a host string, or null (a fault is recorded) for a bad handle.
 const std::string* FindHsz(HSZ string, const char* caller);
 void ReleaseHsz(HSZ string, const char* caller);
@@ -45,6 +55,7 @@ struct EventSlot {
   std::string name;
   std::vector<int16_t> types;       // declared order
   std::vector<std::string> params;  // names from the profile, declared order
+  size_t handlerIndex = 0;          // the first event of this name: its handler's
 };
 
 struct ModelInfo {
@@ -54,6 +65,8 @@ struct ModelInfo {
   std::string defaultName;
   std::vector<PropertySlot> properties;  // by list position
   std::vector<EventSlot> events;         // by index
+  NameIndex propertyByName;              // positions in properties
+  NameIndex eventByName;                 // indices in events
 
   const PropertySlot* FindProperty(const std::string& name) const;
   const EventSlot* FindEvent(const std::string& name) const;
@@ -198,7 +211,9 @@ class ControlImpl : public Control {
   const ModelInfo& Model() const { return *model_; }
   void* Record() { return record_.get(); }
   void Relocate();
-  const EventHandler* HandlerFor(const std::string& eventName) const;
+  // The handler of the event (by index), or null; kept alive by the result
+  // while it runs, even when it replaces itself.
+  std::shared_ptr<const EventHandler> HandlerFor(size_t event) const;
 
   // Makes the window (throws Error when it cannot be made).
   void CreateWindowFor(HWND parent);
@@ -234,7 +249,7 @@ class ControlImpl : public Control {
   std::unique_ptr<uint8_t[]> record_;
   size_t recordSize_ = 0;
   StandardValues standard_;
-  std::map<std::string, EventHandler> handlers_;  // by NameKey
+  std::vector<std::shared_ptr<const EventHandler>> handlers_;  // by handlerIndex
   bool disposed_ = false;
 };
 
@@ -245,8 +260,10 @@ void MapWindow(HWND window, ControlImpl* control);
 void UnmapWindow(HWND window);
 ControlImpl* FindControl(HCTL hctl, const char* caller);  // fault when unknown
 ControlImpl* ControlOfWindow(HWND window);
-// Moves every live record to a fresh allocation.
+// Moves every live record to a fresh allocation while a task checks record
+// pointers (CountCheckingTask counts such tasks in, +1, and out, -1).
 void RelocateRecords();
+void CountCheckingTask(int change);
 // Destroys a control removed while it ran, once it no longer runs.
 void Bury(std::unique_ptr<ControlImpl> control);
 void BuryIfDone(ControlImpl* control);

@@ -208,25 +208,24 @@ std::optional<ModelInfo> ReadModel(HINSTANCE library, const MODEL* model, std::s
       *why = info.className + ": " + *why;
       return std::nullopt;
     }
+    const size_t at = info.events.size();
+    slot.handlerIndex = info.eventByName.emplace(slot.name, at).first->second;
     info.events.push_back(std::move(slot));
+  }
+  for (size_t position = 0; position < info.properties.size(); ++position) {
+    info.propertyByName.emplace(info.properties[position].info.name, position);
   }
   return info;
 }
 
 const PropertySlot* ModelInfo::FindProperty(const std::string& name) const {
-  const std::string key = NameKey(name);
-  for (const PropertySlot& slot : properties) {
-    if (NameKey(slot.info.name) == key) return &slot;
-  }
-  return nullptr;
+  const auto found = propertyByName.find(name);
+  return found != propertyByName.end() ? &properties[found->second] : nullptr;
 }
 
 const EventSlot* ModelInfo::FindEvent(const std::string& name) const {
-  const std::string key = NameKey(name);
-  for (const EventSlot& slot : events) {
-    if (NameKey(slot.name) == key) return &slot;
-  }
-  return nullptr;
+  const auto found = eventByName.find(name);
+  return found != eventByName.end() ? &events[found->second] : nullptr;
 }
 
 }  // namespace dizez::vbhost

@@ -1,7 +1,8 @@
 // The live control instances of the process: their handles (each with a
 // segment of its own in the high 16 bits), their windows, and their records,
-// which the host moves to fresh memory whenever a string is created, so that
-// a control keeping a record pointer across such a call is caught.
+// which the host moves to fresh memory whenever a string is created while a
+// task checks record pointers, so that a control keeping a record pointer
+// across such a call is caught.
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -12,14 +13,17 @@ namespace dizez::vbhost {
 namespace {
 
 constexpr int kSegmentShift = 16;
+constexpr HCTL kOffsetMask = (HCTL{1} << kSegmentShift) - 1;
 constexpr uint32_t kFirstSegment = 1;
 constexpr uint32_t kSegmentCount = 0x10000;  // segments 1 to 0xFFFF
 
 struct Registry {
   uint32_t nextSegment = kFirstSegment;
   std::map<HCTL, ControlImpl*> controls;  // ordered: relocation order is stable
+  std::vector<ControlImpl*> bySegment;    // the same, indexed by segment
   std::unordered_map<HWND, ControlImpl*> windows;
   std::vector<std::unique_ptr<ControlImpl>> removed;  // removed while running
+  int checkingTasks = 0;                              // tasks checking record pointers
 };
 
 Registry& TheRegistry() {
@@ -38,6 +42,8 @@ HCTL RegisterControl(ControlImpl* control) {
     const HCTL hctl = segment << kSegmentShift;
     if (registry.controls.count(hctl) == 0) {
       registry.controls.emplace(hctl, control);
+      if (registry.bySegment.size() <= segment) registry.bySegment.resize(segment + 1);
+      registry.bySegment[segment] = control;
       return hctl;
     }
   }
@@ -45,7 +51,8 @@ HCTL RegisterControl(ControlImpl* control) {
 }
 
 void UnregisterControl(HCTL hctl) {
-  TheRegistry().controls.erase(hctl);
+  Registry& registry = TheRegistry();
+  if (registry.controls.erase(hctl) != 0) registry.bySegment[hctl >> kSegmentShift] = nullptr;
 }
 
 void MapWindow(HWND window, ControlImpl* control) {
@@ -58,8 +65,10 @@ void UnmapWindow(HWND window) {
 
 ControlImpl* FindControl(HCTL hctl, const char* caller) {
   const Registry& registry = TheRegistry();
-  const auto found = registry.controls.find(hctl);
-  if (found != registry.controls.end()) return found->second;
+  const HCTL segment = hctl >> kSegmentShift;
+  if ((hctl & kOffsetMask) == 0 && segment < registry.bySegment.size()) {
+    if (ControlImpl* found = registry.bySegment[segment]) return found;
+  }
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", hctl);
   RecordFault(std::string(caller) + ": unknown control handle " + text);
@@ -72,8 +81,14 @@ ControlImpl* ControlOfWindow(HWND window) {
   return found != registry.windows.end() ? found->second : nullptr;
 }
 
+void CountCheckingTask(int change) {
+  TheRegistry().checkingTasks += change;
+}
+
 void RelocateRecords() {
-  for (const auto& [hctl, control] : TheRegistry().controls) control->Relocate();
+  const Registry& registry = TheRegistry();
+  if (registry.checkingTasks == 0) return;
+  for (const auto& [hctl, control] : registry.controls) control->Relocate();
 }
 
 void Bury(std::unique_ptr<ControlImpl> control) {

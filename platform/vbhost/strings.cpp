@@ -1,20 +1,36 @@
 // The host's string tables: host strings (HSZ, zero-terminated) and language
-// strings (HLSTR, any bytes with a 32-bit length). Both kinds draw handles
-// from one counter that never goes back, so a released handle, or a handle
-// of the other kind, is always recognised and reported as a fault.
+// strings (HLSTR, any bytes with a 32-bit length). Both kinds live in one
+// table of slots; a handle is its slot's index with the slot's generation
+// above it, so a released handle, or a handle of the other kind, is always
+// recognised and reported as a fault. A slot whose generations run out is
+// retired, never handed out again.
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
+#include <deque>
 
 #include "vbhost/internal.h"
 
 namespace dizez::vbhost {
 namespace {
 
+constexpr int kIndexBits = 20;
+constexpr uint32_t kIndexMask = (uint32_t{1} << kIndexBits) - 1;
+constexpr uint32_t kSlotCount = kIndexMask + 1;
+constexpr uint32_t kLastGeneration = UINT32_MAX >> kIndexBits;
+
+enum class Kind : uint8_t { Free, String, LanguageString, Retired };
+
+struct Slot {
+  std::string text;
+  uint32_t generation = 0;  // of the handle last handed out; 0 before the first
+  Kind kind = Kind::Free;
+};
+
 struct Tables {
-  uint32_t next = 1;                              // the next handle to hand out
-  std::unordered_map<uint32_t, std::string> hsz;  // node-based: texts stay put
-  std::unordered_map<uint32_t, std::string> hlstr;
+  std::deque<Slot> slots;      // a deque: texts stay put while the table grows
+  std::vector<uint32_t> free;  // free slot indices, the last freed on top
+  size_t liveStrings = 0;
+  size_t liveLanguageStrings = 0;
 };
 
 Tables& TheTables() {
@@ -22,14 +38,54 @@ Tables& TheTables() {
   return *tables;
 }
 
-uint32_t NextHandle(Tables& tables) {
-  // Skips 0 and, after 2^32 handles, any handle still alive.
-  for (;;) {
-    const uint32_t handle = tables.next++;
-    if (handle != 0 && tables.hsz.count(handle) == 0 && tables.hlstr.count(handle) == 0) {
-      return handle;
-    }
+uint32_t IndexOf(uint32_t handle) {
+  return handle & kIndexMask;
+}
+
+uint32_t GenerationOf(uint32_t handle) {
+  return handle >> kIndexBits;
+}
+
+// The slot a handle names while it is alive as that kind, or null.
+Slot* LiveSlot(Tables& tables, uint32_t handle, Kind kind) {
+  const uint32_t index = IndexOf(handle);
+  if (index >= tables.slots.size()) return nullptr;
+  Slot& slot = tables.slots[index];
+  if (slot.kind != kind || slot.generation != GenerationOf(handle)) return nullptr;
+  return &slot;
+}
+
+// A handle for text in a free slot, or 0 when every slot is in use.
+uint32_t Allocate(Tables& tables, Kind kind, std::string&& text) {
+  uint32_t index;
+  if (!tables.free.empty()) {
+    index = tables.free.back();
+    tables.free.pop_back();
+  } else if (tables.slots.size() < kSlotCount) {
+    index = static_cast<uint32_t>(tables.slots.size());
+    tables.slots.emplace_back();
+  } else {
+    return 0;
   }
+  Slot& slot = tables.slots[index];
+  ++slot.generation;
+  slot.kind = kind;
+  slot.text = std::move(text);
+  (kind == Kind::String ? tables.liveStrings : tables.liveLanguageStrings)++;
+  return slot.generation << kIndexBits | index;
+}
+
+void Free(Tables& tables, uint32_t handle) {
+  Slot& slot = tables.slots[IndexOf(handle)];
+  (slot.kind == Kind::String ? tables.liveStrings : tables.liveLanguageStrings)--;
+  slot.text.clear();  // a text pointer kept past the release reads ""
+  if (slot.generation == kLastGeneration) {
+    slot.kind = Kind::Retired;
+    std::string().swap(slot.text);
+    return;
+  }
+  slot.kind = Kind::Free;
+  tables.free.push_back(IndexOf(handle));
 }
 
 std::string HandleText(uint32_t handle) {
@@ -38,55 +94,65 @@ std::string HandleText(uint32_t handle) {
   return text;
 }
 
-// Why a handle is not in the table of the expected kind.
-void Misuse(const char* caller, uint32_t handle, const char* kind) {
-  const Tables& tables = TheTables();
+// Whether the handle was handed out at some time.
+bool WasIssued(const Tables& tables, uint32_t handle) {
+  const uint32_t index = IndexOf(handle);
+  if (index >= tables.slots.size()) return false;
+  const uint32_t generation = GenerationOf(handle);
+  return generation != 0 && generation <= tables.slots[index].generation;
+}
+
+// Why a handle is not alive as the expected kind.
+void Misuse(const char* caller, uint32_t handle, Kind kind) {
+  Tables& tables = TheTables();
+  const char* name = kind == Kind::String ? "string" : "language string";
   std::string why;
   if (handle == 0) {
     why = "the handle 0";
-  } else if (std::strcmp(kind, "string") == 0 && tables.hlstr.count(handle) != 0) {
+  } else if (kind == Kind::String && LiveSlot(tables, handle, Kind::LanguageString) != nullptr) {
     why = "language string " + HandleText(handle) + " where a string handle belongs";
-  } else if (std::strcmp(kind, "language string") == 0 && tables.hsz.count(handle) != 0) {
+  } else if (kind == Kind::LanguageString && LiveSlot(tables, handle, Kind::String) != nullptr) {
     why = "string " + HandleText(handle) + " where a language string handle belongs";
-  } else if (handle < tables.next) {
-    why = std::string(kind) + " " + HandleText(handle) + ", already released";
+  } else if (WasIssued(tables, handle)) {
+    why = std::string(name) + " " + HandleText(handle) + ", already released";
   } else {
-    why = "unknown " + std::string(kind) + " handle " + HandleText(handle);
+    why = "unknown " + std::string(name) + " handle " + HandleText(handle);
   }
   RecordFault(std::string(caller) + ": " + why);
 }
 
-}  // namespace
-
-HSZ NewHsz(const std::string& text) {
-  Tables& tables = TheTables();
-  const uint32_t handle = NextHandle(tables);
-  tables.hsz.emplace(handle, text);
+// A handle of the kind for text; when the table is full, a fault and 0.
+uint32_t Create(Kind kind, std::string&& text, const char* caller) {
+  const uint32_t handle = Allocate(TheTables(), kind, std::move(text));
+  if (handle == 0) RecordFault(std::string(caller) + ": no free string handle is left");
   return handle;
 }
 
+}  // namespace
+
+HSZ NewHsz(const char* text) {
+  return Create(Kind::String, std::string(text), "VBCreateHsz");
+}
+
 const std::string* FindHsz(HSZ string, const char* caller) {
-  Tables& tables = TheTables();
-  const auto found = tables.hsz.find(string);
-  if (found == tables.hsz.end()) {
-    Misuse(caller, string, "string");
-    return nullptr;
-  }
-  return &found->second;
+  if (Slot* slot = LiveSlot(TheTables(), string, Kind::String)) return &slot->text;
+  Misuse(caller, string, Kind::String);
+  return nullptr;
 }
 
 void ReleaseHsz(HSZ string, const char* caller) {
-  if (TheTables().hsz.erase(string) == 0) Misuse(caller, string, "string");
+  Tables& tables = TheTables();
+  if (LiveSlot(tables, string, Kind::String) != nullptr) {
+    Free(tables, string);
+  } else {
+    Misuse(caller, string, Kind::String);
+  }
 }
 
 std::string* FindHlstr(HLSTR string, const char* caller) {
-  Tables& tables = TheTables();
-  const auto found = tables.hlstr.find(string);
-  if (found == tables.hlstr.end()) {
-    Misuse(caller, string, "language string");
-    return nullptr;
-  }
-  return &found->second;
+  if (Slot* slot = LiveSlot(TheTables(), string, Kind::LanguageString)) return &slot->text;
+  Misuse(caller, string, Kind::LanguageString);
+  return nullptr;
 }
 
 }  // namespace dizez::vbhost
@@ -94,11 +160,11 @@ std::string* FindHlstr(HLSTR string, const char* caller) {
 namespace dizez {
 
 size_t Host::LiveStrings() {
-  return vbhost::TheTables().hsz.size();
+  return vbhost::TheTables().liveStrings;
 }
 
 size_t Host::LiveLanguageStrings() {
-  return vbhost::TheTables().hlstr.size();
+  return vbhost::TheTables().liveLanguageStrings;
 }
 
 }  // namespace dizez
@@ -108,8 +174,9 @@ using namespace dizez::vbhost;
 extern "C" {
 
 // VBCreateHsz: a new handle holding a copy of text (null counts as ""). The
-// segment is the creating control's; every live record then moves, so that
-// a record pointer kept across this call is caught.
+// segment is the creating control's. When a task checks record pointers,
+// every live record then moves, so that a record pointer kept across this
+// call is caught.
 HSZ VBCreateHsz(uint16_t segment, const char* text) {
   (void)segment;
   const HSZ handle = NewHsz(text != nullptr ? text : "");
@@ -143,16 +210,17 @@ HLSTR VBCreateHlstr(const void* characters, uint32_t length) {
   } else if (length != 0) {
     RecordFault("VBCreateHlstr: no characters for a length of " + std::to_string(length));
   }
-  Tables& tables = TheTables();
-  const HLSTR handle = NextHandle(tables);
-  tables.hlstr.emplace(handle, std::move(bytes));
+  const HLSTR handle = Create(Kind::LanguageString, std::move(bytes), "VBCreateHlstr");
   RelocateRecords();
   return handle;
 }
 
 void VBDestroyHlstr(HLSTR string) {
-  if (TheTables().hlstr.erase(string) == 0) {
-    FindHlstr(string, "VBDestroyHlstr");  // records why
+  Tables& tables = TheTables();
+  if (LiveSlot(tables, string, Kind::LanguageString) != nullptr) {
+    Free(tables, string);
+  } else {
+    Misuse("VBDestroyHlstr", string, Kind::LanguageString);
   }
 }
 

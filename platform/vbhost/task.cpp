@@ -123,6 +123,7 @@ Host::Host(HostOptions options) : impl_(std::make_unique<Impl>()) {
   if (impl_->options.applicationPath.empty()) impl_->options.applicationPath = ProgramPath();
   impl_->instance = RegisterApplication(impl_->options.applicationPath);
   LiveTasks().push_back(impl_.get());
+  if (impl_->options.checkRecordPointers) CountCheckingTask(+1);
 }
 
 Host::~Host() {
@@ -140,6 +141,7 @@ Host::~Host() {
       break;
     }
   }
+  if (impl_->options.checkRecordPointers) CountCheckingTask(-1);
 }
 
 void Host::Use(std::shared_ptr<Library> library) {

@@ -21,6 +21,7 @@ void ControlTest::SetUp() {
   Answers({});
   dizez::HostOptions options;
   options.mode = Mode();
+  options.checkRecordPointers = true;  // a record pointer kept too long is caught
   host_ = std::make_unique<dizez::Host>(options);
   host_->Use(ControlLibrary());
   form_ = &host_->CreateForm("Form1");

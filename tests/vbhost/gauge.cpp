@@ -277,6 +277,7 @@ std::unique_ptr<dizez::Host> HostTest::MakeHost(dizez::Mode mode, const std::str
   dizez::HostOptions options;
   options.mode = mode;
   options.applicationPath = path;
+  options.checkRecordPointers = true;  // a record pointer kept too long is caught
   auto made = std::make_unique<dizez::Host>(options);
   made->Use(Library());
   return made;
