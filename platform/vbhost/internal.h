@@ -39,6 +39,8 @@ using NameIndex = std::unordered_map<std::string, size_t, NameHash, NameEqual>;
 HSZ NewHsz(const char* text);
 // The text of a host string, or null (a fault is recorded) for a bad handle.
 const std::string* FindHsz(HSZ string, const char* caller);
+// The same without recording a fault: null for a bad handle.
+const std::string* LiveHsz(HSZ string);
 void ReleaseHsz(HSZ string, const char* caller);
 std::string* FindHlstr(HLSTR string, const char* caller);
 

@@ -36,13 +36,14 @@ std::string ControlImpl::Qualified(const PropertySlot& slot) const {
 
 void ControlImpl::CheckAccess(const PropertySlot& slot, bool set) const {
   if (slot.info.standard) return;
+  const bool design = OwnerTask().options.mode == Mode::Design;
+  const bool allowed = design ? slot.info.inDesignList
+                       : set  ? slot.info.runtimeWritable
+                              : slot.info.runtimeReadable;
+  if (allowed) return;
   const ErrorKind kind = set ? ErrorKind::NotWritable : ErrorKind::NotReadable;
-  const std::string what = Qualified(slot) + (set ? " cannot be set" : " cannot be read");
-  if (OwnerTask().options.mode == Mode::Design) {
-    if (!slot.info.inDesignList) throw Error(kind, what + " at design time");
-  } else if (set ? !slot.info.runtimeWritable : !slot.info.runtimeReadable) {
-    throw Error(kind, what + " at run time");
-  }
+  throw Error(kind, Qualified(slot) + (set ? " cannot be set" : " cannot be read") +
+                        (design ? " at design time" : " at run time"));
 }
 
 // The lParam of VBM_SETPROPERTY for value: 16-bit values sign-extended,
@@ -208,9 +209,9 @@ Value ControlImpl::GetProperty(const PropertySlot& slot, bool rules) const {
   switch (slot.dataType) {
     case DT_HSZ: {
       if (raw == 0) return std::string();
-      const std::string* text =
-          FindHsz(static_cast<HSZ>(raw), ("reading " + Qualified(slot)).c_str());
-      return text != nullptr ? *text : std::string();
+      if (const std::string* text = LiveHsz(static_cast<HSZ>(raw))) return *text;
+      FindHsz(static_cast<HSZ>(raw), ("reading " + Qualified(slot)).c_str());  // records why
+      return std::string();
     }
     case DT_BOOL:
       return raw != 0;

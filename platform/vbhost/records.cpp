@@ -63,15 +63,23 @@ void UnmapWindow(HWND window) {
   TheRegistry().windows.erase(window);
 }
 
+namespace {
+
+[[gnu::noinline]] void UnknownControl(HCTL hctl, const char* caller) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", hctl);
+  RecordFault(std::string(caller) + ": unknown control handle " + text);
+}
+
+}  // namespace
+
 ControlImpl* FindControl(HCTL hctl, const char* caller) {
   const Registry& registry = TheRegistry();
   const HCTL segment = hctl >> kSegmentShift;
   if ((hctl & kOffsetMask) == 0 && segment < registry.bySegment.size()) {
     if (ControlImpl* found = registry.bySegment[segment]) return found;
   }
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", hctl);
-  RecordFault(std::string(caller) + ": unknown control handle " + text);
+  UnknownControl(hctl, caller);
   return nullptr;
 }
 

@@ -6,7 +6,7 @@
 // retired, never handed out again.
 #include <cstdio>
 #include <cstring>
-#include <deque>
+#include <memory>
 
 #include "vbhost/internal.h"
 
@@ -17,6 +17,9 @@ constexpr int kIndexBits = 20;
 constexpr uint32_t kIndexMask = (uint32_t{1} << kIndexBits) - 1;
 constexpr uint32_t kSlotCount = kIndexMask + 1;
 constexpr uint32_t kLastGeneration = UINT32_MAX >> kIndexBits;
+constexpr int kChunkBits = 8;  // slots come in chunks that never move
+constexpr uint32_t kChunkSize = uint32_t{1} << kChunkBits;
+constexpr uint32_t kChunkMask = kChunkSize - 1;
 
 enum class Kind : uint8_t { Free, String, LanguageString, Retired };
 
@@ -27,10 +30,14 @@ struct Slot {
 };
 
 struct Tables {
-  std::deque<Slot> slots;      // a deque: texts stay put while the table grows
-  std::vector<uint32_t> free;  // free slot indices, the last freed on top
+  std::vector<std::unique_ptr<Slot[]>> chunks;  // texts stay put while the table grows
+  uint32_t used = 0;                            // slots handed out at some time
+  std::vector<uint32_t> free;                   // free slot indices, the last freed on top
   size_t liveStrings = 0;
   size_t liveLanguageStrings = 0;
+
+  Slot& At(uint32_t index) { return chunks[index >> kChunkBits][index & kChunkMask]; }
+  const Slot& At(uint32_t index) const { return chunks[index >> kChunkBits][index & kChunkMask]; }
 };
 
 Tables& TheTables() {
@@ -49,34 +56,34 @@ uint32_t GenerationOf(uint32_t handle) {
 // The slot a handle names while it is alive as that kind, or null.
 Slot* LiveSlot(Tables& tables, uint32_t handle, Kind kind) {
   const uint32_t index = IndexOf(handle);
-  if (index >= tables.slots.size()) return nullptr;
-  Slot& slot = tables.slots[index];
+  if (index >= tables.used) return nullptr;
+  Slot& slot = tables.At(index);
   if (slot.kind != kind || slot.generation != GenerationOf(handle)) return nullptr;
   return &slot;
 }
 
 // A handle for text in a free slot, or 0 when every slot is in use.
-uint32_t Allocate(Tables& tables, Kind kind, std::string&& text) {
+uint32_t Allocate(Tables& tables, Kind kind, const char* text, size_t length) {
   uint32_t index;
   if (!tables.free.empty()) {
     index = tables.free.back();
     tables.free.pop_back();
-  } else if (tables.slots.size() < kSlotCount) {
-    index = static_cast<uint32_t>(tables.slots.size());
-    tables.slots.emplace_back();
+  } else if (tables.used < kSlotCount) {
+    index = tables.used++;
+    if ((index & kChunkMask) == 0) tables.chunks.push_back(std::make_unique<Slot[]>(kChunkSize));
   } else {
     return 0;
   }
-  Slot& slot = tables.slots[index];
+  Slot& slot = tables.At(index);
   ++slot.generation;
   slot.kind = kind;
-  slot.text = std::move(text);
+  slot.text.assign(text, length);
   (kind == Kind::String ? tables.liveStrings : tables.liveLanguageStrings)++;
   return slot.generation << kIndexBits | index;
 }
 
 void Free(Tables& tables, uint32_t handle) {
-  Slot& slot = tables.slots[IndexOf(handle)];
+  Slot& slot = tables.At(IndexOf(handle));
   (slot.kind == Kind::String ? tables.liveStrings : tables.liveLanguageStrings)--;
   slot.text.clear();  // a text pointer kept past the release reads ""
   if (slot.generation == kLastGeneration) {
@@ -97,9 +104,9 @@ std::string HandleText(uint32_t handle) {
 // Whether the handle was handed out at some time.
 bool WasIssued(const Tables& tables, uint32_t handle) {
   const uint32_t index = IndexOf(handle);
-  if (index >= tables.slots.size()) return false;
+  if (index >= tables.used) return false;
   const uint32_t generation = GenerationOf(handle);
-  return generation != 0 && generation <= tables.slots[index].generation;
+  return generation != 0 && generation <= tables.At(index).generation;
 }
 
 // Why a handle is not alive as the expected kind.
@@ -122,8 +129,8 @@ void Misuse(const char* caller, uint32_t handle, Kind kind) {
 }
 
 // A handle of the kind for text; when the table is full, a fault and 0.
-uint32_t Create(Kind kind, std::string&& text, const char* caller) {
-  const uint32_t handle = Allocate(TheTables(), kind, std::move(text));
+uint32_t Create(Kind kind, const char* text, size_t length, const char* caller) {
+  const uint32_t handle = Allocate(TheTables(), kind, text, length);
   if (handle == 0) RecordFault(std::string(caller) + ": no free string handle is left");
   return handle;
 }
@@ -131,7 +138,12 @@ uint32_t Create(Kind kind, std::string&& text, const char* caller) {
 }  // namespace
 
 HSZ NewHsz(const char* text) {
-  return Create(Kind::String, std::string(text), "VBCreateHsz");
+  return Create(Kind::String, text, std::strlen(text), "VBCreateHsz");
+}
+
+const std::string* LiveHsz(HSZ string) {
+  const Slot* slot = LiveSlot(TheTables(), string, Kind::String);
+  return slot != nullptr ? &slot->text : nullptr;
 }
 
 const std::string* FindHsz(HSZ string, const char* caller) {
@@ -204,13 +216,13 @@ char* VBDerefHsz(HSZ string) {
 
 // VBCreateHlstr: a new language string holding a copy of length bytes.
 HLSTR VBCreateHlstr(const void* characters, uint32_t length) {
-  std::string bytes;
-  if (characters != nullptr) {
-    bytes.assign(static_cast<const char*>(characters), length);
-  } else if (length != 0) {
+  if (characters == nullptr && length != 0) {
     RecordFault("VBCreateHlstr: no characters for a length of " + std::to_string(length));
   }
-  const HLSTR handle = Create(Kind::LanguageString, std::move(bytes), "VBCreateHlstr");
+  const HLSTR handle = characters != nullptr
+                           ? Create(Kind::LanguageString, static_cast<const char*>(characters),
+                                    length, "VBCreateHlstr")
+                           : Create(Kind::LanguageString, "", 0, "VBCreateHlstr");
   RelocateRecords();
   return handle;
 }

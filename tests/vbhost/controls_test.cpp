@@ -149,6 +149,17 @@ TEST_F(HostControls, RecordMovesOnEveryStringCreationAndKeepsItsContent) {
   VBDestroyHsz(string);
 }
 
+TEST_F(HostControls, RecordStaysPutWhenNoTaskChecksRecordPointers) {
+  DropHost();
+  dizez::Host task(dizez::HostOptions{});  // checking is off unless asked for
+  task.Use(Library());
+  dizez::Control& placed = task.CreateForm("Plain").AddControl("Gauge");
+  const void* before = VBDerefControl(placed.Handle());
+  const HSZ string = VBCreateHsz(static_cast<uint16_t>(placed.Handle() >> 16), "x");
+  EXPECT_EQ(VBDerefControl(placed.Handle()), before);
+  VBDestroyHsz(string);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define GAUGE_ASAN 1
 #elif defined(__has_feature)

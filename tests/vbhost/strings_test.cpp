@@ -38,8 +38,12 @@ TEST(HostStrings, LanguageStringsHoldAnyBytesWithTheirLength) {
 }
 
 TEST(HostStrings, HandlesAreNeverReused) {
+  // Enough rounds for one table slot to be used more often than the
+  // generations a handle can tell apart.
+  constexpr int kRounds = 5000;
+  const size_t faults = Host::Faults();
   std::set<uint32_t> seen;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < kRounds; ++i) {
     const HSZ string = VBCreateHsz(1, "x");
     const HLSTR language = VBCreateHlstr("y", 1);
     EXPECT_NE(string, 0u);
@@ -48,6 +52,7 @@ TEST(HostStrings, HandlesAreNeverReused) {
     VBDestroyHsz(string);
     VBDestroyHlstr(language);
   }
+  EXPECT_EQ(Host::Faults(), faults) << Host::LastFault();
 }
 
 struct Misuse {
@@ -90,6 +95,23 @@ INSTANTIATE_TEST_SUITE_P(
                                EXPECT_STREQ(text, "");
                              },
                              "already released"},
+                      Misuse{"DerefAfterANewStringTookItsPlace",
+                             [] {
+                               const HSZ gone = Released();
+                               const HSZ fresh = VBCreateHsz(1, "fresh");
+                               EXPECT_STREQ(VBDerefHsz(gone), "");
+                               EXPECT_STREQ(VBDerefHsz(fresh), "fresh");
+                               VBDestroyHsz(fresh);
+                             },
+                             "already released"},
+                      Misuse{"ReleaseAfterALanguageStringTookItsPlace",
+                             [] {
+                               const HSZ gone = Released();
+                               const HLSTR fresh = VBCreateHlstr("abc", 3);
+                               VBDestroyHsz(gone);  // refused: the language string stays
+                               VBDestroyHlstr(fresh);
+                             },
+                             "VBDestroyHsz: string"},
                       Misuse{"DerefUnknown",
                              [] {
                                const char* text = VBDerefHsz(0xFFFFFFF0u);
