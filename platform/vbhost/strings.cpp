@@ -3,7 +3,8 @@
 // table of slots; a handle is its slot's index with the slot's generation
 // above it, so a released handle, or a handle of the other kind, is always
 // recognised and reported as a fault. A slot whose generations run out is
-// retired, never handed out again.
+// retired; retired slots come back, their generations new, only once every
+// slot has been used, that is after some 2^32 handles.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,7 +14,7 @@
 namespace dizez::vbhost {
 namespace {
 
-constexpr int kIndexBits = 20;
+constexpr int kIndexBits = 17;  // the rest of the handle is the generation
 constexpr uint32_t kIndexMask = (uint32_t{1} << kIndexBits) - 1;
 constexpr uint32_t kSlotCount = kIndexMask + 1;
 constexpr uint32_t kLastGeneration = UINT32_MAX >> kIndexBits;
@@ -33,6 +34,7 @@ struct Tables {
   std::vector<std::unique_ptr<Slot[]>> chunks;  // texts stay put while the table grows
   uint32_t used = 0;                            // slots handed out at some time
   std::vector<uint32_t> free;                   // free slot indices, the last freed on top
+  std::vector<uint32_t> retired;                // slots whose generations ran out
   size_t liveStrings = 0;
   size_t liveLanguageStrings = 0;
 
@@ -71,6 +73,13 @@ uint32_t Allocate(Tables& tables, Kind kind, const char* text, size_t length) {
   } else if (tables.used < kSlotCount) {
     index = tables.used++;
     if ((index & kChunkMask) == 0) tables.chunks.push_back(std::make_unique<Slot[]>(kChunkSize));
+  } else if (!tables.retired.empty()) {
+    for (const uint32_t back : tables.retired) {
+      tables.At(back) = Slot();
+      tables.free.push_back(back);
+    }
+    tables.retired.clear();
+    return Allocate(tables, kind, text, length);
   } else {
     return 0;
   }
@@ -89,6 +98,7 @@ void Free(Tables& tables, uint32_t handle) {
   if (slot.generation == kLastGeneration) {
     slot.kind = Kind::Retired;
     std::string().swap(slot.text);
+    tables.retired.push_back(IndexOf(handle));
     return;
   }
   slot.kind = Kind::Free;
