@@ -11,6 +11,17 @@
 
 #include "vbhost/internal.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VBHOST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VBHOST_ASAN 1
+#endif
+#endif
+#ifdef VBHOST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace dizez::vbhost {
 namespace {
 
@@ -41,6 +52,24 @@ struct Tables {
   Slot& At(uint32_t index) { return chunks[index >> kChunkBits][index & kChunkMask]; }
   const Slot& At(uint32_t index) const { return chunks[index >> kChunkBits][index & kChunkMask]; }
 };
+
+// Under the address checker a released slot's text is poisoned until the slot
+// is used again, so that a text pointer kept past its release is caught.
+void Poison(std::string& text) {
+#ifdef VBHOST_ASAN
+  ASAN_POISON_MEMORY_REGION(text.data(), text.capacity() + 1);
+#else
+  (void)text;
+#endif
+}
+
+void Unpoison(std::string& text) {
+#ifdef VBHOST_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(text.data(), text.capacity() + 1);
+#else
+  (void)text;
+#endif
+}
 
 Tables& TheTables() {
   static auto* tables = new Tables();  // outlives every static destructor
@@ -75,6 +104,7 @@ uint32_t Allocate(Tables& tables, Kind kind, const char* text, size_t length) {
     if ((index & kChunkMask) == 0) tables.chunks.push_back(std::make_unique<Slot[]>(kChunkSize));
   } else if (!tables.retired.empty()) {
     for (const uint32_t back : tables.retired) {
+      Unpoison(tables.At(back).text);
       tables.At(back) = Slot();
       tables.free.push_back(back);
     }
@@ -86,6 +116,7 @@ uint32_t Allocate(Tables& tables, Kind kind, const char* text, size_t length) {
   Slot& slot = tables.At(index);
   ++slot.generation;
   slot.kind = kind;
+  Unpoison(slot.text);
   slot.text.assign(text, length);
   (kind == Kind::String ? tables.liveStrings : tables.liveLanguageStrings)++;
   return slot.generation << kIndexBits | index;
@@ -94,15 +125,16 @@ uint32_t Allocate(Tables& tables, Kind kind, const char* text, size_t length) {
 void Free(Tables& tables, uint32_t handle) {
   Slot& slot = tables.At(IndexOf(handle));
   (slot.kind == Kind::String ? tables.liveStrings : tables.liveLanguageStrings)--;
-  slot.text.clear();  // a text pointer kept past the release reads ""
+  slot.text.clear();  // a text pointer kept past the release reads "" (or is caught)
   if (slot.generation == kLastGeneration) {
     slot.kind = Kind::Retired;
     std::string().swap(slot.text);
     tables.retired.push_back(IndexOf(handle));
-    return;
+  } else {
+    slot.kind = Kind::Free;
+    tables.free.push_back(IndexOf(handle));
   }
-  slot.kind = Kind::Free;
-  tables.free.push_back(IndexOf(handle));
+  Poison(slot.text);
 }
 
 std::string HandleText(uint32_t handle) {

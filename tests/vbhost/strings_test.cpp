@@ -55,6 +55,31 @@ TEST(HostStrings, HandlesAreNeverReused) {
   EXPECT_EQ(Host::Faults(), faults) << Host::LastFault();
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define STRINGS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STRINGS_ASAN 1
+#endif
+#endif
+
+#ifdef STRINGS_ASAN
+TEST(HostStrings, TextPointerKeptPastItsReleaseIsCaught) {
+  for (const char* text : {"short", "a text too long to sit inside the handle's own slot"}) {
+    EXPECT_DEATH(
+        {
+          const HSZ string = VBCreateHsz(1, text);
+          const char* kept = VBDerefHsz(string);
+          VBDestroyHsz(string);
+          volatile char first = kept[0];
+          (void)first;
+        },
+        "use-after-(poison|free)")
+        << text;
+  }
+}
+#endif
+
 struct Misuse {
   const char* name;
   std::function<void()> act;  // one misuse, with handles made for it
