@@ -19,6 +19,7 @@ Harness::Harness() {
   static auto library = dizez::RegisterStaticLibrary(
       kModuleName, dizez::StaticEntryPoints{LibMain, VBINITCC, VBTERMCC, WEP, &kLibraryResources});
   dizez::HostOptions options;
+  options.checkRecordPointers = true;  // a record pointer kept too long is caught
   options.mode = dizez::Mode::Run;
   host_ = std::make_unique<dizez::Host>(options);
   host_->Use(library);

@@ -46,6 +46,7 @@ class ErrCtlTest : public dizez_test::ControlTest {
     control_ = nullptr;
     host_.reset();
     dizez::HostOptions options;
+    options.checkRecordPointers = true;  // a record pointer kept too long is caught
     options.mode = mode;
     options.applicationPath = applicationPath;
     host_ = std::make_unique<dizez::Host>(options);

@@ -86,6 +86,7 @@ TEST_F(ErrCtlTest, OnePopupAtATimeForEveryControlOfEveryTask) {
   dizez::Control& first = Place(dizez::Mode::Design);
   dizez::Control& second = form_->AddControl("DIzez");
   dizez::HostOptions options;
+  options.checkRecordPointers = true;  // a record pointer kept too long is caught
   options.mode = dizez::Mode::Design;
   dizez::Host otherTask(options);
   otherTask.Use(errctl_test::StaticLibrary());

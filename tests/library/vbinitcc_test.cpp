@@ -34,6 +34,7 @@ class HostTaskTest : public ::testing::Test {
 
   static std::unique_ptr<Host> Task(Mode mode, uint16_t version = 0x0300) {
     HostOptions options;
+    options.checkRecordPointers = true;  // a record pointer kept too long is caught
     options.mode = mode;
     options.version = version;
     return std::make_unique<Host>(options);

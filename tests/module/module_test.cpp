@@ -23,6 +23,7 @@ std::shared_ptr<dizez::Library> LoadControl() {
 
 std::unique_ptr<dizez::Host> Task(const std::shared_ptr<dizez::Library>& library, Mode mode) {
   dizez::HostOptions options;
+  options.checkRecordPointers = true;  // a record pointer kept too long is caught
   options.mode = mode;
   options.applicationPath = "/opt/dizez-apps/orders/orders";
   auto host = std::make_unique<dizez::Host>(options);
