@@ -139,15 +139,18 @@ UINT _lwrite(HFILE file, const void* buffer, UINT bytes) {
     return kFailed;
   }
   if (bytes == 0) return 0;
-  if (handle->held.size() + bytes > kHeldLimit) detail::PassOnHeld(*handle);
+  detail::HeldBytes& held = handle->held;
+  if (held.size + bytes > kHeldLimit) detail::PassOnHeld(*handle);
   if (bytes >= kHeldLimit) {
     const long written = handle->positioned
                              ? detail::WriteFullyAt(handle->fd, buffer, bytes, handle->position)
                              : detail::WriteFully(handle->fd, buffer, bytes);
     if (written < 0) return kFailed;
   } else {
-    if (handle->held.empty()) handle->heldAt = handle->position;
-    detail::Hold(*handle, buffer, bytes);
+    if (held.empty()) handle->heldAt = handle->position;
+    // Straight into the room when it has space, as it has for every write of
+    // an entry after the first.
+    if (!held.TryAppend(buffer, bytes)) detail::Hold(*handle, buffer, bytes);
   }
   if (handle->positioned) Advance(*handle, bytes);
   return bytes;

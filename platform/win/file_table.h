@@ -5,11 +5,30 @@
 
 #include <sys/types.h>
 
-#include <string>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "win/win.h"
 
 namespace win::detail {
+
+// Bytes written by the caller, not yet passed to the file: a room that is
+// handed from a closed handle to the next, so that writes allocate nothing.
+struct HeldBytes {
+  std::unique_ptr<char[]> room;
+  size_t size = 0;
+  size_t capacity = 0;
+
+  bool empty() const { return size == 0; }
+  // Appends when there is room; false (nothing changed) when there is not.
+  bool TryAppend(const void* bytes, size_t count) {
+    if (capacity - size < count) return false;
+    std::memcpy(room.get() + size, bytes, count);
+    size += count;
+    return true;
+  }
+};
 
 // One open handle.
 struct OpenHandle {
@@ -26,15 +45,24 @@ struct OpenHandle {
   // writes: no other writer may change a locked file.
   bool lengthKnown = false;
   off_t length = 0;
-  std::string held;   // written by the caller, not yet passed to the file
+  HeldBytes held;     // written by the caller, not yet passed to the file
   off_t heldAt = 0;   // where the held bytes go, for a positioned file
   bool lost = false;  // held bytes that the file refused: _lclose fails
 };
 
+// The open handles: a handle is an index; 0 is never an open handle (it is
+// what an OF_EXIST probe returns), so every live handle is positive.
+constexpr HFILE kFirstHandle = 1;
+extern constinit std::vector<OpenHandle> handleTable;
+
 // The handle's entry, or null when the handle is not open.
-OpenHandle* HandleOf(HFILE file);
+inline OpenHandle* HandleOf(HFILE file) {
+  if (file < kFirstHandle || static_cast<size_t>(file) >= handleTable.size()) return nullptr;
+  OpenHandle& handle = handleTable[static_cast<size_t>(file)];
+  return handle.fd < 0 ? nullptr : &handle;
+}
 // A new handle for an open descriptor.
-HFILE AddHandle(const OpenHandle& handle);
+HFILE AddHandle(OpenHandle&& handle);
 // Takes the handle out of the table; its entry is returned for closing.
 OpenHandle RemoveHandle(HFILE file);
 // True when another open handle of this process holds the lock on the file.

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "fault_table.h"
 #include "file_table.h"
@@ -259,7 +259,7 @@ HFILE OpenFile(const char* fileName, OFSTRUCT* reOpen, UINT style) {
     return kProbeResult;
   }
   if (OpenDescriptor(fileName, flags, style, &handle, &error) < 0) goto fail;
-  result = detail::AddHandle(handle);
+  result = detail::AddHandle(std::move(handle));
   FillOfStruct(reOpen, fileName, 0);
   return result;
 

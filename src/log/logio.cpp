@@ -29,9 +29,10 @@ bool LogGateClosed(HCTL hctl) {
 }
 
 bool LogNamesAnswer(HCTL hctl, int16_t action) {
-  if (ErrCtl(hctl)->ErrorNumber == 0) return false;
+  const ErrCtlData* record = ErrCtl(hctl);
+  if (record->ErrorNumber == 0) return false;
   if (action == kActionLogOnly) return false;
-  return ErrCtl(hctl)->ErrorLevel <= kHighestAnsweredLevel;
+  return record->ErrorLevel <= kHighestAnsweredLevel;
 }
 
 size_t FormatDecimal(int32_t value, char* out) {
