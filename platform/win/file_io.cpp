@@ -140,6 +140,13 @@ UINT _lwrite(HFILE file, const void* buffer, UINT bytes) {
   }
   if (bytes == 0) return 0;
   detail::HeldBytes& held = handle->held;
+  // The common case, straight into the room: a small write that fits it, as
+  // every write of an entry after the first does.
+  if (held.size + bytes < kHeldLimit && held.TryAppend(buffer, bytes)) {
+    if (held.size == bytes) handle->heldAt = handle->position;
+    if (handle->positioned) Advance(*handle, bytes);
+    return bytes;
+  }
   if (held.size + bytes > kHeldLimit) detail::PassOnHeld(*handle);
   if (bytes >= kHeldLimit) {
     const long written = handle->positioned
@@ -148,9 +155,7 @@ UINT _lwrite(HFILE file, const void* buffer, UINT bytes) {
     if (written < 0) return kFailed;
   } else {
     if (held.empty()) handle->heldAt = handle->position;
-    // Straight into the room when it has space, as it has for every write of
-    // an entry after the first.
-    if (!held.TryAppend(buffer, bytes)) detail::Hold(*handle, buffer, bytes);
+    detail::Hold(*handle, buffer, bytes);
   }
   if (handle->positioned) Advance(*handle, bytes);
   return bytes;
