@@ -50,9 +50,7 @@ void PutPieces(LogOutput& out, const void* bytes, size_t count) {
 
 size_t TextLength(const char* text, size_t limit) {
   if (limit == kWholeText) return std::strlen(text);
-  size_t length = 0;
-  while (length < limit && text[length] != '\0') ++length;
-  return length;
+  return ::strnlen(text, limit);
 }
 
 void PutText(LogOutput& out, const char* text, size_t limit) {
