@@ -1,6 +1,6 @@
 // The fault switches as the services see them: every service that can fail
 // asks here first, once per call, whether this call is to fail. The question
-// is inline and, while no switch is armed, costs two counts and one branch.
+// is inline and, while no switch is armed, costs a count and one branch.
 #pragma once
 
 #include <cstddef>
@@ -11,10 +11,10 @@ namespace win::detail {
 
 constexpr size_t kServiceCount = static_cast<size_t>(fault::Service::kCount);
 
-// The call counts of every service, and whether any switch may be armed.
+// The call counts of every service (their sum is the total), and whether
+// any switch may be armed.
 struct FaultCounts {
   unsigned calls[kServiceCount];
-  unsigned total;
   bool anyArmed;
 };
 extern constinit FaultCounts faultCounts;
@@ -27,7 +27,6 @@ bool Trips(fault::Service service);
 // value for that service and changes nothing else.
 inline bool Fails(fault::Service service) {
   ++faultCounts.calls[static_cast<size_t>(service) % kServiceCount];
-  ++faultCounts.total;
   return faultCounts.anyArmed && Trips(service);
 }
 

@@ -116,7 +116,9 @@ unsigned Calls(Service service) {
 }
 
 unsigned TotalCalls() {
-  return faultCounts.total;
+  unsigned total = 0;
+  for (const unsigned calls : faultCounts.calls) total += calls;
+  return total;
 }
 
 unsigned Injected() {

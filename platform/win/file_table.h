@@ -16,6 +16,7 @@ namespace win::detail {
 // Bytes written by the caller, not yet passed to the file: a room that is
 // handed from a closed handle to the next, so that writes allocate nothing.
 struct HeldBytes {
+  static constexpr size_t kShortCopy = 8;
   std::unique_ptr<char[]> room;
   size_t size = 0;
   size_t capacity = 0;
@@ -24,7 +25,15 @@ struct HeldBytes {
   // Appends when there is room; false (nothing changed) when there is not.
   bool TryAppend(const void* bytes, size_t count) {
     if (capacity - size < count) return false;
-    std::memcpy(room.get() + size, bytes, count);
+    char* to = room.get() + size;
+    // Most writes are a few bytes (a quote, a comma, a line end): copied in
+    // place rather than through a call.
+    if (count <= kShortCopy) {
+      const auto* from = static_cast<const char*>(bytes);
+      for (size_t i = 0; i < count; ++i) to[i] = from[i];
+    } else {
+      std::memcpy(to, bytes, count);
+    }
     size += count;
     return true;
   }

@@ -52,8 +52,8 @@ void PutName(char* out, const char (*names)[4], int count, int index) {
 
 win::HFILE OpenLogFile(const char* logName) {
   if (logName == nullptr) logName = "";
-  win::OFSTRUCT reOpen{};
-  const win::HFILE probe = win::OpenFile(logName, &reOpen, win::OF_EXIST);
+  // What OpenFile would report in an OFSTRUCT is never looked at here.
+  const win::HFILE probe = win::OpenFile(logName, nullptr, win::OF_EXIST);
   // Appenders in other processes wait from this open to the close, so that
   // entries never mingle; readers are not held up. A log that was missing is
   // created, but one that another appender created since the probe (or that
@@ -61,7 +61,7 @@ win::HFILE OpenLogFile(const char* logName) {
   const win::UINT style =
       (probe != win::HFILE_ERROR ? win::OF_WRITE : win::OF_CREATE | win::OF_CREATE_KEEP) |
       win::OF_SHARE_DENY_WRITE;
-  const win::HFILE file = win::OpenFile(logName, &reOpen, style);
+  const win::HFILE file = win::OpenFile(logName, nullptr, style);
   if (file == win::HFILE_ERROR) return win::HFILE_ERROR;
   // A log whose end cannot be found is not written: the entry would land on
   // the earlier ones.
