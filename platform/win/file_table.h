@@ -13,10 +13,30 @@
 
 namespace win::detail {
 
+// Copies count bytes in place, without a call, in overlapping words: most
+// writes are a few bytes (a quote, a comma, a line end, a short text). No
+// byte outside the two ranges is read or written.
+inline void CopyShort(char* to, const char* from, size_t count) {
+  constexpr size_t kWord = 8, kHalf = 4, kPair = 2;
+  if (count >= kWord) {
+    for (size_t i = 0; i + kWord <= count; i += kWord) std::memcpy(to + i, from + i, kWord);
+    std::memcpy(to + count - kWord, from + count - kWord, kWord);
+  } else if (count >= kHalf) {
+    std::memcpy(to, from, kHalf);
+    std::memcpy(to + count - kHalf, from + count - kHalf, kHalf);
+  } else if (count >= kPair) {
+    std::memcpy(to, from, kPair);
+    std::memcpy(to + count - kPair, from + count - kPair, kPair);
+  } else if (count != 0) {
+    *to = *from;
+  }
+}
+
 // Bytes written by the caller, not yet passed to the file: a room that is
 // handed from a closed handle to the next, so that writes allocate nothing.
 struct HeldBytes {
-  static constexpr size_t kShortCopy = 8;
+  // Longer writes are copied by the library.
+  static constexpr size_t kShortCopy = 128;
   std::unique_ptr<char[]> room;
   size_t size = 0;
   size_t capacity = 0;
@@ -26,11 +46,8 @@ struct HeldBytes {
   bool TryAppend(const void* bytes, size_t count) {
     if (capacity - size < count) return false;
     char* to = room.get() + size;
-    // Most writes are a few bytes (a quote, a comma, a line end): copied in
-    // place rather than through a call.
     if (count <= kShortCopy) {
-      const auto* from = static_cast<const char*>(bytes);
-      for (size_t i = 0; i < count; ++i) to[i] = from[i];
+      CopyShort(to, static_cast<const char*>(bytes), count);
     } else {
       std::memcpy(to, bytes, count);
     }
