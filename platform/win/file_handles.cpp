@@ -2,6 +2,7 @@
 // behind each handle, the writes held for it until it is next moved, read,
 // measured or closed, and which handles hold a whole-file lock.
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -111,10 +112,20 @@ void PassOnHeld(OpenHandle& handle) {
   handle.held.size = 0;
 }
 
+int StatOf(int fd, struct stat* info) {
+#if defined(__x86_64__) && defined(SYS_fstat)
+  // The C library's fstat asks fstatat with an empty path, which the kernel
+  // takes the longer way; this system call's record is struct stat here.
+  return static_cast<int>(::syscall(SYS_fstat, fd, info));
+#else
+  return ::fstat(fd, info);
+#endif
+}
+
 off_t LengthOf(const OpenHandle& handle) {
   if (handle.lengthKnown) return handle.length;
   struct stat info {};
-  if (::fstat(handle.fd, &info) != 0) return -1;
+  if (StatOf(handle.fd, &info) != 0) return -1;
   return info.st_size;
 }
 

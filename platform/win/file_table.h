@@ -3,6 +3,7 @@
 // file_handles.cpp keeps the table, the held writes and the locks.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstring>
@@ -103,6 +104,8 @@ void Hold(OpenHandle& handle, const void* bytes, size_t count);
 long WriteFullyAt(int fd, const void* buffer, size_t count, off_t offset);
 // Passes the held bytes on to the file; a failure is kept as lost.
 void PassOnHeld(OpenHandle& handle);
+// fstat(2) of an open descriptor. 0, or -1 with errno set.
+int StatOf(int fd, struct stat* info);
 // The file's length: the known one, else measured now; -1 when it cannot
 // be measured.
 off_t LengthOf(const OpenHandle& handle);
