@@ -118,8 +118,9 @@ TEST(FormFile, ATextWithALineBreakCannotBeSaved) {
 }
 
 TEST(FormFile, ErrorsNameTheFileAndLine) {
+  using namespace std::string_literals;
   struct Case {
-    const char* text;
+    std::string text;
     const char* error;
   };
   const Case cases[] = {
@@ -145,6 +146,13 @@ TEST(FormFile, ErrorsNameTheFileAndLine) {
       {"Begin DIzez A\n  X = 99999999999999999999\nEnd\n",
        "orders.frm:2: the number 99999999999999999999 is too large"},
       {"Begin DIzez A\n  X = 1\n  x = 2\nEnd\n", "orders.frm:3: x is set twice (first at line 2)"},
+      // Names with bytes that a saved form would not read back as they were
+      // (found by fuzzing the reader).
+      {"Begin DIzez A\n  Error\0Frma = 1\nEnd\n"s,
+       "orders.frm:2: expected a property name before ="},
+      {"Begin DIzez A\n  Log'Name = 1\nEnd\n", "orders.frm:2: expected a property name before ="},
+      {"Begin DIzez 1A\nEnd\n",
+       "orders.frm:1: a class or control name is a letter followed by letters, digits or _"},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseError(c.text), c.error) << c.text;
 }

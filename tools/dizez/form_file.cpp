@@ -52,6 +52,16 @@ std::vector<std::string_view> Words(std::string_view text) {
   return words;
 }
 
+// A class, control or property name: a letter, then letters, digits,
+// underscores and full stops ("About..."). Anything else in a name would not
+// survive a save and a new reading of the form.
+bool IsName(std::string_view word) {
+  if (word.empty() || !std::isalpha(static_cast<unsigned char>(word.front()))) return false;
+  return std::all_of(word.begin(), word.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+  });
+}
+
 // What may follow a value: nothing, or a comment.
 bool OnlyComment(std::string_view rest) {
   rest = Trimmed(rest);
@@ -91,6 +101,9 @@ class Reader {
                      std::to_string(form_.controls.back().line) + "); close it with End first");
     }
     if (words.size() != 3) Fail(line, "expected Begin CLASS NAME");
+    if (!IsName(words[1]) || !IsName(words[2])) {
+      Fail(line, "a class or control name is a letter followed by letters, digits or _");
+    }
     SavedControl control;
     control.className = words[1];
     control.name = words[2];
@@ -109,7 +122,7 @@ class Reader {
     const size_t assign = text.find(kAssign);
     if (!open_) Fail(line, "a property outside a Begin ... End block");
     const std::string_view name = Trimmed(text.substr(0, assign));
-    if (name.empty() || Words(name).size() != 1) Fail(line, "expected a property name before =");
+    if (!IsName(name)) Fail(line, "expected a property name before =");
     SavedProperty property;
     property.name = name;
     property.line = line;
