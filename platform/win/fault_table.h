@@ -1,14 +1,33 @@
 // The fault switches as the services see them: every service that can fail
-// asks here first, once per call, whether this call is to fail.
+// asks here first, once per call, whether this call is to fail. The question
+// is inline and, while no switch is armed, costs a count and one branch.
 #pragma once
+
+#include <cstddef>
 
 #include "win/win.h"
 
 namespace win::detail {
 
+constexpr size_t kServiceCount = static_cast<size_t>(fault::Service::kCount);
+
+// The call counts of every service (their sum is the total), and whether
+// any switch may be armed.
+struct FaultCounts {
+  unsigned calls[kServiceCount];
+  bool anyArmed;
+};
+extern constinit FaultCounts faultCounts;
+
+// Asks the armed switches about a call already counted.
+bool Trips(fault::Service service);
+
 // Counts the call of service and answers whether it must fail (an armed
 // switch has come due). A failing call then reports the desktop's failure
 // value for that service and changes nothing else.
-bool Fails(fault::Service service);
+inline bool Fails(fault::Service service) {
+  ++faultCounts.calls[static_cast<size_t>(service) % kServiceCount];
+  return faultCounts.anyArmed && Trips(service);
+}
 
 }  // namespace win::detail

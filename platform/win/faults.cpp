@@ -8,7 +8,8 @@
 namespace win {
 namespace {
 
-constexpr size_t kServiceCount = static_cast<size_t>(fault::Service::kCount);
+using detail::faultCounts;
+using detail::kServiceCount;
 
 // A switch that is armed fails the call whose number (counted from the
 // moment it was armed) is due, and every later one when sticky.
@@ -31,7 +32,6 @@ struct Switch {
 
 struct Entry {
   const char* name = "";
-  unsigned calls = 0;
   Switch fail;
 };
 
@@ -46,7 +46,6 @@ struct Table {
     for (size_t i = 0; i < kServiceCount; ++i) entries[i].name = kServiceNames[i];
   }
   std::array<Entry, kServiceCount> entries{};
-  unsigned totalCalls = 0;
   unsigned injected = 0;
   Switch anyService;
 };
@@ -56,24 +55,37 @@ Table& TheTable() {
   return table;
 }
 
+size_t IndexOf(fault::Service service) {
+  return static_cast<size_t>(service) % kServiceCount;
+}
+
 Entry& EntryOf(fault::Service service) {
-  return TheTable().entries[static_cast<size_t>(service) % kServiceCount];
+  return TheTable().entries[IndexOf(service)];
+}
+
+// Whether any switch is still armed, after one has come due.
+bool AnyArmed(const Table& table) {
+  if (table.anyService.armed) return true;
+  for (const Entry& entry : table.entries) {
+    if (entry.fail.armed) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 namespace detail {
 
-bool Fails(fault::Service service) {
+constinit FaultCounts faultCounts{};
+
+bool Trips(fault::Service service) {
   Table& table = TheTable();
-  Entry& entry = EntryOf(service);
-  ++entry.calls;
-  ++table.totalCalls;
   // Both switches count this call, so that neither loses its place.
-  const bool byService = entry.fail.Trips();
+  const bool byService = EntryOf(service).fail.Trips();
   const bool byAny = table.anyService.Trips();
   if (!byService && !byAny) return false;
   ++table.injected;
+  faultCounts.anyArmed = AnyArmed(table);
   return true;
 }
 
@@ -83,29 +95,30 @@ namespace fault {
 
 void FailNth(Service service, unsigned n, bool sticky) {
   EntryOf(service).fail.Arm(n, sticky);
+  faultCounts.anyArmed = AnyArmed(TheTable());
 }
 
 void FailNthAny(unsigned n, bool sticky) {
   TheTable().anyService.Arm(n, sticky);
+  faultCounts.anyArmed = AnyArmed(TheTable());
 }
 
 void Reset() {
   Table& table = TheTable();
-  for (Entry& entry : table.entries) {
-    entry.calls = 0;
-    entry.fail = Switch{};
-  }
-  table.totalCalls = 0;
+  for (Entry& entry : table.entries) entry.fail = Switch{};
   table.injected = 0;
   table.anyService = Switch{};
+  faultCounts = detail::FaultCounts{};
 }
 
 unsigned Calls(Service service) {
-  return EntryOf(service).calls;
+  return faultCounts.calls[IndexOf(service)];
 }
 
 unsigned TotalCalls() {
-  return TheTable().totalCalls;
+  unsigned total = 0;
+  for (const unsigned calls : faultCounts.calls) total += calls;
+  return total;
 }
 
 unsigned Injected() {

@@ -2,10 +2,11 @@
 // behind each handle, the writes held for it until it is next moved, read,
 // measured or closed, and which handles hold a whole-file lock.
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+#include <utility>
 
 #include "file_table.h"
 
@@ -13,42 +14,33 @@ namespace win {
 namespace detail {
 namespace {
 
-// Handles are indexes into this table; 0 is never an open handle (it is what
-// an OF_EXIST probe returns), so every live handle is positive.
-constexpr HFILE kFirstHandle = 1;
-
 std::vector<OpenHandle>& Handles() {
-  static std::vector<OpenHandle> table(kFirstHandle);
-  return table;
+  return handleTable;
 }
 
 // The room for held bytes is handed from a closed handle to the next, so
 // that writing an entry after the first allocates nothing.
 constexpr size_t kFirstHeldRoom = 4096;
 
-std::string& SpareRoom() {
-  static std::string spare;
+HeldBytes& SpareRoom() {
+  static HeldBytes spare;
   return spare;
 }
 
 }  // namespace
 
-OpenHandle* HandleOf(HFILE file) {
-  std::vector<OpenHandle>& table = Handles();
-  if (file < kFirstHandle || static_cast<size_t>(file) >= table.size()) return nullptr;
-  OpenHandle& handle = table[static_cast<size_t>(file)];
-  return handle.fd < 0 ? nullptr : &handle;
-}
+constinit std::vector<OpenHandle> handleTable;
 
-HFILE AddHandle(const OpenHandle& handle) {
+HFILE AddHandle(OpenHandle&& handle) {
   std::vector<OpenHandle>& table = Handles();
+  if (table.size() < static_cast<size_t>(kFirstHandle)) table.resize(kFirstHandle);
   for (size_t i = kFirstHandle; i < table.size(); ++i) {
     if (table[i].fd < 0) {
-      table[i] = handle;
+      table[i] = std::move(handle);
       return static_cast<HFILE>(i);
     }
   }
-  table.push_back(handle);
+  table.push_back(std::move(handle));
   return static_cast<HFILE>(table.size() - 1);
 }
 
@@ -56,8 +48,8 @@ OpenHandle RemoveHandle(HFILE file) {
   OpenHandle& entry = Handles()[static_cast<size_t>(file)];
   OpenHandle removed = std::move(entry);
   entry = OpenHandle{};
-  if (removed.held.empty() && removed.held.capacity() > SpareRoom().capacity()) {
-    SpareRoom().swap(removed.held);
+  if (removed.held.empty() && removed.held.capacity > SpareRoom().capacity) {
+    std::swap(SpareRoom(), removed.held);
   }
   return removed;
 }
@@ -84,12 +76,18 @@ long WriteFully(int fd, const void* buffer, size_t count) {
 }
 
 void Hold(OpenHandle& handle, const void* bytes, size_t count) {
-  if (handle.held.capacity() < kFirstHeldRoom) {
-    handle.held.swap(SpareRoom());
-    handle.held.clear();
-    handle.held.reserve(kFirstHeldRoom);
-  }
-  handle.held.append(static_cast<const char*>(bytes), count);
+  HeldBytes& held = handle.held;
+  if (held.TryAppend(bytes, count)) return;
+  if (held.empty() && SpareRoom().capacity > held.capacity) std::swap(held, SpareRoom());
+  if (held.TryAppend(bytes, count)) return;
+  // Grows the room (at least doubling it), keeping what is held.
+  size_t capacity = held.capacity < kFirstHeldRoom ? kFirstHeldRoom : held.capacity;
+  while (capacity - held.size < count) capacity *= 2;
+  std::unique_ptr<char[]> room(new char[capacity]);
+  if (held.size != 0) std::memcpy(room.get(), held.room.get(), held.size);
+  held.room = std::move(room);
+  held.capacity = capacity;
+  held.TryAppend(bytes, count);
 }
 
 long WriteFullyAt(int fd, const void* buffer, size_t count, off_t offset) {
@@ -108,16 +106,26 @@ void PassOnHeld(OpenHandle& handle) {
   if (handle.held.empty()) return;
   const long written =
       handle.positioned
-          ? WriteFullyAt(handle.fd, handle.held.data(), handle.held.size(), handle.heldAt)
-          : WriteFully(handle.fd, handle.held.data(), handle.held.size());
+          ? WriteFullyAt(handle.fd, handle.held.room.get(), handle.held.size, handle.heldAt)
+          : WriteFully(handle.fd, handle.held.room.get(), handle.held.size);
   if (written < 0) handle.lost = true;
-  handle.held.clear();
+  handle.held.size = 0;
+}
+
+int StatOf(int fd, struct stat* info) {
+#if defined(__x86_64__) && defined(SYS_fstat)
+  // The C library's fstat asks fstatat with an empty path, which the kernel
+  // takes the longer way; this system call's record is struct stat here.
+  return static_cast<int>(::syscall(SYS_fstat, fd, info));
+#else
+  return ::fstat(fd, info);
+#endif
 }
 
 off_t LengthOf(const OpenHandle& handle) {
   if (handle.lengthKnown) return handle.length;
   struct stat info {};
-  if (::fstat(handle.fd, &info) != 0) return -1;
+  if (StatOf(handle.fd, &info) != 0) return -1;
   return info.st_size;
 }
 

@@ -69,6 +69,26 @@ void Advance(detail::OpenHandle& handle, size_t bytes) {
   if (handle.lengthKnown && handle.position > handle.length) handle.length = handle.position;
 }
 
+constexpr UINT kWriteFailed = static_cast<UINT>(HFILE_ERROR);
+
+// A write that does not fit the held room: what is held goes first when the
+// two would pass the limit, a large write goes to the file at once, and the
+// room grows for the rest.
+[[gnu::noinline]] UINT WriteBeyondRoom(detail::OpenHandle& handle, const void* buffer, UINT bytes) {
+  if (handle.held.size + bytes > kHeldLimit) detail::PassOnHeld(handle);
+  if (bytes >= kHeldLimit) {
+    const long written = handle.positioned
+                             ? detail::WriteFullyAt(handle.fd, buffer, bytes, handle.position)
+                             : detail::WriteFully(handle.fd, buffer, bytes);
+    if (written < 0) return kWriteFailed;
+  } else {
+    if (handle.held.empty()) handle.heldAt = handle.position;
+    detail::Hold(handle, buffer, bytes);
+  }
+  if (handle.positioned) Advance(handle, bytes);
+  return bytes;
+}
+
 }  // namespace
 
 /******************************************************************
@@ -131,26 +151,22 @@ long _hread(HFILE file, void* buffer, long bytes) {
  * refuses makes _lclose fail. A count of 0 writes nothing and returns 0.
  */
 UINT _lwrite(HFILE file, const void* buffer, UINT bytes) {
-  constexpr UINT kFailed = static_cast<UINT>(HFILE_ERROR);
-  if (detail::Fails(fault::Service::Write)) return kFailed;
+  if (detail::Fails(fault::Service::Write)) return kWriteFailed;
   detail::OpenHandle* handle = detail::HandleOf(file);
   if (handle == nullptr || !handle->writable || bytes > static_cast<UINT>(INT_MAX) ||
       (buffer == nullptr && bytes > 0)) {
-    return kFailed;
+    return kWriteFailed;
   }
   if (bytes == 0) return 0;
-  if (handle->held.size() + bytes > kHeldLimit) detail::PassOnHeld(*handle);
-  if (bytes >= kHeldLimit) {
-    const long written = handle->positioned
-                             ? detail::WriteFullyAt(handle->fd, buffer, bytes, handle->position)
-                             : detail::WriteFully(handle->fd, buffer, bytes);
-    if (written < 0) return kFailed;
-  } else {
-    if (handle->held.empty()) handle->heldAt = handle->position;
-    detail::Hold(*handle, buffer, bytes);
+  // The common case, straight into the room: a small write that fits it, as
+  // every write of an entry after the first does.
+  detail::HeldBytes& held = handle->held;
+  if (held.size + bytes < kHeldLimit && held.TryAppend(buffer, bytes)) {
+    if (held.size == bytes) handle->heldAt = handle->position;
+    if (handle->positioned) Advance(*handle, bytes);
+    return bytes;
   }
-  if (handle->positioned) Advance(*handle, bytes);
-  return bytes;
+  return WriteBeyondRoom(*handle, buffer, bytes);
 }
 
 }  // namespace win

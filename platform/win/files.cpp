@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "fault_table.h"
 #include "file_table.h"
@@ -140,7 +140,7 @@ WORD LockWhole(int fd) {
   if (locked == 0) return 0;
   if (errno != EWOULDBLOCK) return kErrorGeneral;
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return kErrorGeneral;
+  if (detail::StatOf(fd, &info) != 0) return kErrorGeneral;
   if (detail::LockedHere(info.st_dev, info.st_ino)) return kErrorSharingViolation;
   do {
     locked = ::flock(fd, LOCK_EX);
@@ -182,7 +182,7 @@ int OpenDescriptor(const char* name, int flags, UINT style, detail::OpenHandle* 
   if (examine) {
     struct stat info {};
     int refused = 0;
-    if (::fstat(fd, &info) != 0) {
+    if (detail::StatOf(fd, &info) != 0) {
       refused = errno;
     } else if (S_ISDIR(info.st_mode)) {
       refused = EISDIR;
@@ -259,7 +259,7 @@ HFILE OpenFile(const char* fileName, OFSTRUCT* reOpen, UINT style) {
     return kProbeResult;
   }
   if (OpenDescriptor(fileName, flags, style, &handle, &error) < 0) goto fail;
-  result = detail::AddHandle(handle);
+  result = detail::AddHandle(std::move(handle));
   FillOfStruct(reOpen, fileName, 0);
   return result;
 

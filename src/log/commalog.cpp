@@ -60,9 +60,13 @@ int16_t WriteCommaLog(HCTL hctl, const char* logName, int16_t action) {
   PutQuotedProperty(out, hctl, kOffErrorEXEName, kFieldRoom);
   PutQuotedProperty(out, hctl, kOffErrorModule, kFieldRoom);
   PutQuotedProperty(out, hctl, kOffErrorProcedure, kFieldRoom);
-  PutBare(out, ErrCtl(hctl)->ErrorNumber);
-  PutBare(out, ErrCtl(hctl)->ErrorLevel);
-  PutBare(out, ErrCtl(hctl)->ErrorLine);
+  // The three numbers are read together: the writes between do not reach
+  // the host.
+  const ErrCtlData* record = ErrCtl(hctl);
+  const int32_t number = record->ErrorNumber, level = record->ErrorLevel, line = record->ErrorLine;
+  PutBare(out, number);
+  PutBare(out, level);
+  PutBare(out, line);
   PutQuotedProperty(out, hctl, kOffErrorMessage, kWholeText);
 
   if (LogNamesAnswer(hctl, action)) {

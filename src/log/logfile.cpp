@@ -1,5 +1,7 @@
 // The log-file opening rule, the 24-byte timestamp text and the six-byte
 // answer names that both log formats use.
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "log/log.h"
@@ -26,6 +28,8 @@ constexpr size_t kPosYear = 20;
 constexpr size_t kTwoDigits = 2;
 constexpr size_t kYearDigits = 4;
 constexpr int kYearBase = 1900;
+// The longest zone setting whose local time is kept between entries.
+constexpr size_t kZoneRoom = 256;
 
 constexpr int kFirstAnswer = 1;
 constexpr char kAnswerNames[][kAnswerNameSize + 1] = {"OK    ", "CANCEL", "ABORT ", "RETRY ",
@@ -48,12 +52,40 @@ void PutName(char* out, const char (*names)[4], int count, int index) {
   for (size_t i = 0; i < kNameSize; ++i) out[i] = name[i];
 }
 
+// The local time of now. The last answer is kept while the second and the
+// zone setting (TZ) are the same, as they are for every entry of a burst.
+std::tm LocalTimeOf(std::time_t now) {
+  static bool kept = false;
+  static std::time_t keptNow = 0;
+  static std::tm keptLocal{};
+  static bool keptZoneSet = false;
+  static char keptZone[kZoneRoom] = "";
+  const char* zone = std::getenv("TZ");
+  const bool zoneSet = zone != nullptr;
+  const size_t zoneLength = zoneSet ? ::strnlen(zone, kZoneRoom) : 0;
+  if (kept && now == keptNow && zoneSet == keptZoneSet &&
+      (!zoneSet || std::strcmp(zone, keptZone) == 0)) {
+    return keptLocal;
+  }
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) local = std::tm{};
+  // A zone setting too long to keep is looked up every time.
+  kept = zoneLength < kZoneRoom;
+  if (kept) {
+    keptNow = now;
+    keptLocal = local;
+    keptZoneSet = zoneSet;
+    std::memcpy(keptZone, zoneSet ? zone : "", zoneLength + 1);
+  }
+  return local;
+}
+
 }  // namespace
 
 win::HFILE OpenLogFile(const char* logName) {
   if (logName == nullptr) logName = "";
-  win::OFSTRUCT reOpen{};
-  const win::HFILE probe = win::OpenFile(logName, &reOpen, win::OF_EXIST);
+  // What OpenFile would report in an OFSTRUCT is never looked at here.
+  const win::HFILE probe = win::OpenFile(logName, nullptr, win::OF_EXIST);
   // Appenders in other processes wait from this open to the close, so that
   // entries never mingle; readers are not held up. A log that was missing is
   // created, but one that another appender created since the probe (or that
@@ -61,7 +93,7 @@ win::HFILE OpenLogFile(const char* logName) {
   const win::UINT style =
       (probe != win::HFILE_ERROR ? win::OF_WRITE : win::OF_CREATE | win::OF_CREATE_KEEP) |
       win::OF_SHARE_DENY_WRITE;
-  const win::HFILE file = win::OpenFile(logName, &reOpen, style);
+  const win::HFILE file = win::OpenFile(logName, nullptr, style);
   if (file == win::HFILE_ERROR) return win::HFILE_ERROR;
   // A log whose end cannot be found is not written: the entry would land on
   // the earlier ones.
@@ -73,9 +105,7 @@ win::HFILE OpenLogFile(const char* logName) {
 }
 
 void FormatTimestamp(char out[kTimestampSize]) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) local = std::tm{};
+  const std::tm local = LocalTimeOf(std::time(nullptr));
   for (size_t i = 0; i < kTimestampSize; ++i) out[i] = ' ';
   PutName(out + kPosWeekday, kWeekdays, kWeekdayCount, local.tm_wday);
   PutName(out + kPosMonth, kMonths, kMonthCount, local.tm_mon);

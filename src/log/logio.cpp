@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cstring>
-#include <limits>
 
 #include "control/errctl.h"
 
@@ -13,9 +12,6 @@ namespace {
 constexpr char kLineEnd[] = {'\r', '\n'};
 constexpr int16_t kActionLogOnly = 2;
 constexpr int16_t kHighestAnsweredLevel = 59;
-// The largest single write: every count below it is told apart from the
-// failure value of _lwrite.
-constexpr size_t kMaxWrite = std::numeric_limits<int32_t>::max();
 
 }  // namespace
 
@@ -29,9 +25,10 @@ bool LogGateClosed(HCTL hctl) {
 }
 
 bool LogNamesAnswer(HCTL hctl, int16_t action) {
-  if (ErrCtl(hctl)->ErrorNumber == 0) return false;
+  const ErrCtlData* record = ErrCtl(hctl);
+  if (record->ErrorNumber == 0) return false;
   if (action == kActionLogOnly) return false;
-  return ErrCtl(hctl)->ErrorLevel <= kHighestAnsweredLevel;
+  return record->ErrorLevel <= kHighestAnsweredLevel;
 }
 
 size_t FormatDecimal(int32_t value, char* out) {
@@ -39,10 +36,9 @@ size_t FormatDecimal(int32_t value, char* out) {
   return static_cast<size_t>(result.ptr - out);
 }
 
-void PutBytes(LogOutput& out, const void* bytes, size_t count) {
+void PutPieces(LogOutput& out, const void* bytes, size_t count) {
   const char* next = static_cast<const char*>(bytes);
-  // A text longer than one write can carry goes out in pieces; every text
-  // of a real entry is far below that.
+  // Every text of a real entry is far below one write's limit.
   do {
     const size_t piece = count < kMaxWrite ? count : kMaxWrite;
     const win::UINT written = win::_lwrite(out.file, next, static_cast<win::UINT>(piece));
@@ -54,9 +50,7 @@ void PutBytes(LogOutput& out, const void* bytes, size_t count) {
 
 size_t TextLength(const char* text, size_t limit) {
   if (limit == kWholeText) return std::strlen(text);
-  size_t length = 0;
-  while (length < limit && text[length] != '\0') ++length;
-  return length;
+  return ::strnlen(text, limit);
 }
 
 void PutText(LogOutput& out, const char* text, size_t limit) {

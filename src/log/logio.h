@@ -34,8 +34,22 @@ bool LogNamesAnswer(HCTL hctl, int16_t action);
 // terminator); returns its length.
 size_t FormatDecimal(int32_t value, char* out);
 
+// The largest single write: every count below it is told apart from the
+// failure value of _lwrite.
+constexpr size_t kMaxWrite = INT32_MAX;
+
+// Writes a text longer than one write can carry, in pieces.
+void PutPieces(LogOutput& out, const void* bytes, size_t count);
+
 // One write of bytes (of any length, 0 included) to the file.
-void PutBytes(LogOutput& out, const void* bytes, size_t count);
+inline void PutBytes(LogOutput& out, const void* bytes, size_t count) {
+  if (count >= kMaxWrite) {
+    PutPieces(out, bytes, count);
+    return;
+  }
+  const win::UINT written = win::_lwrite(out.file, bytes, static_cast<win::UINT>(count));
+  if (written != count) out.failed = true;
+}
 // A limit that keeps a text whole.
 constexpr size_t kWholeText = SIZE_MAX;
 // The length of a zero-terminated text, at most limit; no byte beyond the

@@ -115,14 +115,16 @@ void PutWhere(TextEntry& entry, HCTL hctl, const char* label, uint16_t offset) {
   PutLine(entry);
 }
 
+// The record is reached once for the line: nothing runs between its reads.
 void PutNumbers(TextEntry& entry, HCTL hctl) {
+  const ErrCtlData* record = ErrCtl(hctl);
   ClearLine(entry, ' ');
   PlaceLabel(entry, 0, "Message Number: ");
-  PlaceNumber(entry, kColNumber, ErrCtl(hctl)->ErrorNumber);
+  PlaceNumber(entry, kColNumber, record->ErrorNumber);
   PlaceLabel(entry, kColLevelLabel, "Message Level: ");
-  PlaceNumber(entry, kColLevel, ErrCtl(hctl)->ErrorLevel);
+  PlaceNumber(entry, kColLevel, record->ErrorLevel);
   PlaceLabel(entry, kColLineLabel, "Line Number: ");
-  PlaceNumber(entry, kColLine, ErrCtl(hctl)->ErrorLine);
+  PlaceNumber(entry, kColLine, record->ErrorLine);
   PutLine(entry);
 }
 
@@ -138,15 +140,18 @@ void PutAnswer(TextEntry& entry, HCTL hctl, int16_t action) {
 }
 
 // A user log block, when its field is not empty: an empty line, the title
-// (cut to the line's content), a dash line under it, the field.
+// (cut to the line's content), a dash line under it, the field. Each text is
+// fetched once: the writes between do not reach the host.
 void PutUserBlock(TextEntry& entry, HCTL hctl, uint16_t titleOffset, uint16_t fieldOffset) {
-  if (StringPropertyText(hctl, fieldOffset)[0] == '\0') return;
-  const size_t titleLength = TextLength(StringPropertyText(hctl, titleOffset), kContentWidth);
+  const char* field = StringPropertyText(hctl, fieldOffset);
+  if (field[0] == '\0') return;
+  const char* title = StringPropertyText(hctl, titleOffset);
+  const size_t titleLength = TextLength(title, kContentWidth);
   PutLineEnd(entry.out);
-  PutText(entry.out, StringPropertyText(hctl, titleOffset), titleLength);
+  PutBytes(entry.out, title, titleLength);
   PutLineEnd(entry.out);
   PutRule(entry, titleLength);
-  PutProperty(entry, hctl, fieldOffset);
+  PutText(entry.out, field, kWholeText);
   PutLineEnd(entry.out);
 }
 

@@ -3,6 +3,7 @@
 // order, and the same failures. A write the fault switch fails still fails
 // at that call; a write the file refuses when it is passed on makes _lclose
 // fail, and so the log writers answer 0.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -54,6 +55,43 @@ TEST_F(HeldWritesTest, BytesArriveInOrderWhenTheHandleIsUsedOrClosed) {
   expected += big + "end";
   EXPECT_EQ(win::_lclose(file), 0);
   EXPECT_EQ(dizez_test::ReadFile(Path()), expected);
+}
+
+// Writes of every length up to past the short-copy size, through two
+// handles open at once (one takes the room a closed handle left, the other
+// needs its own), both held past the room's first size: each file gets its
+// bytes in order. Then pieces that bring the held bytes to just under, to
+// exactly and to just over the holding limit, and one at the limit.
+TEST_F(HeldWritesTest, EveryLengthArrivesWholeThroughTwoHandlesAtOnce) {
+  const std::string first = dir.Path("first.txt"), second = dir.Path("second.txt");
+  const HFILE a = win::OpenFile(first.c_str(), nullptr, win::OF_CREATE);
+  const HFILE b = win::OpenFile(second.c_str(), nullptr, win::OF_CREATE);
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  std::string expectA, expectB;
+  constexpr size_t kLongest = 300;
+  for (size_t length = 0; length <= kLongest; ++length) {
+    std::string piece(length, '\0');
+    for (size_t i = 0; i < length; ++i) piece[i] = static_cast<char>('a' + (length + i) % 26);
+    ASSERT_EQ(win::_lwrite(a, piece.data(), static_cast<UINT>(length)), length);
+    expectA += piece;
+    std::reverse(piece.begin(), piece.end());
+    ASSERT_EQ(win::_lwrite(b, piece.data(), static_cast<UINT>(length)), length);
+    expectB += piece;
+  }
+  EXPECT_EQ(win::_lclose(b), 0);
+  EXPECT_EQ(dizez_test::ReadFile(second), expectB);
+
+  constexpr size_t kLimit = 64 * 1024;
+  for (const size_t length : {kLimit - expectA.size() % kLimit - 1, size_t{1}, size_t{2},
+                              kLimit - 2, size_t{5}, kLimit}) {
+    const std::string piece(length, static_cast<char>('A' + length % 26));
+    ASSERT_EQ(win::_lwrite(a, piece.data(), static_cast<UINT>(length)), length);
+    expectA += piece;
+  }
+  EXPECT_EQ(win::_lclose(a), 0);
+  EXPECT_EQ(dizez_test::ReadFile(first), expectA);
+  EXPECT_EQ(win::diag::OpenFiles(), 0u);
 }
 
 TEST_F(HeldWritesTest, AnInjectedWriteFailureFailsAtItsCall) {

@@ -251,4 +251,23 @@ TEST_F(FaultsTest, ArmingAgainReplacesTheSwitch) {
   EXPECT_STREQ(fault::NameOf(Service::ModuleFileName), "ModuleFileName");
 }
 
+// A switch that comes due leaves the others armed: each still fails its own
+// call, counted from when it was armed.
+TEST_F(FaultsTest, SwitchesArmedTogetherEachComeDue) {
+  fault::FailNth(Service::Write, 2);
+  fault::FailNthAny(4);
+  fault::FailNth(Service::Seek, 2);
+  constexpr UINT kFailed = static_cast<UINT>(HFILE_ERROR);
+  EXPECT_EQ(_lwrite(file_, "a", 1), 1u);       // any 1
+  EXPECT_EQ(_lwrite(file_, "b", 1), kFailed);  // any 2: the Write switch
+  EXPECT_EQ(_llseek(file_, 0, 1), 1);          // any 3
+  EXPECT_EQ(_lwrite(file_, "c", 1), kFailed);  // any 4: the any-service switch
+  EXPECT_EQ(_llseek(file_, 0, 1), HFILE_ERROR) << "the Seek switch is still armed";
+  EXPECT_EQ(_lwrite(file_, "d", 1), 1u);
+  EXPECT_EQ(_llseek(file_, 0, 1), 2) << "nothing left armed";
+  EXPECT_EQ(fault::Injected(), 3u);
+  EXPECT_EQ(fault::TotalCalls(), 7u);
+  EXPECT_EQ(fault::Calls(Service::Write), 4u);
+}
+
 }  // namespace
