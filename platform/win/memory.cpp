@@ -5,6 +5,7 @@
 #include <map>
 
 #include "fault_table.h"
+#include "handle_space.h"
 
 namespace win {
 namespace {
@@ -16,7 +17,6 @@ struct Block {
 };
 
 constexpr HGLOBAL kNoBlock = 0;
-constexpr HGLOBAL kLastHandle = 0xFFFF;
 
 struct Heap {
   std::map<HGLOBAL, Block> blocks;
@@ -33,15 +33,8 @@ Block* BlockOf(HGLOBAL handle) {
   return found == TheHeap().blocks.end() ? nullptr : &found->second;
 }
 
-// A free handle, taken round the handle space so that a handle just freed is
-// not handed out again at once; kNoBlock when all are in use.
 HGLOBAL FreeHandle() {
-  Heap& heap = TheHeap();
-  for (unsigned tries = 0; tries < kLastHandle; ++tries) {
-    heap.lastIssued = heap.lastIssued == kLastHandle ? 1 : heap.lastIssued + 1;
-    if (!heap.blocks.count(heap.lastIssued)) return heap.lastIssued;
-  }
-  return kNoBlock;
+  return NextFreeHandle(TheHeap().blocks, &TheHeap().lastIssued);
 }
 
 }  // namespace

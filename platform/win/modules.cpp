@@ -12,12 +12,12 @@
 #include <string>
 
 #include "fault_table.h"
+#include "handle_space.h"
 
 namespace win {
 namespace {
 
 constexpr HINSTANCE kNoModule = 0;
-constexpr HINSTANCE kLastHandle = 0xFFFF;
 constexpr const char* kModuleSuffix = ".so";
 constexpr const char* kExecutableLink = "/proc/self/exe";
 
@@ -53,14 +53,9 @@ HINSTANCE HandleNamed(const char* name) {
 
 HINSTANCE AddModule(Module module) {
   Modules& modules = TheModules();
-  for (unsigned tries = 0; tries < kLastHandle; ++tries) {
-    modules.lastIssued = modules.lastIssued == kLastHandle ? 1 : modules.lastIssued + 1;
-    if (!modules.byHandle.count(modules.lastIssued)) {
-      modules.byHandle.emplace(modules.lastIssued, std::move(module));
-      return modules.lastIssued;
-    }
-  }
-  return kNoModule;
+  const HINSTANCE handle = NextFreeHandle(modules.byHandle, &modules.lastIssued);
+  if (handle != kNoModule) modules.byHandle.emplace(handle, std::move(module));
+  return handle;
 }
 
 std::string RealPath(const char* path) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fault_table.h"
+#include "handle_space.h"
 #include "window_table.h"
 
 namespace win {
@@ -16,7 +17,6 @@ namespace {
 
 constexpr ATOM kFirstAtom = 0xC000;  // where the desktop's class atoms begin
 constexpr HWND kNoWindow = 0;
-constexpr HWND kLastHandle = 0xFFFF;
 constexpr LRESULT kRefused = -1;  // a WM_CREATE answer that refuses the window
 
 struct WindowClass {
@@ -79,12 +79,7 @@ Window* Live(HWND handle) {
 // A free handle, taken round the handle space so that messages and handles
 // kept for a destroyed window do not reach a new one at once.
 HWND FreeHandle() {
-  WindowManager& manager = Manager();
-  for (unsigned tries = 0; tries < kLastHandle; ++tries) {
-    manager.lastIssued = manager.lastIssued == kLastHandle ? 1 : manager.lastIssued + 1;
-    if (!manager.windows.count(manager.lastIssued)) return manager.lastIssued;
-  }
-  return kNoWindow;
+  return NextFreeHandle(Manager().windows, &Manager().lastIssued);
 }
 
 HWND AddWindow(Window window) {
