@@ -1,8 +1,9 @@
 // Desktop file services on POSIX, the handle table: the open descriptor
 // behind each handle, the writes held for it until it is next moved, read,
 // measured or closed, and which handles hold a whole-file lock.
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -112,21 +113,65 @@ void PassOnHeld(OpenHandle& handle) {
   handle.held.size = 0;
 }
 
-int StatOf(int fd, struct stat* info) {
-#if defined(__x86_64__) && defined(SYS_fstat)
-  // The C library's fstat asks fstatat with an empty path, which the kernel
-  // takes the longer way; this system call's record is struct stat here.
-  return static_cast<int>(::syscall(SYS_fstat, fd, info));
-#else
-  return ::fstat(fd, info);
-#endif
+namespace {
+
+// What the file services look at: type and permissions, identity and
+// length, never the times. Asking a file system with fine-grained
+// timestamps for a file's times makes the next write to it take a fresh
+// timestamp, and so update the file's inode on disk; an appender that
+// looked at the log's times before each entry would pay that update on
+// every entry.
+constexpr unsigned kFactsMask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE;
+
+void FactsFrom(const struct statx& info, FileFacts* facts) {
+  facts->mode = info.stx_mode;
+  facts->device = makedev(info.stx_dev_major, info.stx_dev_minor);
+  facts->inode = info.stx_ino;
+  facts->size = static_cast<off_t>(info.stx_size);
+}
+
+void FactsFrom(const struct stat& info, FileFacts* facts) {
+  facts->mode = info.st_mode;
+  facts->device = info.st_dev;
+  facts->inode = info.st_ino;
+  facts->size = info.st_size;
+}
+
+// statx(2) is missing from old kernels and refused by some sandboxes; the
+// plain stat calls then answer.
+bool StatxMissing() {
+  return errno == ENOSYS || errno == EPERM;
+}
+
+int Facts(int directory, const char* name, int flags, FileFacts* facts) {
+  struct statx info {};
+  if (::statx(directory, name, flags, kFactsMask, &info) == 0) {
+    FactsFrom(info, facts);
+    return 0;
+  }
+  if (!StatxMissing()) return -1;
+  struct stat plain {};
+  const int got =
+      (flags & AT_EMPTY_PATH) ? ::fstat(directory, &plain) : ::stat(name, &plain);
+  if (got == 0) FactsFrom(plain, facts);
+  return got;
+}
+
+}  // namespace
+
+int FactsOf(int fd, FileFacts* facts) {
+  return Facts(fd, "", AT_EMPTY_PATH, facts);
+}
+
+int FactsOfPath(const char* name, FileFacts* facts) {
+  return Facts(AT_FDCWD, name, 0, facts);
 }
 
 off_t LengthOf(const OpenHandle& handle) {
   if (handle.lengthKnown) return handle.length;
-  struct stat info {};
-  if (StatOf(handle.fd, &info) != 0) return -1;
-  return info.st_size;
+  FileFacts facts;
+  if (FactsOf(handle.fd, &facts) != 0) return -1;
+  return facts.size;
 }
 
 }  // namespace detail

@@ -104,8 +104,17 @@ void Hold(OpenHandle& handle, const void* bytes, size_t count);
 long WriteFullyAt(int fd, const void* buffer, size_t count, off_t offset);
 // Passes the held bytes on to the file; a failure is kept as lost.
 void PassOnHeld(OpenHandle& handle);
-// fstat(2) of an open descriptor. 0, or -1 with errno set.
-int StatOf(int fd, struct stat* info);
+// What the file services need to know of a file (never its times).
+struct FileFacts {
+  mode_t mode = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+};
+// The facts of an open descriptor, or of the file a path names (following
+// links). 0, or -1 with errno set.
+int FactsOf(int fd, FileFacts* facts);
+int FactsOfPath(const char* name, FileFacts* facts);
 // The file's length: the known one, else measured now; -1 when it cannot
 // be measured.
 off_t LengthOf(const OpenHandle& handle);

@@ -36,8 +36,8 @@ bool ParentExists(const char* name) {
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return true;
   path.resize(slash == 0 ? 1 : slash);
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  detail::FileFacts facts;
+  return detail::FactsOfPath(path.c_str(), &facts) == 0 && S_ISDIR(facts.mode);
 }
 
 // The desktop's error code for an errno value: the one place where POSIX
@@ -94,13 +94,13 @@ int OpenFlagsOf(UINT style) {
 // opened for writing, by any user (the super-user included).
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 
-bool IsReadOnly(const struct stat& info) {
-  return S_ISREG(info.st_mode) && (info.st_mode & kAnyWrite) == 0;
+bool IsReadOnly(const detail::FileFacts& facts) {
+  return S_ISREG(facts.mode) && (facts.mode & kAnyWrite) == 0;
 }
 
 bool IsReadOnlyFile(const char* name) {
-  struct stat info {};
-  return ::stat(name, &info) == 0 && IsReadOnly(info);
+  detail::FileFacts facts;
+  return detail::FactsOfPath(name, &facts) == 0 && IsReadOnly(facts);
 }
 
 bool WantsWrite(int flags) {
@@ -139,9 +139,9 @@ WORD LockWhole(int fd) {
   } while (locked != 0 && errno == EINTR);
   if (locked == 0) return 0;
   if (errno != EWOULDBLOCK) return kErrorGeneral;
-  struct stat info {};
-  if (detail::StatOf(fd, &info) != 0) return kErrorGeneral;
-  if (detail::LockedHere(info.st_dev, info.st_ino)) return kErrorSharingViolation;
+  detail::FileFacts facts;
+  if (detail::FactsOf(fd, &facts) != 0) return kErrorGeneral;
+  if (detail::LockedHere(facts.device, facts.inode)) return kErrorSharingViolation;
   do {
     locked = ::flock(fd, LOCK_EX);
   } while (locked != 0 && errno == EINTR);
@@ -180,13 +180,13 @@ int OpenDescriptor(const char* name, int flags, UINT style, detail::OpenHandle* 
   // super-user a read-only file; what is left is looked at here.
   const bool examine = !write || locked || (!created && IsSuperUser());
   if (examine) {
-    struct stat info {};
+    detail::FileFacts facts;
     int refused = 0;
-    if (detail::StatOf(fd, &info) != 0) {
+    if (detail::FactsOf(fd, &facts) != 0) {
       refused = errno;
-    } else if (S_ISDIR(info.st_mode)) {
+    } else if (S_ISDIR(facts.mode)) {
       refused = EISDIR;
-    } else if (write && !created && !(flags & O_TRUNC) && IsReadOnly(info)) {
+    } else if (write && !created && !(flags & O_TRUNC) && IsReadOnly(facts)) {
       refused = EACCES;
     }
     if (refused != 0) {
@@ -194,11 +194,11 @@ int OpenDescriptor(const char* name, int flags, UINT style, detail::OpenHandle* 
       *error = DesktopErrorOf(refused, name);
       return -1;
     }
-    handle->positioned = S_ISREG(info.st_mode);
-    handle->device = info.st_dev;
-    handle->inode = info.st_ino;
+    handle->positioned = S_ISREG(facts.mode);
+    handle->device = facts.device;
+    handle->inode = facts.inode;
     handle->lengthKnown = locked && handle->positioned;
-    handle->length = info.st_size;
+    handle->length = facts.size;
   }
   handle->fd = fd;
   handle->writable = write;
@@ -210,9 +210,9 @@ int OpenDescriptor(const char* name, int flags, UINT style, detail::OpenHandle* 
 // found without opening it (so that a pipe or device is never started).
 // 0, or the desktop's error code.
 WORD ProbeFile(const char* name) {
-  struct stat info {};
-  if (::stat(name, &info) != 0) return DesktopErrorOf(errno, name);
-  if (S_ISDIR(info.st_mode)) return kErrorAccessDenied;
+  detail::FileFacts facts;
+  if (detail::FactsOfPath(name, &facts) != 0) return DesktopErrorOf(errno, name);
+  if (S_ISDIR(facts.mode)) return kErrorAccessDenied;
   // The super-user may read every file.
   if (!IsSuperUser() && ::faccessat(AT_FDCWD, name, R_OK, AT_EACCESS) != 0) {
     return DesktopErrorOf(errno, name);
@@ -293,7 +293,7 @@ HFILE _lclose(HFILE file) {
  *
  * The length of an open file in bytes, held writes included: for a locked
  * file the length measured under the lock and grown by this handle's
- * writes, else measured now by fstat; -1 for a handle that is not open or a
+ * writes, else measured now; -1 for a handle that is not open or a
  * length that cannot be determined.
  */
 long _filelength(HFILE file) {
