@@ -3,7 +3,7 @@
 // global block.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include "control/errctl.h"
@@ -117,6 +117,11 @@ void AddText(Pieces* pieces, const char* text) {
   Add(pieces, text, std::strlen(text));
 }
 
+// The decimal form of value, terminated, into room of kNumberRoom bytes.
+void Decimal(char (&room)[kNumberRoom], int32_t value) {
+  *std::to_chars(room, room + kNumberRoom - 1, value).ptr = '\0';
+}
+
 size_t CutLength(const char* text, size_t most) {
   const void* end = std::memchr(text, '\0', most);
   return end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - text) : most;
@@ -141,8 +146,8 @@ void ComposeMessage(HCTL hctl, int16_t level) {
   char line[kNumberRoom];
   Pieces pieces;
   if (developerMode) {
-    std::snprintf(number, sizeof number, "%d", static_cast<int>(ErrCtl(hctl)->ErrorNumber));
-    std::snprintf(line, sizeof line, "%ld", static_cast<long>(ErrCtl(hctl)->ErrorLine));
+    Decimal(number, ErrCtl(hctl)->ErrorNumber);
+    Decimal(line, ErrCtl(hctl)->ErrorLine);
     const char* module = StringPropertyText(hctl, kOffErrorModule);
     const char* procedure = StringPropertyText(hctl, kOffErrorProcedure);
     AddText(&pieces, kLabelNumber);
@@ -158,7 +163,7 @@ void ComposeMessage(HCTL hctl, int16_t level) {
     Add(&pieces, procedure, CutLength(procedure, kNameCut));
     AddText(&pieces, kBlankLine);
   } else if (displayNumber) {
-    std::snprintf(number, sizeof number, "%d", static_cast<int>(ErrCtl(hctl)->ErrorNumber));
+    Decimal(number, ErrCtl(hctl)->ErrorNumber);
     AddText(&pieces, kLabelNumber);
     AddText(&pieces, number);
     AddText(&pieces, kBlankLine);

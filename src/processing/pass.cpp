@@ -44,14 +44,29 @@ constexpr win::UINT kDefaultBeep = 0;
 // ErrorTrap's argument block: one entry per parameter, last one first.
 constexpr size_t kErrorTrapParams = 4;
 
+// The length of the record's text without its trailing blanks; the first
+// byte always stays. A short message is followed by many blanks, which are
+// passed over eight at a time.
+size_t TrimmedLength(const char* text) {
+  constexpr size_t kWord = 8;
+  constexpr uint64_t kBlanks = 0x2020202020202020;
+  size_t length = kMessageTextSize;
+  while (length >= 1 + kWord) {
+    uint64_t word;
+    std::memcpy(&word, text + length - kWord, kWord);
+    if (word != kBlanks) break;
+    length -= kWord;
+  }
+  while (length > 1 && text[length - 1] == ' ') --length;
+  return length;
+}
+
 // The record's text without its trailing blanks, stored as ErrorMessage.
 void StoreRecordText(HCTL hctl, const MessageRecord& record) {
-  char text[kRecordTextBuffer] = {};
-  std::memcpy(text, record.text, kMessageTextSize);
-  for (size_t i = kMessageTextSize - 1; i >= 1; --i) {
-    if (text[i] != ' ') break;
-    text[i] = '\0';
-  }
+  char text[kRecordTextBuffer];
+  const size_t length = TrimmedLength(record.text);
+  std::memcpy(text, record.text, length);
+  text[length] = '\0';
   ReplaceStringProperty(hctl, kOffErrorMessage, text);
 }
 
