@@ -1,7 +1,6 @@
 // What the host counts for tests and diagnostics: the faults it caught (a
 // control misusing a handle, a model it cannot use) and the calls of the
 // default control procedure.
-#include <cctype>
 #include <cstdio>
 
 #include "vbhost/internal.h"
@@ -32,9 +31,19 @@ void CountDefaultProcCall() {
   ++TheCounters().defaultProcCalls;
 }
 
+namespace {
+
+// Names are ASCII: letters fold to lower case, whatever the locale.
+unsigned char Folded(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+}
+
+}  // namespace
+
 std::string NameKey(const std::string& name) {
   std::string key = name;
-  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : key) c = static_cast<char>(Folded(c));
   return key;
 }
 
@@ -43,7 +52,7 @@ size_t NameHash::operator()(const std::string& name) const {
   constexpr size_t kPrime = 1099511628211ull;
   size_t hash = kBasis;
   for (const char c : name) {
-    hash ^= static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)));
+    hash ^= Folded(c);
     hash *= kPrime;
   }
   return hash;
@@ -52,10 +61,7 @@ size_t NameHash::operator()(const std::string& name) const {
 bool NameEqual::operator()(const std::string& a, const std::string& b) const {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
+    if (Folded(a[i]) != Folded(b[i])) return false;
   }
   return true;
 }

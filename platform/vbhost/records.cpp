@@ -12,8 +12,6 @@
 namespace dizez::vbhost {
 namespace {
 
-constexpr int kSegmentShift = 16;
-constexpr HCTL kOffsetMask = (HCTL{1} << kSegmentShift) - 1;
 constexpr uint32_t kFirstSegment = 1;
 constexpr uint32_t kSegmentCount = 0x10000;  // segments 1 to 0xFFFF
 
@@ -39,10 +37,13 @@ HCTL RegisterControl(ControlImpl* control) {
   for (uint32_t tries = 0; tries < kSegmentCount; ++tries) {
     const uint32_t segment = registry.nextSegment;
     registry.nextSegment = segment + 1 < kSegmentCount ? segment + 1 : kFirstSegment;
-    const HCTL hctl = segment << kSegmentShift;
+    const HCTL hctl = segment << kControlSegmentShift;
     if (registry.controls.count(hctl) == 0) {
       registry.controls.emplace(hctl, control);
-      if (registry.bySegment.size() <= segment) registry.bySegment.resize(segment + 1);
+      if (registry.bySegment.size() <= segment) {
+        registry.bySegment.resize(segment + 1);
+        liveControls = {registry.bySegment.data(), registry.bySegment.size()};
+      }
       registry.bySegment[segment] = control;
       return hctl;
     }
@@ -52,7 +53,7 @@ HCTL RegisterControl(ControlImpl* control) {
 
 void UnregisterControl(HCTL hctl) {
   Registry& registry = TheRegistry();
-  if (registry.controls.erase(hctl) != 0) registry.bySegment[hctl >> kSegmentShift] = nullptr;
+  if (registry.controls.erase(hctl) != 0) registry.bySegment[hctl >> kControlSegmentShift] = nullptr;
 }
 
 void MapWindow(HWND window, ControlImpl* control) {
@@ -63,23 +64,12 @@ void UnmapWindow(HWND window) {
   TheRegistry().windows.erase(window);
 }
 
-namespace {
+constinit LiveControls liveControls;
 
-[[gnu::noinline]] void UnknownControl(HCTL hctl, const char* caller) {
+ControlImpl* UnknownControl(HCTL hctl, const char* caller) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", hctl);
   RecordFault(std::string(caller) + ": unknown control handle " + text);
-}
-
-}  // namespace
-
-ControlImpl* FindControl(HCTL hctl, const char* caller) {
-  const Registry& registry = TheRegistry();
-  const HCTL segment = hctl >> kSegmentShift;
-  if ((hctl & kOffsetMask) == 0 && segment < registry.bySegment.size()) {
-    if (ControlImpl* found = registry.bySegment[segment]) return found;
-  }
-  UnknownControl(hctl, caller);
   return nullptr;
 }
 
