@@ -60,8 +60,12 @@ constexpr size_t kFirstPieceRecords = 20;
 constexpr size_t kLargestPieceRecords = 640;  // about 128 KB
 constexpr size_t kStreamBufferSize = kFirstPieceRecords * kRecordSize;
 static_assert(kStreamBufferSize <= 4096);
-char gStreamBuffer[kStreamBufferSize];
-uint8_t gPiece[kLargestPieceRecords * kRecordSize];
+// The file's bytes are copied into these by the kernel, which copies into a
+// page-aligned buffer at full speed; into one starting elsewhere in a page,
+// some processors take up to three times as long.
+constexpr size_t kPageAlignment = 4096;
+alignas(kPageAlignment) char gStreamBuffer[kStreamBufferSize];
+alignas(kPageAlignment) uint8_t gPiece[kLargestPieceRecords * kRecordSize];
 
 // Closes the stream; a failed close does not change the result.
 MessageRecord CloseAndReturn(std::FILE* stream, const MessageRecord& result) {
