@@ -283,7 +283,11 @@ inline ControlImpl* FindControl(HCTL hctl, const char* caller) {
 ControlImpl* ControlOfWindow(HWND window);
 // Moves every live record to a fresh allocation while a task checks record
 // pointers (CountCheckingTask counts such tasks in, +1, and out, -1).
-void RelocateRecords();
+extern constinit int checkingTasks;
+void RelocateEveryRecord();
+inline void RelocateRecords() {
+  if (checkingTasks != 0) RelocateEveryRecord();
+}
 void CountCheckingTask(int change);
 // Destroys a control removed while it ran, once it no longer runs.
 void Bury(std::unique_ptr<ControlImpl> control);

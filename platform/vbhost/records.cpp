@@ -21,7 +21,6 @@ struct Registry {
   std::vector<ControlImpl*> bySegment;    // the same, indexed by segment
   std::unordered_map<HWND, ControlImpl*> windows;
   std::vector<std::unique_ptr<ControlImpl>> removed;  // removed while running
-  int checkingTasks = 0;                              // tasks checking record pointers
 };
 
 Registry& TheRegistry() {
@@ -79,14 +78,14 @@ ControlImpl* ControlOfWindow(HWND window) {
   return found != registry.windows.end() ? found->second : nullptr;
 }
 
+constinit int checkingTasks = 0;
+
 void CountCheckingTask(int change) {
-  TheRegistry().checkingTasks += change;
+  checkingTasks += change;
 }
 
-void RelocateRecords() {
-  const Registry& registry = TheRegistry();
-  if (registry.checkingTasks == 0) return;
-  for (const auto& [hctl, control] : registry.controls) control->Relocate();
+void RelocateEveryRecord() {
+  for (const auto& [hctl, control] : TheRegistry().controls) control->Relocate();
 }
 
 void Bury(std::unique_ptr<ControlImpl> control) {

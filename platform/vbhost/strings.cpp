@@ -71,9 +71,17 @@ void Unpoison(std::string& text) {
 #endif
 }
 
-Tables& TheTables() {
-  static auto* tables = new Tables();  // outlives every static destructor
-  return *tables;
+// Made at the first use and never destroyed: it outlives every static
+// destructor that may still release a string.
+constinit Tables* theTables = nullptr;
+
+[[gnu::noinline]] Tables& MakeTables() {
+  theTables = new Tables();
+  return *theTables;
+}
+
+inline Tables& TheTables() {
+  return theTables != nullptr ? *theTables : MakeTables();
 }
 
 uint32_t IndexOf(uint32_t handle) {

@@ -103,14 +103,25 @@ long WriteFullyAt(int fd, const void* buffer, size_t count, off_t offset) {
   return static_cast<long>(done);
 }
 
+void Advance(OpenHandle& handle, size_t bytes) {
+  handle.position += static_cast<off_t>(bytes);
+  if (handle.lengthKnown && handle.position > handle.length) handle.length = handle.position;
+}
+
 void PassOnHeld(OpenHandle& handle) {
-  if (handle.held.empty()) return;
-  const long written =
-      handle.positioned
-          ? WriteFullyAt(handle.fd, handle.held.room.get(), handle.held.size, handle.heldAt)
-          : WriteFully(handle.fd, handle.held.room.get(), handle.held.size);
+  HeldBytes& held = handle.held;
+  if (held.empty()) return;
+  long written;
+  if (handle.positioned) {
+    written = WriteFullyAt(handle.fd, held.room.get(), held.size, handle.position);
+    // The caller was told these bytes were written: the position moves
+    // past them even when the file refused them.
+    Advance(handle, held.size);
+  } else {
+    written = WriteFully(handle.fd, held.room.get(), held.size);
+  }
   if (written < 0) handle.lost = true;
-  handle.held.size = 0;
+  held.size = 0;
 }
 
 namespace {

@@ -63,12 +63,6 @@ long ReadFile(fault::Service service, HFILE file, void* buffer, long bytes) {
   return got;
 }
 
-// Counts bytes written at the position of a positioned file.
-void Advance(detail::OpenHandle& handle, size_t bytes) {
-  handle.position += static_cast<off_t>(bytes);
-  if (handle.lengthKnown && handle.position > handle.length) handle.length = handle.position;
-}
-
 constexpr UINT kWriteFailed = static_cast<UINT>(HFILE_ERROR);
 
 // A write that does not fit the held room: what is held goes first when the
@@ -81,11 +75,10 @@ constexpr UINT kWriteFailed = static_cast<UINT>(HFILE_ERROR);
                              ? detail::WriteFullyAt(handle.fd, buffer, bytes, handle.position)
                              : detail::WriteFully(handle.fd, buffer, bytes);
     if (written < 0) return kWriteFailed;
+    if (handle.positioned) detail::Advance(handle, bytes);
   } else {
-    if (handle.held.empty()) handle.heldAt = handle.position;
     detail::Hold(handle, buffer, bytes);
   }
-  if (handle.positioned) Advance(handle, bytes);
   return bytes;
 }
 
@@ -159,13 +152,10 @@ UINT _lwrite(HFILE file, const void* buffer, UINT bytes) {
   }
   if (bytes == 0) return 0;
   // The common case, straight into the room: a small write that fits it, as
-  // every write of an entry after the first does.
+  // every write of an entry after the first does. The position moves when
+  // the held bytes are passed on.
   detail::HeldBytes& held = handle->held;
-  if (held.size + bytes < kHeldLimit && held.TryAppend(buffer, bytes)) {
-    if (held.size == bytes) handle->heldAt = handle->position;
-    if (handle->positioned) Advance(*handle, bytes);
-    return bytes;
-  }
+  if (held.size + bytes < kHeldLimit && held.TryAppend(buffer, bytes)) return bytes;
   return WriteBeyondRoom(*handle, buffer, bytes);
 }
 

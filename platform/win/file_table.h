@@ -65,7 +65,8 @@ struct OpenHandle {
   dev_t device = 0;       // the file's identity, once examined at the open
   ino_t inode = 0;
   // A regular file keeps its position here and is read and written at it;
-  // anything else (a pipe, a device) uses the descriptor's own.
+  // anything else (a pipe, a device) uses the descriptor's own. Held bytes
+  // go at the position, which moves past them when they are passed on.
   bool positioned = false;
   off_t position = 0;
   // The length measured under the lock, kept up to date by this handle's
@@ -73,7 +74,6 @@ struct OpenHandle {
   bool lengthKnown = false;
   off_t length = 0;
   HeldBytes held;     // written by the caller, not yet passed to the file
-  off_t heldAt = 0;   // where the held bytes go, for a positioned file
   bool lost = false;  // held bytes that the file refused: _lclose fails
 };
 
@@ -104,6 +104,8 @@ void Hold(OpenHandle& handle, const void* bytes, size_t count);
 long WriteFullyAt(int fd, const void* buffer, size_t count, off_t offset);
 // Passes the held bytes on to the file; a failure is kept as lost.
 void PassOnHeld(OpenHandle& handle);
+// Moves a positioned file's position past bytes written at it.
+void Advance(OpenHandle& handle, size_t bytes);
 // What the file services need to know of a file (never its times).
 struct FileFacts {
   mode_t mode = 0;
