@@ -57,6 +57,27 @@ TEST_F(HeldWritesTest, BytesArriveInOrderWhenTheHandleIsUsedOrClosed) {
   EXPECT_EQ(dizez_test::ReadFile(Path()), expected);
 }
 
+// Held bytes go where the position stood when they were written: a read
+// after them starts past them, and a write after a seek lands at the seek.
+TEST_F(HeldWritesTest, HeldBytesLandAtThePositionAndMoveIt) {
+  dizez_test::WriteFile(Path(), "0123456789");
+  const HFILE file = win::OpenFile(Path().c_str(), nullptr, win::OF_READWRITE);
+  ASSERT_GT(file, 0);
+  char read[3] = {};
+  EXPECT_EQ(win::_llseek(file, 3, 0), 3);
+  ASSERT_EQ(win::_lwrite(file, "ab", 2), 2u);
+  EXPECT_EQ(win::_lread(file, read, 2), 2u);
+  EXPECT_STREQ(read, "56");
+  ASSERT_EQ(win::_lwrite(file, "c", 1), 1u);
+  EXPECT_EQ(win::_llseek(file, 0, 1), 8);
+  ASSERT_EQ(win::_lwrite(file, "defg", 4), 4u);
+  EXPECT_EQ(win::_filelength(file), 12);
+  EXPECT_EQ(win::_llseek(file, 1, 0), 1);
+  ASSERT_EQ(win::_lwrite(file, "Z", 1), 1u);
+  EXPECT_EQ(win::_lclose(file), 0);
+  EXPECT_EQ(dizez_test::ReadFile(Path()), "0Z2ab56cdefg");
+}
+
 // Writes of every length up to past the short-copy size, through two
 // handles open at once (one takes the room a closed handle left, the other
 // needs its own), both held past the room's first size: each file gets its
