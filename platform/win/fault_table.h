@@ -30,4 +30,11 @@ inline bool Fails(fault::Service service) {
   return faultCounts.anyArmed && Trips(service);
 }
 
+// Counts the call of service and answers whether a switch may be armed, in
+// which case the caller asks Trips itself.
+inline bool CountCall(fault::Service service) {
+  ++faultCounts.calls[static_cast<size_t>(service) % kServiceCount];
+  return faultCounts.anyArmed;
+}
+
 }  // namespace win::detail

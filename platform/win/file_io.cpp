@@ -82,6 +82,25 @@ constexpr UINT kWriteFailed = static_cast<UINT>(HFILE_ERROR);
   return bytes;
 }
 
+
+// _lwrite past its short case: the checks, then the room or the file.
+[[gnu::noinline]] UINT WriteChecked(detail::OpenHandle* handle, const void* buffer, UINT bytes) {
+  if (handle == nullptr || !handle->writable || bytes > static_cast<UINT>(INT_MAX) ||
+      (buffer == nullptr && bytes > 0)) {
+    return kWriteFailed;
+  }
+  if (bytes == 0) return 0;
+  detail::HeldBytes& held = handle->held;
+  if (held.size + bytes < kHeldLimit && held.TryAppend(buffer, bytes)) return bytes;
+  return WriteBeyondRoom(*handle, buffer, bytes);
+}
+
+// _lwrite while a fault switch may be armed.
+[[gnu::noinline]] UINT WriteAfterSwitches(HFILE file, const void* buffer, UINT bytes) {
+  if (detail::Trips(fault::Service::Write)) return kWriteFailed;
+  return WriteChecked(detail::HandleOf(file), buffer, bytes);
+}
+
 }  // namespace
 
 /******************************************************************
@@ -144,19 +163,18 @@ long _hread(HFILE file, void* buffer, long bytes) {
  * refuses makes _lclose fail. A count of 0 writes nothing and returns 0.
  */
 UINT _lwrite(HFILE file, const void* buffer, UINT bytes) {
-  if (detail::Fails(fault::Service::Write)) return kWriteFailed;
+  // Written so that the common case, a short write into the room, makes no
+  // call: everything else goes on in WriteChecked.
+  if (detail::CountCall(fault::Service::Write)) return WriteAfterSwitches(file, buffer, bytes);
   detail::OpenHandle* handle = detail::HandleOf(file);
-  if (handle == nullptr || !handle->writable || bytes > static_cast<UINT>(INT_MAX) ||
-      (buffer == nullptr && bytes > 0)) {
-    return kWriteFailed;
+  if (handle != nullptr && handle->writable && buffer != nullptr &&
+      bytes - 1 < detail::HeldBytes::kShortCopy) {
+    // Straight into the room, as every write of an entry after the first
+    // goes. The position moves when the held bytes are passed on.
+    detail::HeldBytes& held = handle->held;
+    if (held.size + bytes < kHeldLimit && held.TryAppend(buffer, bytes)) return bytes;
   }
-  if (bytes == 0) return 0;
-  // The common case, straight into the room: a small write that fits it, as
-  // every write of an entry after the first does. The position moves when
-  // the held bytes are passed on.
-  detail::HeldBytes& held = handle->held;
-  if (held.size + bytes < kHeldLimit && held.TryAppend(buffer, bytes)) return bytes;
-  return WriteBeyondRoom(*handle, buffer, bytes);
+  return WriteChecked(handle, buffer, bytes);
 }
 
 }  // namespace win
