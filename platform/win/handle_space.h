@@ -1,5 +1,6 @@
-// The desktop's 16-bit handles (memory blocks, windows, modules): taken
-// round the handle space, so that a handle just released is not handed out
+// The desktop's 16-bit handles (windows, modules; memory blocks keep a
+// table of their own, in memory.cpp, by the same rule): taken round the
+// handle space, so that a handle just released is not handed out
 // again at once and a stale one is not taken for a new object.
 #pragma once
 

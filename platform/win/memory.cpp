@@ -2,7 +2,8 @@
 // address for their life, with lock counts.
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <memory>
+#include <new>
 
 #include "fault_table.h"
 #include "handle_space.h"
@@ -11,30 +12,85 @@ namespace win {
 namespace {
 
 struct Block {
-  void* address;
+  void* address;  // null: no live block has this handle
   DWORD size;
   unsigned locks;
 };
 
 constexpr HGLOBAL kNoBlock = 0;
 
+// The blocks by handle, in chunks of consecutive handles: a chunk exists
+// while one of its blocks lives, or while handles are being issued from it.
+// Handles go round the handle space, so the few live blocks of a run sit in
+// a chunk or two, and the table stays small however many blocks come and
+// go.
+constexpr int kChunkBits = 8;
+constexpr size_t kChunkSize = size_t{1} << kChunkBits;
+constexpr size_t kChunkCount = (size_t{kLastHandle} + 1) / kChunkSize;
+
+struct Chunk {
+  Block blocks[kChunkSize] = {};
+  size_t live = 0;
+};
+
 struct Heap {
-  std::map<HGLOBAL, Block> blocks;
+  std::unique_ptr<Chunk> chunks[kChunkCount];
+  size_t live = 0;
   HGLOBAL lastIssued = kNoBlock;
 };
 
-Heap& TheHeap() {
-  static Heap heap;
-  return heap;
+constinit Heap theHeap;
+
+size_t ChunkOf(HGLOBAL handle) {
+  return handle >> kChunkBits;
 }
 
 Block* BlockOf(HGLOBAL handle) {
-  auto found = TheHeap().blocks.find(handle);
-  return found == TheHeap().blocks.end() ? nullptr : &found->second;
+  Chunk* chunk = theHeap.chunks[ChunkOf(handle)].get();
+  if (chunk == nullptr) return nullptr;
+  Block& block = chunk->blocks[handle & (kChunkSize - 1)];
+  return block.address != nullptr ? &block : nullptr;
 }
 
+void ReleaseIfEmpty(size_t chunk) {
+  if (theHeap.chunks[chunk] != nullptr && theHeap.chunks[chunk]->live == 0) {
+    theHeap.chunks[chunk].reset();
+  }
+}
+
+// The next handle round the handle space that no live block has. A chunk
+// the issuing leaves is released if none of its blocks lives.
 HGLOBAL FreeHandle() {
-  return NextFreeHandle(TheHeap().blocks, &TheHeap().lastIssued);
+  for (unsigned tries = 0; tries < kLastHandle; ++tries) {
+    const HGLOBAL previous = theHeap.lastIssued;
+    const HGLOBAL next = previous == kLastHandle ? 1 : static_cast<HGLOBAL>(previous + 1);
+    theHeap.lastIssued = next;
+    if (ChunkOf(previous) != ChunkOf(next)) ReleaseIfEmpty(ChunkOf(previous));
+    if (BlockOf(next) == nullptr) return next;
+  }
+  return kNoBlock;
+}
+
+// Files a new live block under its handle; false when no memory is left
+// for the table.
+bool Keep(HGLOBAL handle, const Block& block) {
+  std::unique_ptr<Chunk>& chunk = theHeap.chunks[ChunkOf(handle)];
+  if (chunk == nullptr) {
+    chunk.reset(new (std::nothrow) Chunk());
+    if (chunk == nullptr) return false;
+  }
+  chunk->blocks[handle & (kChunkSize - 1)] = block;
+  ++chunk->live;
+  ++theHeap.live;
+  return true;
+}
+
+void Forget(HGLOBAL handle) {
+  Chunk& chunk = *theHeap.chunks[ChunkOf(handle)];
+  chunk.blocks[handle & (kChunkSize - 1)] = Block{};
+  --chunk.live;
+  --theHeap.live;
+  if (ChunkOf(handle) != ChunkOf(theHeap.lastIssued)) ReleaseIfEmpty(ChunkOf(handle));
 }
 
 }  // namespace
@@ -54,7 +110,10 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
   const size_t allocated = bytes == 0 ? 1 : bytes;
   void* address = (flags & GMEM_ZEROINIT) ? std::calloc(1, allocated) : std::malloc(allocated);
   if (address == nullptr) return kNoBlock;
-  TheHeap().blocks[handle] = Block{address, bytes, 0};
+  if (!Keep(handle, Block{address, bytes, 0})) {
+    std::free(address);
+    return kNoBlock;
+  }
   return handle;
 }
 
@@ -96,7 +155,7 @@ HGLOBAL GlobalFree(HGLOBAL block) {
   Block* found = BlockOf(block);
   if (found == nullptr || found->locks > 0) return block;
   std::free(found->address);
-  TheHeap().blocks.erase(block);
+  Forget(block);
   return kNoBlock;
 }
 
@@ -113,7 +172,7 @@ DWORD GlobalSize(HGLOBAL block) {
 namespace diag {
 
 size_t LiveBlocks() {
-  return TheHeap().blocks.size();
+  return theHeap.live;
 }
 
 }  // namespace diag

@@ -2,6 +2,7 @@
 // the desktop's refusals to free.
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "test_support.h"
 
@@ -58,6 +59,36 @@ TEST_F(MemoryTest, HandlesAreDistinctAndNotReusedAtOnce) {
   }
   EXPECT_EQ(diag::LiveBlocks(), 1u);
   EXPECT_EQ(GlobalFree(previous), 0);
+}
+
+// Round the whole handle space and back: a block that stays alive keeps its
+// handle to itself, and once all 65,535 handles are alive, allocating fails
+// until one is freed.
+TEST_F(MemoryTest, HandlesGoRoundTheSpaceAndRunOutOnlyWhenAllAreAlive) {
+  constexpr size_t kHandles = 0xFFFF;
+  const HGLOBAL kept = GlobalAlloc(GMEM_MOVEABLE, 4);
+  ASSERT_NE(kept, 0);
+  for (size_t i = 0; i < kHandles + 1000; ++i) {
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 1);
+    ASSERT_NE(block, 0);
+    ASSERT_NE(block, kept);
+    ASSERT_EQ(GlobalFree(block), 0);
+  }
+  EXPECT_EQ(GlobalSize(kept), 4u);
+
+  std::vector<HGLOBAL> all{kept};
+  while (all.size() < kHandles) {
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 1);
+    ASSERT_NE(block, 0) << "after " << all.size() << " live blocks";
+    all.push_back(block);
+  }
+  EXPECT_EQ(std::set<HGLOBAL>(all.begin(), all.end()).size(), kHandles);
+  EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, 1), 0) << "every handle is alive";
+  const HGLOBAL freed = all[all.size() / 2];
+  ASSERT_EQ(GlobalFree(freed), 0);
+  EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, 1), freed) << "the one free handle";
+  for (const HGLOBAL block : all) ASSERT_EQ(GlobalFree(block), 0);
+  EXPECT_EQ(diag::LiveBlocks(), 0u);
 }
 
 TEST_F(MemoryTest, AnEmptyBlockHasAnAddress) {
