@@ -101,6 +101,13 @@ void BM_PairedPass(benchmark::State& state) {
   constexpr int kBatch = 8;
   const PassLog& log = PreparePass();
   const std::string floorPath = ScratchPath("pass-paired-floor.log");
+  // Both logs start as new files written the same way: how a file came to
+  // be (new, or emptied and written again) changes what appending to it
+  // costs, by as much as a tenth.
+  const std::string productBase = ReadWhole(log.path).substr(0, log.base);
+  std::remove(log.path.c_str());
+  std::remove(floorPath.c_str());
+  WriteWhole(log.path, productBase);
   WriteWhole(floorPath, log.record);
   const size_t floorBase = SizeOf(floorPath);
   dizez::Control& ctl = BenchControl::Get().Ctl();
