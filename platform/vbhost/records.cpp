@@ -52,7 +52,8 @@ HCTL RegisterControl(ControlImpl* control) {
 
 void UnregisterControl(HCTL hctl) {
   Registry& registry = TheRegistry();
-  if (registry.controls.erase(hctl) != 0) registry.bySegment[hctl >> kControlSegmentShift] = nullptr;
+  if (registry.controls.erase(hctl) != 0)
+    registry.bySegment[hctl >> kControlSegmentShift] = nullptr;
 }
 
 void MapWindow(HWND window, ControlImpl* control) {

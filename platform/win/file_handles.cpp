@@ -162,8 +162,7 @@ int Facts(int directory, const char* name, int flags, FileFacts* facts) {
   }
   if (!StatxMissing()) return -1;
   struct stat plain {};
-  const int got =
-      (flags & AT_EMPTY_PATH) ? ::fstat(directory, &plain) : ::stat(name, &plain);
+  const int got = (flags & AT_EMPTY_PATH) ? ::fstat(directory, &plain) : ::stat(name, &plain);
   if (got == 0) FactsFrom(plain, facts);
   return got;
 }

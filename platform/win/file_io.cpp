@@ -82,7 +82,6 @@ constexpr UINT kWriteFailed = static_cast<UINT>(HFILE_ERROR);
   return bytes;
 }
 
-
 // _lwrite past its short case: the checks, then the room or the file.
 [[gnu::noinline]] UINT WriteChecked(detail::OpenHandle* handle, const void* buffer, UINT bytes) {
   if (handle == nullptr || !handle->writable || bytes > static_cast<UINT>(INT_MAX) ||

@@ -1,9 +1,9 @@
 // The message-box text of one error: the level's band (closing literal and
 // box style), the number or developer prefix, measured once and built in one
 // global block.
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <charconv>
 #include <cstring>
 
 #include "control/errctl.h"
