@@ -148,7 +148,8 @@ void FactsFrom(const struct stat& info, FileFacts* facts) {
   facts->size = info.st_size;
 }
 
-// statx(2) is missing from old kernels and refused by some sandboxes; the
+// statx(2) is refused by some sandboxes that do not know it (and missing
+// from old kernels, where the C library usually stands in for it); the
 // plain stat calls then answer.
 bool StatxMissing() {
   return errno == ENOSYS || errno == EPERM;

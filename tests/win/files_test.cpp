@@ -1,9 +1,18 @@
 // The desktop's file services: every open mode, the error codes of a failed
 // open, positions, long reads, and handles that are not open.
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,7 +58,7 @@ const OpenCase kOpenCases[] = {
     {"create in a missing directory", Setup::NoParent, OF_CREATE, kErrorPathNotFound, nullptr},
 };
 
-TEST_F(FilesTest, EachOpenModeOpensOrFailsWithTheDesktopsCode) {
+void CheckEveryOpenCase() {
   for (const OpenCase& c : kOpenCases) {
     SCOPED_TRACE(c.label);
     const wintest::ScratchDir dir;
@@ -91,6 +100,54 @@ TEST_F(FilesTest, EachOpenModeOpensOrFailsWithTheDesktopsCode) {
     }
   }
 }
+
+TEST_F(FilesTest, EachOpenModeOpensOrFailsWithTheDesktopsCode) {
+  CheckEveryOpenCase();
+}
+
+#if defined(__x86_64__) && defined(__NR_statx)
+// From now on statx(2) fails with EPERM in this process, as in a sandbox
+// that does not know it (other system calls, and other architectures'
+// numbering, pass). The C library itself stands in for statx where the
+// kernel lacks it (ENOSYS).
+bool RefuseStatx() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_statx, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Where statx is refused, the plain stat calls answer: every open mode, and
+// a locked append that finds the end, give what they give with statx.
+TEST_F(FilesTest, WhereStatxIsRefusedEveryOpenAnswersTheSame) {
+  const std::string name = dir_ / "log.txt";
+  WriteFile(name, "abc");
+  EXPECT_EXIT(
+      {
+        struct statx info {};
+        if (!RefuseStatx()) std::_Exit(2);
+        if (::statx(AT_FDCWD, "/", 0, STATX_TYPE, &info) == 0 || errno != EPERM) std::_Exit(3);
+        CheckEveryOpenCase();
+        const HFILE file = OpenFile(name.c_str(), nullptr, OF_WRITE | OF_SHARE_DENY_WRITE);
+        EXPECT_GT(file, 0);
+        EXPECT_EQ(_llseek(file, 0, 2), 3);
+        EXPECT_EQ(_lwrite(file, "de", 2), 2u);
+        EXPECT_EQ(_filelength(file), 5);
+        EXPECT_EQ(_lclose(file), 0);
+        EXPECT_EQ(ReadFile(name), "abcde");
+        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST_F(FilesTest, NamesThatAreNoFiles) {
   OFSTRUCT of{};
