@@ -52,8 +52,9 @@ HCTL RegisterControl(ControlImpl* control) {
 
 void UnregisterControl(HCTL hctl) {
   Registry& registry = TheRegistry();
-  if (registry.controls.erase(hctl) != 0)
+  if (registry.controls.erase(hctl) != 0) {
     registry.bySegment[hctl >> kControlSegmentShift] = nullptr;
+  }
 }
 
 void MapWindow(HWND window, ControlImpl* control) {
