@@ -38,7 +38,7 @@ clean:
 build-bench/CMakeCache.txt:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDIZEZ_BENCH=ON -DBUILD_TESTING=OFF
 
-bench: build-bench/CMakeCache.txt
+bench: deps build-bench/CMakeCache.txt
 	cmake --build build-bench -j $(JOBS) --target dizez_bench
 	build-bench/bin/dizez_bench --benchmark_color=false
 
@@ -54,7 +54,7 @@ build-fuzz/CMakeCache.txt:
 	  "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZE_LINK)" "-DCMAKE_SHARED_LINKER_FLAGS=$(SANITIZE_LINK)" \
 	  "-DCMAKE_MODULE_LINKER_FLAGS=$(SANITIZE_LINK)" -DDIZEZ_FUZZ=ON -DBUILD_TESTING=OFF
 
-fuzz: build-fuzz/CMakeCache.txt
+fuzz: deps build-fuzz/CMakeCache.txt
 	cmake --build build-fuzz -j $(JOBS)
 	scripts/run-fuzz $(FUZZ_SECONDS)
 
