@@ -1,9 +1,4 @@
-// Files for tests: temporary directories, whole-file reads and writes, and
-// message tables written record by record.
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+// Message tables for tests, written record by record.
 #include <stdexcept>
 
 #include "support/fixture.h"
@@ -35,36 +30,6 @@ void AppendRecord(std::string* bytes, int16_t number, int16_t level, const std::
 }
 
 }  // namespace
-
-TempDir::TempDir() {
-  std::string pattern = "/tmp/dizez-test-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make " + pattern);
-  root_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
-}
-
-std::string TempDir::Path(const std::string& name) const {
-  return root_ + "/" + name;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
 
 std::string TableBytes(const std::vector<TableRow>& rows, bool validHeader) {
   static_assert(kFieldNumber + kFieldLevel + kFieldText == 204, "a table record is 204 bytes");

@@ -12,6 +12,7 @@
 
 #include "dizez/host.h"
 #include "host/vbapi.h"
+#include "support/scratch.h"
 #include "win/win.h"
 
 namespace dizez_test {
@@ -19,26 +20,6 @@ namespace dizez_test {
 // The control linked into the test program, registered as "RAZIZ100" once
 // per process and kept for the life of the process.
 std::shared_ptr<dizez::Library> ControlLibrary();
-
-// A fresh directory under /tmp, removed with its content on destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Root() const { return root_; }
-  // The path of name inside the directory (the file need not exist).
-  std::string Path(const std::string& name) const;
-
- private:
-  std::string root_;
-};
-
-// The whole file; throws std::runtime_error when it cannot be read.
-std::string ReadFile(const std::string& path);
-// Replaces the file's content; throws std::runtime_error on failure.
-void WriteFile(const std::string& path, const std::string& bytes);
 
 // One message of a table file.
 struct TableRow {

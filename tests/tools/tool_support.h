@@ -1,29 +1,18 @@
-// Helpers for the tool's tests: a temporary directory, whole-file reads and
-// writes, and running the built dizez tool as a subprocess.
+// Helpers for the tool's tests: the scratch files every test program uses,
+// directory listings, and running the built dizez tool as a subprocess.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "support/scratch.h"
+
 namespace dizez_tool_test {
 
-// A fresh directory, removed with its content on destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Root() const { return root_; }
-  std::string Path(const std::string& name) const { return root_ + "/" + name; }
-
- private:
-  std::string root_;
-};
-
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
+using dizez_test::ReadFile;
+using dizez_test::TempDir;
+using dizez_test::WriteFile;
 bool FileExists(const std::string& path);
 // The names in a directory, sorted.
 std::vector<std::string> ListDirectory(const std::string& path);

@@ -1,6 +1,7 @@
 // The fault switches: the n-th call of a service fails once or from then on,
 // across services too, as the service's own failure and with no other
 // effect; the counters say what happened.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,7 +36,7 @@ class FaultsTest : public wintest::DesktopTest {
  protected:
   void SetUp() override {
     DesktopTest::SetUp();
-    existing_ = dir_ / "existing.txt";
+    existing_ = dir_.Path("existing.txt");
     wintest::WriteFile(existing_, "0123456789");
     file_ = OpenFile(existing_.c_str(), nullptr, OF_READWRITE);
     block_ = GlobalAlloc(GMEM_DDESHARE, 64);
@@ -172,7 +173,7 @@ TEST_F(FaultsTest, FailNthAnyCountsCallsOfAllServices) {
 }
 
 TEST_F(FaultsTest, AFailedCallHasNoOtherEffect) {
-  const std::string fresh = dir_ / "fresh.txt";
+  const std::string fresh = dir_.Path("fresh.txt");
   fault::FailNth(Service::Open, 1);
   OFSTRUCT of{};
   EXPECT_EQ(OpenFile(fresh.c_str(), &of, OF_CREATE), HFILE_ERROR);

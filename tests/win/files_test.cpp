@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -61,8 +62,8 @@ const OpenCase kOpenCases[] = {
 void CheckEveryOpenCase() {
   for (const OpenCase& c : kOpenCases) {
     SCOPED_TRACE(c.label);
-    const wintest::ScratchDir dir;
-    std::string name = dir / "file.txt";
+    const wintest::TempDir dir;
+    std::string name = dir.Path("file.txt");
     switch (c.setup) {
       case Setup::Missing:
         break;
@@ -77,7 +78,7 @@ void CheckEveryOpenCase() {
         ::mkdir(name.c_str(), 0755);
         break;
       case Setup::NoParent:
-        name = dir / "missing/file.txt";
+        name = dir.Path("missing/file.txt");
         break;
     }
     OFSTRUCT of{};
@@ -128,7 +129,7 @@ bool RefuseStatx() {
 // Where statx is refused, the plain stat calls answer: every open mode, and
 // a locked append that finds the end, give what they give with statx.
 TEST_F(FilesTest, WhereStatxIsRefusedEveryOpenAnswersTheSame) {
-  const std::string name = dir_ / "log.txt";
+  const std::string name = dir_.Path("log.txt");
   WriteFile(name, "abc");
   EXPECT_EXIT(
       {
@@ -163,7 +164,7 @@ TEST_F(FilesTest, NamesThatAreNoFiles) {
 }
 
 TEST_F(FilesTest, WriteOpensInPlaceAndAppendsAtTheEnd) {
-  const std::string name = dir_ / "log.txt";
+  const std::string name = dir_.Path("log.txt");
   WriteFile(name, "abc");
   const HFILE file = OpenFile(name.c_str(), nullptr, OF_WRITE);
   ASSERT_GT(file, 0);
@@ -178,7 +179,7 @@ TEST_F(FilesTest, WriteOpensInPlaceAndAppendsAtTheEnd) {
 }
 
 TEST_F(FilesTest, SeekOrigins) {
-  const std::string name = dir_ / "seek.bin";
+  const std::string name = dir_.Path("seek.bin");
   WriteFile(name, "0123456789");
   const HFILE file = OpenFile(name.c_str(), nullptr, OF_READ);
   ASSERT_GT(file, 0);
@@ -204,7 +205,7 @@ TEST_F(FilesTest, HreadReadsPast64KilobytesInOneCall) {
   constexpr size_t kSize = 3 * 65536 + 123;
   std::string bytes(kSize, '\0');
   for (size_t i = 0; i < kSize; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
-  const std::string name = dir_ / "big.bin";
+  const std::string name = dir_.Path("big.bin");
   WriteFile(name, bytes);
   const HFILE file = OpenFile(name.c_str(), nullptr, OF_READ);
   ASSERT_GT(file, 0);
@@ -221,7 +222,7 @@ TEST_F(FilesTest, HreadReadsPast64KilobytesInOneCall) {
 }
 
 TEST_F(FilesTest, AccessFollowsTheMode) {
-  const std::string name = dir_ / "data.txt";
+  const std::string name = dir_.Path("data.txt");
   WriteFile(name, kContent);
   char buffer[8] = {};
   const HFILE reader = OpenFile(name.c_str(), nullptr, OF_READ);
@@ -243,7 +244,7 @@ TEST_F(FilesTest, AccessFollowsTheMode) {
 
 TEST_F(FilesTest, CreatedFilesFollowTheUmask) {
   const mode_t previous = ::umask(027);
-  const std::string name = dir_ / "made.txt";
+  const std::string name = dir_.Path("made.txt");
   const HFILE file = OpenFile(name.c_str(), nullptr, OF_CREATE);
   ::umask(previous);
   ASSERT_GT(file, 0);
@@ -266,7 +267,7 @@ std::vector<int> DescriptorsOf(const std::string& path) {
 }
 
 TEST_F(FilesTest, OpenFilesAreNotInheritedByPrograms) {
-  const std::string name = dir_ / "private.txt";
+  const std::string name = dir_.Path("private.txt");
   const HFILE created = OpenFile(name.c_str(), nullptr, OF_CREATE);
   const HFILE read = OpenFile(name.c_str(), nullptr, OF_READ);
   const std::vector<int> descriptors = DescriptorsOf(name);
@@ -278,7 +279,7 @@ TEST_F(FilesTest, OpenFilesAreNotInheritedByPrograms) {
 }
 
 TEST_F(FilesTest, HandlesThatAreNotOpenFail) {
-  const std::string name = dir_ / "once.txt";
+  const std::string name = dir_.Path("once.txt");
   const HFILE file = OpenFile(name.c_str(), nullptr, OF_CREATE);
   ASSERT_GT(file, 0);
   EXPECT_EQ(_lclose(file), 0);
@@ -295,7 +296,7 @@ TEST_F(FilesTest, HandlesThatAreNotOpenFail) {
 }
 
 TEST_F(FilesTest, HandlesAreSmallAndCounted) {
-  const std::string name = dir_ / "many.txt";
+  const std::string name = dir_.Path("many.txt");
   WriteFile(name, kContent);
   std::vector<HFILE> files;
   for (int i = 0; i < 5; ++i) files.push_back(OpenFile(name.c_str(), nullptr, OF_READ));

@@ -124,7 +124,7 @@ TEST_F(ModulesTest, AModuleFileBesideTheExecutableLoadsAndIsShared) {
 TEST_F(ModulesTest, TheSearchPathIsTriedInOrder) {
   const std::string dir = WINTEST_MODULE_DIR;
   std::string error;
-  const HINSTANCE module = LoadLibrary("WINTESTDIR", {dir_ / "nothing-here", dir}, &error);
+  const HINSTANCE module = LoadLibrary("WINTESTDIR", {dir_.Path("nothing-here"), dir}, &error);
   ASSERT_NE(module, 0) << error;
   EXPECT_EQ(FileNameOf(module), RealPathOf(dir + "/WINTESTDIR.so"));
   EXPECT_NE(GetProcAddress(module, "WinTestAnswer"), nullptr);
@@ -139,9 +139,9 @@ TEST_F(ModulesTest, AMissingOrBrokenModuleSaysWhy) {
   EXPECT_EQ(error, "module NOSUCHMOD not found: no NOSUCHMOD.so in " + ExecutableDir() +
                        ", /nowhere, /either");
 
-  wintest::WriteFile(dir_ / "BROKEN.so", "this is no shared object");
-  EXPECT_EQ(LoadLibrary("BROKEN", {dir_.path().string()}, &error), 0);
-  const std::string prefix = "cannot load module BROKEN from " + (dir_ / "BROKEN.so") + ": ";
+  wintest::WriteFile(dir_.Path("BROKEN.so"), "this is no shared object");
+  EXPECT_EQ(LoadLibrary("BROKEN", {dir_.Root()}, &error), 0);
+  const std::string prefix = "cannot load module BROKEN from " + dir_.Path("BROKEN.so") + ": ";
   EXPECT_EQ(error.substr(0, prefix.size()), prefix);
   EXPECT_GT(error.size(), prefix.size()) << "the loader's reason follows";
   EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";

@@ -1,46 +1,19 @@
-// Fixtures shared by the desktop tests: a scratch directory, whole-file
-// reads and writes, and a fresh set of fault switches for every test.
+// Fixtures shared by the desktop tests: the scratch files every test
+// program uses, and a fresh set of fault switches for every test.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "support/scratch.h"
 #include "win/win.h"
 
 namespace wintest {
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "win-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using dizez_test::ReadFile;
+using dizez_test::TempDir;
+using dizez_test::WriteFile;
 
 // Every test starts and ends with no fault armed and nothing left open.
 class DesktopTest : public ::testing::Test {
@@ -57,7 +30,7 @@ class DesktopTest : public ::testing::Test {
     EXPECT_EQ(win::diag::LiveBlocks(), blocks_) << "a memory block was left allocated";
   }
 
-  ScratchDir dir_;
+  TempDir dir_;
 
  private:
   size_t files_ = 0;
