@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "control/errctl.h"
+#include "host/textcut.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void PutPieces(LogOutput& out, const void* bytes, size_t count) {
 
 size_t TextLength(const char* text, size_t limit) {
   if (limit == kWholeText) return std::strlen(text);
-  return ::strnlen(text, limit);
+  return CharacterCut(text, limit);
 }
 
 void PutText(LogOutput& out, const char* text, size_t limit) {

@@ -52,8 +52,8 @@ inline void PutBytes(LogOutput& out, const void* bytes, size_t count) {
 }
 // A limit that keeps a text whole.
 constexpr size_t kWholeText = SIZE_MAX;
-// The length of a zero-terminated text, at most limit; no byte beyond the
-// terminator or the limit is read.
+// The length of a zero-terminated text, at most limit, never ending inside
+// a UTF-8 character (CharacterCut); a cut value leaves its place's blanks.
 size_t TextLength(const char* text, size_t limit);
 // One write of a zero-terminated text, at most limit bytes of it.
 void PutText(LogOutput& out, const char* text, size_t limit);

@@ -8,6 +8,7 @@
 
 #include "control/errctl.h"
 #include "host/hoststr.h"
+#include "host/textcut.h"
 #include "processing/processing.h"
 #include "win/win.h"
 
@@ -87,7 +88,8 @@ constexpr char kBlankLine[] = "\r\n\r\n";
 // Module and procedure names show at most this many characters.
 constexpr size_t kNameCut = 60;
 // The composed length is a 16-bit count: a longer text loses the end of its
-// message part, so that the prefix and the literal are always shown.
+// message part (never half a character), so that the prefix and the
+// literal are always shown.
 constexpr size_t kMaxComposedLength = 0xFFFF;
 // Room for a signed 32-bit number in decimal, its sign and a terminator.
 constexpr size_t kNumberRoom = 12;
@@ -122,11 +124,6 @@ void Decimal(char (&room)[kNumberRoom], int32_t value) {
   *std::to_chars(room, room + kNumberRoom - 1, value).ptr = '\0';
 }
 
-size_t CutLength(const char* text, size_t most) {
-  const void* end = std::memchr(text, '\0', most);
-  return end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - text) : most;
-}
-
 }  // namespace
 
 int16_t BoxStyleForLevel(int16_t level) {
@@ -157,10 +154,10 @@ void ComposeMessage(HCTL hctl, int16_t level) {
     AddText(&pieces, line);
     AddText(&pieces, kLineEnd);
     AddText(&pieces, kLabelModule);
-    Add(&pieces, module, CutLength(module, kNameCut));
+    Add(&pieces, module, CharacterCut(module, kNameCut));
     AddText(&pieces, kLineEnd);
     AddText(&pieces, kLabelProcedure);
-    Add(&pieces, procedure, CutLength(procedure, kNameCut));
+    Add(&pieces, procedure, CharacterCut(procedure, kNameCut));
     AddText(&pieces, kBlankLine);
   } else if (displayNumber) {
     Decimal(number, ErrCtl(hctl)->ErrorNumber);
@@ -172,7 +169,7 @@ void ComposeMessage(HCTL hctl, int16_t level) {
   const size_t literalLength = literalOn ? band.literalLength : 0;
   size_t messageLength = std::strlen(message);
   if (prefixLength + messageLength + literalLength > kMaxComposedLength) {
-    messageLength = kMaxComposedLength - prefixLength - literalLength;
+    messageLength = CharacterCut(message, kMaxComposedLength - prefixLength - literalLength);
   }
   Add(&pieces, message, messageLength);
   if (literalOn) Add(&pieces, band.literal, literalLength);

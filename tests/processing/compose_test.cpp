@@ -212,5 +212,31 @@ TEST_F(ComposeTest, VeryLongMessageIsCutToFit) {
   }
 }
 
+// A name or message cut to its room never ends inside a UTF-8 character:
+// the character that the room would split is left out whole.
+TEST_F(ComposeTest, CutsKeepWholeCharacters) {
+  const std::string euro = "\xE2\x82\xAC";
+  const std::string name = std::string(59, 'm') + euro + "tail";  // 60 falls inside
+  ctl().Set("DeveloperMode", true);
+  ctl().Set("ErrorModule", name);
+  ctl().Set("ErrorProcedure", std::string(58, 'p') + euro);
+  Script({});
+  Raise(7);
+  EXPECT_EQ(Composed().substr(0, Composed().find("\r\n\r\n")),
+            "Message Number: 7\r\nLine Number: 0\r\nModule Name: " + std::string(59, 'm') +
+                "\r\nProcedure Name: " + std::string(58, 'p'));
+
+  ctl().Set("DeveloperMode", false);
+  constexpr size_t kMost = 65535;
+  for (size_t into = 1; into < euro.size(); ++into) {
+    SCOPED_TRACE(into);
+    const std::string message = std::string(kMost - into, 'v') + euro + "tail";
+    ctl().Set("ErrorMessageVB", message);
+    Script({});
+    Raise(7);
+    EXPECT_TRUE(Composed() == std::string(kMost - into, 'v'));
+  }
+}
+
 }  // namespace
 }  // namespace processing_test

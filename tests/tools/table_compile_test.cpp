@@ -2,6 +2,7 @@
 // escapes, the two text forms, %header), every refusal with its file:line,
 // and that a refused compile leaves nothing behind.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -194,6 +195,39 @@ TEST(TableCompile, AnUnwritableTargetIsAFailureNamingIt) {
     EXPECT_EQ(std::string(error.what()).rfind("cannot write " + target + ": ", 0), 0u)
         << error.what();
   }
+}
+
+TEST(TableCompile, RefusesToWriteOverItsOwnSource) {
+  TempDir dir;
+  const std::string source = dir.Path("same.msg");
+  const std::string text = "1 1 fine\n";
+  WriteFile(source, text);
+  ASSERT_EQ(::symlink("same.msg", dir.Path("link.tbl").c_str()), 0);
+  for (const std::string& output : {source, dir.Path("./same.msg"), dir.Path("link.tbl")}) {
+    SCOPED_TRACE(output);
+    try {
+      dizez::tool::CompileTable(source, output);
+      ADD_FAILURE() << "compiled over its source";
+    } catch (const Failure& error) {
+      EXPECT_NE(std::string(error.what()).find("is the source itself"), std::string::npos)
+          << error.what();
+    }
+    EXPECT_EQ(ReadFile(source), text);
+  }
+}
+
+// Under space padding a quoted text's trailing blanks are followed by one
+// zero byte, so that they are not taken for padding.
+TEST(TableCompile, SpacePaddingKeepsTheBlanksOfAQuotedText) {
+  const std::string table = Compile(
+      "%pad space\n1 1 \"  kept  \"\n2 2 \"  lead\"\n3 3 \"\"\n"
+      "4 4 \"" +
+      std::string(199, 'x') + " \"\n%pad zero\n5 5 \"zero  \"\n");
+  EXPECT_EQ(FieldOf(table, 1), Padded(std::string("  kept  \0", 9), ' '));
+  EXPECT_EQ(FieldOf(table, 2), Padded("  lead", ' '));
+  EXPECT_EQ(FieldOf(table, 3), Padded("", ' '));
+  EXPECT_EQ(FieldOf(table, 4), std::string(199, 'x') + " ");
+  EXPECT_EQ(FieldOf(table, 5), Padded("zero  ", '\0'));
 }
 
 }  // namespace

@@ -133,4 +133,60 @@ TEST(TableRoundTrip, DumpWritesPlainTextsBareAndPadsOnlyWhereTheyChange) {
             "3 7 \" x\"\n");
 }
 
+// What a dump shows: blanks at the end of a quoted text under space
+// padding, and well-formed UTF-8 as it is; other high bytes as escapes.
+TEST(TableRoundTrip, DumpGivesBackBlanksAndUtf8AsWritten) {
+  struct Case {
+    const char* what;
+    std::string source;  // one message line, under %pad space
+    std::string dumped;  // the line the dump writes for it
+  };
+  const std::vector<Case> cases = {
+      {"trailing blanks", "1 1 \"  a quoted text keeps its blanks  \"",
+       "1 1 \"  a quoted text keeps its blanks  \""},
+      {"only blanks", "1 1 \"   \"", "1 1 \"   \""},
+      {"a zero byte after a blank", "1 1 \"a \\x00\"", "1 1 \"a \""},
+      {"UTF-8 of every length", "1 1 caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+       "1 1 caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"UTF-8 in a quoted text", "1 1 \"\xC3\xA9 \"", "1 1 \"\xC3\xA9 \""},
+      {"a lone lead byte", "1 1 a\\xC3b", "1 1 a\\xC3b"},
+      {"a lead byte at the end", "1 1 a\\xE2\\x82", "1 1 a\\xE2\\x82"},
+      {"an overlong form", "1 1 \\xC0\\xAF", "1 1 \\xC0\\xAF"},
+      {"a surrogate", "1 1 \\xED\\xA0\\x80", "1 1 \\xED\\xA0\\x80"},
+      {"Latin-1", "1 1 caf\\xE9", "1 1 caf\\xE9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string table = CompileTableSource("%pad space\n" + c.source + "\n", "hand.msg");
+    const std::string dumped = DumpTable(table, kTable);
+    EXPECT_EQ(dumped, "# message table, 1 messages\n%pad space\n" + c.dumped + "\n");
+    ExpectFixedPoint(table);
+  }
+}
+
+TEST(TableRoundTrip, FieldsOfUtf8PiecesRoundTrip) {
+  std::mt19937 random(19940308);
+  const std::vector<std::string> pieces = {"\xC3\xA9",
+                                           "\xE2\x82\xAC",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xC3",
+                                           "\x82",
+                                           "\xE2\x82",
+                                           " ",
+                                           std::string(1, '\0'),
+                                           "a",
+                                           "\""};
+  std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
+  const char tails[] = {'\0', ' ', 'x'};
+  std::vector<Raw> records;
+  for (int16_t number = 1; number <= 300; ++number) {
+    std::string field;
+    while (field.size() < kMessageTextSize) field += pieces[pick(random)];
+    field.resize(static_cast<size_t>(number) % kMessageTextSize);
+    field.resize(kMessageTextSize, tails[number % 3]);
+    records.push_back({number, 1, field});
+  }
+  ExpectFixedPoint(TableOf(DefaultHeader(), records));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // `dizez table compile | dump | check`: the file side of the table tools.
 #include <cstdio>
+#include <filesystem>
 
 #include "commands.h"
 #include "files.h"
@@ -9,6 +10,10 @@
 namespace dizez::tool {
 
 int CompileTable(const std::string& source, const std::string& output) {
+  std::error_code error;
+  if (std::filesystem::equivalent(source, output, error)) {
+    throw Failure(output + ": is the source itself; the table would replace it (give another -o)");
+  }
   const std::string table = CompileTableSource(ReadWholeFile(source), source);
   WriteFileAtomically(output, table);
   return kExitOk;

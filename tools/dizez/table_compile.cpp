@@ -94,6 +94,10 @@ class Compiler {
     char fill;
   };
 
+  // Under space padding a text that ends in blanks would lose them into the
+  // padding; one zero byte after such a text (when there is room) marks
+  // where it ends, so that the control shows it and a dump gives it back as
+  // written. A bare text never ends in a blank.
   static MessageRecord MakeRecord(int16_t number, int16_t level, const std::string& text,
                                   char fill) {
     MessageRecord record{};
@@ -101,6 +105,10 @@ class Compiler {
     record.level = level;
     std::memset(record.text, fill, kMessageTextSize);
     std::memcpy(record.text, text.data(), text.size());
+    if (fill == kSpaceFill && !text.empty() && IsBlank(text.back()) &&
+        text.size() < kMessageTextSize) {
+      record.text[text.size()] = kZeroFill;
+    }
     return record;
   }
 

@@ -15,15 +15,25 @@ constexpr int16_t kLowestNumber = 1;
 constexpr char kZeroFill = '\0';
 constexpr char kSpaceFill = ' ';
 
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
 // The text of a 200-byte field without its padding. The padding is the run
 // of the field's last byte when that is a zero byte or a space; a field that
-// ends in anything else is all text and keeps the padding in force.
+// ends in anything else is all text and keeps the padding in force. Under
+// space padding, a zero byte right after a blank is the compiler's mark of
+// a text that ends in blanks: the text stops before it.
 std::string_view Unpadded(const char* field, char* fill) {
   const char last = field[kMessageTextSize - 1];
   size_t length = kMessageTextSize;
   if (last == kZeroFill || last == kSpaceFill) {
     *fill = last;
     while (length > 0 && field[length - 1] == last) --length;
+  }
+  if (last == kSpaceFill && length >= 2 && field[length - 1] == kZeroFill &&
+      IsBlank(field[length - 2])) {
+    --length;
   }
   return std::string_view(field, length);
 }

@@ -69,6 +69,33 @@ bool Unescape(std::string_view in, std::string* out, std::string* error) {
   return true;
 }
 
+// The length of the well-formed UTF-8 sequence of two to four bytes at
+// in[i] (no overlong form, no surrogate, nothing above U+10FFFF), else 0.
+size_t Utf8Sequence(std::string_view in, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(in[k]); };
+  const unsigned char lead = byte(i);
+  size_t count = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    count = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    count = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    count = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + count > in.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
+  for (size_t k = 2; k < count; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  }
+  return count;
+}
+
 // The escape for one byte, or the byte itself; `quoted` escapes quotes too.
 void AppendEscaped(std::string* out, unsigned char c, bool quoted) {
   switch (c) {
@@ -128,7 +155,16 @@ std::string WriteSourceText(std::string_view bytes) {
                     bytes.front() != kQuote;
   std::string out;
   if (!bare) out.push_back(kQuote);
-  for (char c : bytes) AppendEscaped(&out, static_cast<unsigned char>(c), !bare);
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t sequence = Utf8Sequence(bytes, i);
+    if (sequence > 0) {
+      out.append(bytes.substr(i, sequence));
+      i += sequence;
+    } else {
+      AppendEscaped(&out, static_cast<unsigned char>(bytes[i]), !bare);
+      ++i;
+    }
+  }
   if (!bare) out.push_back(kQuote);
   return out;
 }

@@ -14,8 +14,8 @@ namespace dizez::tool {
 bool ReadSourceText(std::string_view in, std::string* out, std::string* error);
 
 // The source form of bytes that ReadSourceText reads back as the same
-// bytes: bare when that is plain, else quoted. Bytes outside printable
-// ASCII are written as escapes.
+// bytes: bare when that is plain, else quoted. Well-formed UTF-8 characters
+// are written as they are; other bytes outside printable ASCII as escapes.
 std::string WriteSourceText(std::string_view bytes);
 
 }  // namespace dizez::tool
