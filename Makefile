@@ -33,14 +33,15 @@ asan-test: deps asan
 clean:
 	rm -rf build build-asan build-bench build-fuzz
 
-# Benchmarks beside their floors, Release, in their own build directory; the
-# run ends with one "ratio" line per target and fails when one is missed.
+# Benchmarks beside their floors, Release, in their own build directory, run
+# as this user and (as root) as a plain user too; each run ends with one
+# "ratio" line per target, and the whole fails when one is missed.
 build-bench/CMakeCache.txt:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDIZEZ_BENCH=ON -DBUILD_TESTING=OFF
 
 bench: deps build-bench/CMakeCache.txt
 	cmake --build build-bench -j $(JOBS) --target dizez_bench
-	build-bench/bin/dizez_bench --benchmark_color=false
+	scripts/bench
 
 # Fuzz targets (clang, libFuzzer with ASan and UBSan) in their own build
 # directory; `make fuzz` runs each target FUZZ_SECONDS, `make fuzz-ci` 30 s.

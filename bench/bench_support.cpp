@@ -106,17 +106,29 @@ void BenchControl::SetText(uint16_t offset, const std::string& text) {
   ReplaceStringProperty(Hctl(), offset, text.c_str());
 }
 
-std::string WriteTable(const std::string& name, int records, int levelOf, int16_t level) {
+namespace {
+
+template <typename LevelOf>
+std::string WriteTableOf(const std::string& name, int records, LevelOf levelOf) {
   std::string bytes;
   AppendRecord(&bytes, 0, 0, kHeaderText);
   for (int n = 1; n <= records; ++n) {
-    const auto number = static_cast<int16_t>(n);
-    const int16_t recordLevel = n == levelOf ? level : static_cast<int16_t>(n % 100);
-    AppendRecord(&bytes, number, recordLevel, "Message " + std::to_string(n));
+    AppendRecord(&bytes, static_cast<int16_t>(n), levelOf(n), "Message " + std::to_string(n));
   }
   const std::string path = ScratchPath(name);
   WriteWhole(path, bytes);
   return path;
+}
+
+}  // namespace
+
+std::string WriteTable(const std::string& name, int records, int levelOf, int16_t level) {
+  return WriteTableOf(name, records,
+                      [&](int n) { return n == levelOf ? level : static_cast<int16_t>(n % 100); });
+}
+
+std::string WriteLevelTable(const std::string& name, int records, int16_t level) {
+  return WriteTableOf(name, records, [&](int) { return level; });
 }
 
 std::string ReadWhole(const std::string& path) {
@@ -145,19 +157,15 @@ size_t SizeOf(const std::string& path) {
 }
 
 void FloorAppend(const char* path, const std::string& bytes) {
-  const int probe = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (probe < 0 || ::close(probe) != 0) Die("probe");
   const int fd = ::open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) Die("open");
+  if (fd < 0 || ::flock(fd, LOCK_EX) != 0) Die("open and lock");
   if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) Die("write");
   if (::close(fd) != 0) Die("close");
 }
 
-void LockedFloorAppend(const char* path, const std::string& bytes) {
-  const int probe = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (probe < 0 || ::close(probe) != 0) Die("probe");
+void UnlockedFloorAppend(const char* path, const std::string& bytes) {
   const int fd = ::open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0 || ::flock(fd, LOCK_EX) != 0) Die("open and lock");
+  if (fd < 0) Die("open");
   if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) Die("write");
   if (::close(fd) != 0) Die("close");
 }

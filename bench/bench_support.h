@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,20 +53,28 @@ class BenchControl {
 // Writes a table of records numbered 1 to records (level: number % 100,
 // except the record whose level is given), returns its path.
 std::string WriteTable(const std::string& name, int records, int levelOf = 0, int16_t level = 0);
+// The same with every record at level.
+std::string WriteLevelTable(const std::string& name, int records, int16_t level);
 // Whole-file helpers for set-up (not timed).
 std::string ReadWhole(const std::string& path);
 void WriteWhole(const std::string& path, const std::string& bytes);
 void CutTo(const std::string& path, size_t size);
 size_t SizeOf(const std::string& path);
 
-// The same with the whole-file lock that the log writer takes (flock, held
-// until the close): what appending costs when other processes may append.
-void LockedFloorAppend(const char* path, const std::string& bytes);
-
-// The floor of an appended entry: probe (open and close, as the desktop's
-// existence check does), open for writing at the end, one write of bytes,
-// close. Aborts the run when a call fails.
+// The floor of an appended entry: open for appending, the whole-file lock
+// that the log writer takes too (flock, held until the close), one write of
+// bytes, close. Aborts the run when a call fails.
 void FloorAppend(const char* path, const std::string& bytes);
+
+// The same without the lock: what appending costs when no other process
+// may append. Shown for information.
+void UnlockedFloorAppend(const char* path, const std::string& bytes);
+
+// The system calls that one call of call makes, counted in a child process
+// traced by this one (the difference between two runs of different
+// lengths, so that start and exit do not count); -1 when the child cannot
+// be traced.
+double SyscallsPerCall(const std::function<void()>& call);
 
 // Targets checked at the end of the run; a target whose benchmarks were not
 // run (filtered out) is left out. A ratio target compares the fastest

@@ -1,5 +1,5 @@
-// Whole log entries through the real writers beside their floor (probe,
-// open, one write of the same bytes, close): the 1,800-byte text entry of
+// Whole log entries through the real writers beside their floor (open for
+// appending, lock, one write of the same bytes, close): the 1,800-byte text entry of
 // the worked example and its comma record; and an append to logs of growing
 // size, which must cost the same.
 #include "bench_support.h"
@@ -104,11 +104,11 @@ void BM_TextEntry(benchmark::State& state) {
 void BM_TextEntryFloor(benchmark::State& state) {
   WriteFloor(state, "text-floor.log", WriteTextLog);
 }
-void BM_TextEntryLockedFloor(benchmark::State& state) {
-  WriteFloor(state, "text-locked-floor.log", WriteTextLog, LockedFloorAppend);
+void BM_TextEntryUnlockedFloor(benchmark::State& state) {
+  WriteFloor(state, "text-unlocked-floor.log", WriteTextLog, UnlockedFloorAppend);
 }
-void BM_CommaRecordLockedFloor(benchmark::State& state) {
-  WriteFloor(state, "comma-locked-floor.log", WriteCommaLog, LockedFloorAppend);
+void BM_CommaRecordUnlockedFloor(benchmark::State& state) {
+  WriteFloor(state, "comma-unlocked-floor.log", WriteCommaLog, UnlockedFloorAppend);
 }
 void BM_CommaRecord(benchmark::State& state) {
   Write(state, "comma.log", WriteCommaLog, 0);
@@ -134,12 +134,12 @@ void BM_AppendAt(benchmark::State& state) {
 }
 
 // The targets: each writer against its floor in alternating batches, and
-// (for information) against the floor that takes the same lock.
+// (for information) against the floor without the lock.
 constexpr int kPairs = 300;
 constexpr int kBatch = 8;
 
 void Paired(benchmark::State& state, const std::string& name, Writer writer, const char* target,
-            const char* lockedInfo) {
+            const char* unlockedInfo) {
   const LogOf log = Prepare(name + ".log", writer);
   const LogOf floorLog = Prepare(name + "-floor.log", writer);
   const HCTL hctl = BenchControl::Get().Hctl();
@@ -148,25 +148,26 @@ void Paired(benchmark::State& state, const std::string& name, Writer writer, con
     CutTo(log.path, log.base);
     CutTo(floorLog.path, floorLog.base);
   };
-  double ratio = 0, locked = 0;
+  double ratio = 0, unlocked = 0;
   for (auto _ : state) {
     ratio = PairedRatio(
         kPairs, kBatch, product, [&] { FloorAppend(floorLog.path.c_str(), floorLog.entry); }, cut);
-    locked = PairedRatio(
-        kPairs, kBatch, product, [&] { LockedFloorAppend(floorLog.path.c_str(), floorLog.entry); },
-        cut);
+    unlocked = PairedRatio(
+        kPairs, kBatch, product,
+        [&] { UnlockedFloorAppend(floorLog.path.c_str(), floorLog.entry); }, cut);
   }
   state.counters["ratio"] = ratio;
-  state.counters["vs_locked_floor"] = locked;
+  state.counters["vs_unlocked_floor"] = unlocked;
   SetFigure(target, ratio);
-  SetInfo(lockedInfo, locked);
+  SetInfo(unlockedInfo, unlocked);
 }
 
 void BM_PairedTextEntry(benchmark::State& state) {
-  Paired(state, "paired-text", WriteTextLog, "text_entry_1800_bytes", "text_entry_vs_locked_floor");
+  Paired(state, "paired-text", WriteTextLog, "text_entry_1800_bytes",
+         "text_entry_vs_unlocked_floor");
 }
 void BM_PairedCommaRecord(benchmark::State& state) {
-  Paired(state, "paired-comma", WriteCommaLog, "comma_record", "comma_record_vs_locked_floor");
+  Paired(state, "paired-comma", WriteCommaLog, "comma_record", "comma_record_vs_unlocked_floor");
 }
 
 // An append to a 1 GB log against one to a 1 KB log, alternating.
@@ -195,12 +196,39 @@ void BM_PairedAppendGrowth(benchmark::State& state) {
   SetFigure("append_growth_1GB_vs_1KB", ratio);
 }
 
+// System calls per entry: the writer's less its floor's.
+void CountSyscalls(benchmark::State& state, const std::string& name, Writer writer,
+                   const char* figure) {
+  const LogOf log = Prepare(name + ".log", writer);
+  const LogOf floorLog = Prepare(name + "-floor.log", writer);
+  const HCTL hctl = BenchControl::Get().Hctl();
+  double product = 0, floor = 0;
+  for (auto _ : state) {
+    product = SyscallsPerCall([&] { writer(hctl, log.path.c_str(), kActionDefault); });
+    floor = SyscallsPerCall([&] { FloorAppend(floorLog.path.c_str(), floorLog.entry); });
+  }
+  if (product < 0 || floor < 0) {
+    state.SkipWithError("the system calls could not be counted");
+    return;
+  }
+  state.counters["syscalls"] = product;
+  state.counters["floor_syscalls"] = floor;
+  SetFigure(figure, product - floor);
+}
+
+void BM_SyscallsTextEntry(benchmark::State& state) {
+  CountSyscalls(state, "syscalls-text", WriteTextLog, "syscalls_text_entry_over_floor");
+}
+void BM_SyscallsCommaRecord(benchmark::State& state) {
+  CountSyscalls(state, "syscalls-comma", WriteCommaLog, "syscalls_comma_record_over_floor");
+}
+
 BENCHMARK(BM_TextEntry)->Apply([](auto* b) { Measured(b); });
 BENCHMARK(BM_TextEntryFloor)->Apply([](auto* b) { Measured(b); });
-BENCHMARK(BM_TextEntryLockedFloor)->Apply([](auto* b) { Measured(b); });
+BENCHMARK(BM_TextEntryUnlockedFloor)->Apply([](auto* b) { Measured(b); });
 BENCHMARK(BM_CommaRecord)->Apply([](auto* b) { Measured(b); });
 BENCHMARK(BM_CommaRecordFloor)->Apply([](auto* b) { Measured(b); });
-BENCHMARK(BM_CommaRecordLockedFloor)->Apply([](auto* b) { Measured(b); });
+BENCHMARK(BM_CommaRecordUnlockedFloor)->Apply([](auto* b) { Measured(b); });
 BENCHMARK(BM_AppendAt)
     ->Arg(int64_t{1} << 10)
     ->Arg(int64_t{1} << 20)
@@ -211,12 +239,17 @@ BENCHMARK(BM_AppendAt)
 BENCHMARK(BM_PairedTextEntry)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PairedCommaRecord)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PairedAppendGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyscallsTextEntry)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyscallsCommaRecord)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 const Targets kTargets([] {
-  AddFigureTarget("text_entry_1800_bytes", "BM_PairedTextEntry", 1.3);
-  AddFigureTarget("comma_record", "BM_PairedCommaRecord", 1.3);
+  AddFigureTarget("text_entry_1800_bytes", "BM_PairedTextEntry", 1.25);
+  AddFigureTarget("comma_record", "BM_PairedCommaRecord", 1.25);
   // An append to a 1 GB log against one to a 1 KB log: it must not grow.
   AddFigureTarget("append_growth_1GB_vs_1KB", "BM_PairedAppendGrowth", 1.25);
+  // At most one system call more than the floor's.
+  AddFigureTarget("syscalls_text_entry_over_floor", "BM_SyscallsTextEntry", 1);
+  AddFigureTarget("syscalls_comma_record_over_floor", "BM_SyscallsCommaRecord", 1);
 });
 
 }  // namespace

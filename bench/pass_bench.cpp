@@ -90,12 +90,12 @@ void BM_PassFloor(benchmark::State& state) {
   PassFloor(state, "pass-floor.log", FloorAppend);
 }
 
-void BM_PassLockedFloor(benchmark::State& state) {
-  PassFloor(state, "pass-locked-floor.log", LockedFloorAppend);
+void BM_PassUnlockedFloor(benchmark::State& state) {
+  PassFloor(state, "pass-unlocked-floor.log", UnlockedFloorAppend);
 }
 
 // The target: the pass against the floor of its record, in alternating
-// batches; and (for information) against the floor that takes the lock.
+// batches; and (for information) against the floor without the lock.
 void BM_PairedPass(benchmark::State& state) {
   constexpr int kPairs = 300;
   constexpr int kBatch = 8;
@@ -116,18 +116,39 @@ void BM_PairedPass(benchmark::State& state) {
     CutTo(log.path, log.base);
     CutTo(floorPath, floorBase);
   };
-  double ratio = 0, locked = 0;
+  double ratio = 0, unlocked = 0;
   for (auto _ : state) {
     ratio = PairedRatio(
         kPairs, kBatch, pass, [&] { FloorAppend(floorPath.c_str(), log.record); }, cut);
-    locked = PairedRatio(
-        kPairs, kBatch, pass, [&] { LockedFloorAppend(floorPath.c_str(), log.record); }, cut);
+    unlocked = PairedRatio(
+        kPairs, kBatch, pass, [&] { UnlockedFloorAppend(floorPath.c_str(), log.record); }, cut);
   }
   if (!PassCameOut() || !TableCacheLoaded()) state.SkipWithError("the pass did not run as set");
   state.counters["ratio"] = ratio;
-  state.counters["vs_locked_floor"] = locked;
+  state.counters["vs_unlocked_floor"] = unlocked;
   SetFigure("pass_cache_comma_level_75", ratio);
-  SetInfo("pass_vs_locked_floor", locked);
+  SetInfo("pass_vs_unlocked_floor", unlocked);
+}
+
+// System calls per pass, less the floor's of the record it appends.
+void BM_SyscallsPass(benchmark::State& state) {
+  const PassLog& log = PreparePass();
+  const std::string floorPath = ScratchPath("pass-syscalls-floor.log");
+  WriteWhole(floorPath, log.record);
+  dizez::Control& ctl = BenchControl::Get().Ctl();
+  double product = 0, floor = 0;
+  for (auto _ : state) {
+    product = SyscallsPerCall([&] { ctl.Set("ErrorNumber", kPassNumber); });
+    floor = SyscallsPerCall([&] { FloorAppend(floorPath.c_str(), log.record); });
+  }
+  CutTo(log.path, log.base);
+  if (product < 0 || floor < 0) {
+    state.SkipWithError("the system calls could not be counted");
+    return;
+  }
+  state.counters["syscalls"] = product;
+  state.counters["floor_syscalls"] = floor;
+  SetFigure("syscalls_pass_over_floor", product - floor);
 }
 
 long ResidentKilobytes() {
@@ -176,12 +197,14 @@ void BM_PassSoak(benchmark::State& state) {
 
 BENCHMARK(BM_Pass)->Apply([](auto* b) { Measured(b); });
 BENCHMARK(BM_PassFloor)->Apply([](auto* b) { Measured(b); });
-BENCHMARK(BM_PassLockedFloor)->Apply([](auto* b) { Measured(b); });
+BENCHMARK(BM_PassUnlockedFloor)->Apply([](auto* b) { Measured(b); });
 BENCHMARK(BM_PairedPass)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyscallsPass)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassSoak)->Iterations(1)->Unit(benchmark::kSecond);
 
 const Targets kTargets([] {
   AddFigureTarget("pass_cache_comma_level_75", "BM_PairedPass", 1.5);
+  AddFigureTarget("syscalls_pass_over_floor", "BM_SyscallsPass", 1);
   // A leak of 1 byte a pass would show as about 1,000 KB in a million passes.
   AddFigureTarget("soak_rss_growth_kb", "BM_PassSoak", 256);
   AddFigureTarget("soak_live_handle_growth", "BM_PassSoak", 0);

@@ -1,5 +1,6 @@
 // Look-ups in a 32,767-record table beside their floors: the file look-up
-// of the last record against one read of the same bytes, the cache look-up
+// of the last record against reads of the same bytes in pieces of the
+// look-up's largest piece, the cache look-up
 // of any number against a binary search over 16-bit numbers; and how each
 // grows with the record's position and the table's size.
 #include <fcntl.h>
@@ -19,6 +20,10 @@ namespace bench {
 namespace {
 
 constexpr size_t kWantedCount = 4096;  // a power of two
+constexpr size_t kLookupPieceBytes = kLargestPieceRecords * kRecordSize;
+constexpr size_t kPageAlignment = 4096;
+// Every byte up to the end of the last record.
+constexpr size_t kLastPrefix = (kLargestTable + 1) * kRecordSize;
 constexpr unsigned kSeed = 1994;
 
 const std::string& LargestTable() {
@@ -64,17 +69,30 @@ void BM_FileLookupLast(benchmark::State& state) {
   LookUpInFile(state, kLargestTable);
 }
 
-// One open, one read of every byte up to the end of the last record, close.
+// The floor of the file look-up of the last record: open, every byte up to
+// the end of the last record read in pieces of the look-up's largest piece
+// into one page-aligned buffer (as the look-up's is), close. Whether it read
+// them all.
+bool FloorReadLast(const std::string& path) {
+  alignas(kPageAlignment) static char piece[kLookupPieceBytes];
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < kLastPrefix) {
+    const size_t wanted = std::min(kLookupPieceBytes, kLastPrefix - done);
+    const ssize_t got = ::read(fd, piece, wanted);
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+    benchmark::DoNotOptimize(piece);
+  }
+  ::close(fd);
+  return done == kLastPrefix;
+}
+
 void BM_FileLookupLastFloor(benchmark::State& state) {
   const std::string& path = LargestTable();
-  const size_t prefix = (kLargestTable + 1) * kRecordSize;
-  std::vector<char> buffer(prefix);
   for (auto _ : state) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const ssize_t got = ::read(fd, buffer.data(), prefix);
-    ::close(fd);
-    if (got != static_cast<ssize_t>(prefix)) state.SkipWithError("short read");
-    benchmark::DoNotOptimize(buffer.data());
+    if (!FloorReadLast(path)) state.SkipWithError("short read");
   }
 }
 
@@ -127,25 +145,18 @@ void BM_CacheLookupIn(benchmark::State& state) {
 }
 
 // The targets, in alternating batches: the file look-up of the last record
-// against one read of the same bytes, and a cache look-up against a binary
+// against its floor, and a cache look-up against a binary
 // search, over the same random numbers.
 void BM_PairedFileLookup(benchmark::State& state) {
   UseTable(LargestTable());
   const HCTL hctl = BenchControl::Get().Hctl();
   const std::string& path = LargestTable();
-  const size_t prefix = (kLargestTable + 1) * kRecordSize;
-  std::vector<char> buffer(prefix);
   int found = 0;
   double ratio = 0;
   for (auto _ : state) {
     ratio = PairedRatio(
         100, 1, [&] { found += LookupMessageInFile(hctl, kLargestTable).number == kLargestTable; },
-        [&] {
-          const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-          found += ::read(fd, buffer.data(), prefix) == static_cast<ssize_t>(prefix);
-          ::close(fd);
-        },
-        [] {});
+        [&] { found += FloorReadLast(path); }, [] {});
   }
   if (found != 200) state.SkipWithError("a look-up or a read missed");
   state.counters["ratio"] = ratio;
@@ -221,7 +232,7 @@ BENCHMARK(BM_CacheLookupIn)->Arg(1024)->Arg(4096)->Arg(32767)->Apply([](auto* b)
 });
 
 const Targets kTargets([] {
-  AddFigureTarget("file_lookup_last_of_32767", "BM_PairedFileLookup", 1.5);
+  AddFigureTarget("file_lookup_last_of_32767", "BM_PairedFileLookup", 1.3);
   AddFigureTarget("cache_lookup_any_of_32767", "BM_PairedCacheLookup", 2.0);
   AddFigureTarget("cache_memory_extra_bytes_per_record", "BM_CacheMemory", 2.0);
   // A look-up in 32 times as large a cache: a walk would take 32 times as long.

@@ -57,7 +57,6 @@ MessageRecord FailureResult(int16_t number, const char (&text)[N]) {
 // stream reads straight into the piece. Library-wide: a look-up runs to its
 // end before another begins.
 constexpr size_t kFirstPieceRecords = 20;
-constexpr size_t kLargestPieceRecords = 640;  // about 128 KB
 constexpr size_t kStreamBufferSize = kFirstPieceRecords * kRecordSize;
 static_assert(kStreamBufferSize <= 4096);
 // The file's bytes are copied into these by the kernel, which copies into a

@@ -7,6 +7,9 @@
 #include "host/vbapi.h"
 #include "table/record.h"
 
+// The file look-up reads whole records, at most this many at a time.
+constexpr size_t kLargestPieceRecords = 640;  // about 128 KB
+
 // Reads the table named by the control's ErrorTableName. The caller takes the
 // result as found when its number equals the wanted number.
 MessageRecord LookupMessageInFile(HCTL control, int16_t number);

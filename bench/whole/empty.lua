@@ -1,0 +1,1 @@
+-- An application that does nothing: what starting one costs.

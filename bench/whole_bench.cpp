@@ -1,0 +1,243 @@
+// Whole processes: `dizez run` of an application (bench/whole/app.lua)
+// against plain lua5.4 running the script a user would write instead
+// (bench/whole/plain.lua), which composes the same entries as strings and
+// appends them with open, write and close. The two run in alternating
+// pairs; each figure is the median, over the pairs, of the product's time
+// over the script's. The first pair's logs and box traces must be the same
+// bytes, the timestamps masked. Start-up is `dizez run` of a script that
+// does nothing against `lua5.4 -e ''`.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+
+extern char** environ;
+
+namespace bench {
+namespace {
+
+constexpr int kPairs = 11;  // at least 10, odd for a plain median
+constexpr char kLua[] = "lua5.4";
+// Every table record's level: an entry in the log, no box.
+constexpr int16_t kLogOnlyLevel = 75;
+
+std::string WholeScript(const std::string& name) {
+  return std::string(DIZEZ_BENCH_WHOLE_DIR) + "/" + name;
+}
+
+// Runs argv (searched in PATH) with standard output to /dev/null and
+// standard error to errPath; its wall time in seconds, or -1 when it could
+// not be started or did not exit 0.
+double TimedRun(const std::vector<std::string>& argv, const std::string& errPath) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+// True at the start of a timestamp: "Tue Dec 22 08:36:40 2026".
+bool TimestampAt(const std::string& s, size_t at) {
+  constexpr char kShape[] = "Aaa Aaa #9 99:99:99 9999";
+  constexpr size_t kLength = sizeof kShape - 1;
+  if (at + kLength > s.size()) return false;
+  for (size_t i = 0; i < kLength; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[at + i]);
+    const bool fits = kShape[i] == 'A'   ? (c >= 'A' && c <= 'Z')
+                      : kShape[i] == 'a' ? (c >= 'a' && c <= 'z')
+                      : kShape[i] == '9' ? (c >= '0' && c <= '9')
+                      : kShape[i] == '#' ? (c == ' ' || (c >= '0' && c <= '9'))
+                                         : c == static_cast<unsigned char>(kShape[i]);
+    if (!fits) return false;
+  }
+  return true;
+}
+
+std::string MaskTimestamps(std::string s) {
+  constexpr size_t kLength = 24;
+  for (size_t at = 0; at < s.size(); ++at) {
+    if (s[at] >= 'A' && s[at] <= 'Z' && TimestampAt(s, at)) {
+      std::fill_n(s.begin() + static_cast<std::ptrdiff_t>(at), kLength, '#');
+      at += kLength - 1;
+    }
+  }
+  return s;
+}
+
+// One path: what the application does, how many passes, the table's size
+// (0: none) and whether the boxes are answered.
+struct WholePath {
+  const char* figure;
+  const char* kind;
+  int passes;
+  int records;
+  bool boxes;
+};
+
+const std::string& TableOf(int records) {
+  static std::map<int, std::string> paths;
+  std::string& path = paths[records];
+  if (path.empty()) {
+    path = WriteLevelTable("whole-" + std::to_string(records) + ".dat", records, kLogOnlyLevel);
+  }
+  return path;
+}
+
+// Answers for every box: Retry and Ignore in turn.
+std::string Answers(int boxes) {
+  std::string answers;
+  for (int i = 0; i < boxes; ++i) answers += i == 0 ? "4" : i % 2 ? ",5" : ",4";
+  return answers;
+}
+
+void RunWholePath(benchmark::State& state, const WholePath& path) {
+  const std::string app = WholeScript("app.lua");
+  const std::string productLog = ScratchPath(std::string("whole-") + path.kind + ".log");
+  const std::string plainLog = ScratchPath(std::string("whole-") + path.kind + "-plain.log");
+  const std::string productErr = productLog + ".err", plainErr = plainLog + ".err";
+  const std::string passes = std::to_string(path.passes);
+  const std::string answers = path.boxes ? Answers(path.passes) : "";
+
+  std::vector<std::string> product = {DIZEZ_BENCH_TOOL, "run"};
+  if (path.boxes) product.insert(product.end(), {"--answers", answers});
+  product.insert(product.end(), {app, path.kind, productLog, passes});
+  std::vector<std::string> plain = {
+      kLua, WholeScript("plain.lua"), path.kind, plainLog, passes, app, answers};
+  if (path.records != 0) {
+    const std::string& table = TableOf(path.records);
+    for (auto* argv : {&product, &plain}) {
+      argv->insert(argv->end(), {table, std::to_string(path.records)});
+    }
+  }
+
+  std::vector<double> ratios;
+  double productTime = 0, plainTime = 0;
+  bool failed = false, same = true;
+  for (auto _ : state) {
+    for (int pair = 0; pair < kPairs && !failed; ++pair) {
+      std::remove(productLog.c_str());
+      std::remove(plainLog.c_str());
+      // Each goes first in every other pair.
+      if (pair % 2 == 0) {
+        productTime = TimedRun(product, productErr);
+        plainTime = TimedRun(plain, plainErr);
+      } else {
+        plainTime = TimedRun(plain, plainErr);
+        productTime = TimedRun(product, productErr);
+      }
+      failed = productTime <= 0 || plainTime <= 0;
+      if (!failed && pair == 0) {
+        same = MaskTimestamps(ReadWhole(productLog)) == MaskTimestamps(ReadWhole(plainLog)) &&
+               ReadWhole(productErr) == ReadWhole(plainErr);
+        failed = !same;
+      }
+      if (!failed) ratios.push_back(productTime / plainTime);
+    }
+  }
+  for (const std::string& file : {productLog, plainLog, productErr, plainErr}) {
+    std::remove(file.c_str());
+  }
+  if (failed) {
+    state.SkipWithError(same ? "a run failed" : "the logs or the box traces differ");
+    return;
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + kPairs / 2, ratios.end());
+  const double ratio = ratios[kPairs / 2];
+  state.counters["ratio"] = ratio;
+  state.counters["passes"] = path.passes;
+  SetFigure(path.figure, ratio);
+}
+
+constexpr WholePath kPaths[] = {
+    {"whole_comma_log_only", "comma", 20000, 0, false},
+    {"whole_text_log_only", "text", 20000, 0, false},
+    {"whole_box_scripted_answers", "box", 5000, 0, true},
+    {"whole_file_lookup_1000", "file", 500, 1000, false},
+    {"whole_file_lookup_32767", "file", 20, kLargestTable, false},
+    {"whole_cache_1000", "cache", 20000, 1000, false},
+    {"whole_cache_32767", "cache", 20000, kLargestTable, false},
+};
+
+void BM_Whole(benchmark::State& state) {
+  RunWholePath(state, kPaths[state.range(0)]);
+}
+
+// Start-up: batches of runs of an application that does nothing against
+// batches of `lua5.4 -e ''`, alternating.
+void BM_WholeStartUp(benchmark::State& state) {
+  constexpr int kBatch = 20;
+  const std::string err = ScratchPath("start-up.err");
+  const std::vector<std::string> product = {DIZEZ_BENCH_TOOL, "run", WholeScript("empty.lua")};
+  const std::vector<std::string> plain = {kLua, "-e", ""};
+  bool failed = false;
+  const auto batch = [&](const std::vector<std::string>& argv) {
+    double total = 0;
+    for (int i = 0; i < kBatch; ++i) {
+      const double time = TimedRun(argv, err);
+      failed = failed || time <= 0;
+      total += time;
+    }
+    return total;
+  };
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    for (int pair = 0; pair < kPairs; ++pair) {
+      double productTime = 0, plainTime = 0;
+      if (pair % 2 == 0) {
+        productTime = batch(product);
+        plainTime = batch(plain);
+      } else {
+        plainTime = batch(plain);
+        productTime = batch(product);
+      }
+      ratios.push_back(productTime / plainTime);
+    }
+  }
+  std::remove(err.c_str());
+  if (failed) {
+    state.SkipWithError("a run failed");
+    return;
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + kPairs / 2, ratios.end());
+  state.counters["ratio"] = ratios[kPairs / 2];
+  SetFigure("start_up_empty_script", ratios[kPairs / 2]);
+}
+
+BENCHMARK(BM_Whole)
+    ->DenseRange(0, static_cast<int>(std::size(kPaths)) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_WholeStartUp)->Iterations(1)->Unit(benchmark::kSecond);
+
+const Targets kTargets([] {
+  // The product knows its format; a script only composes strings.
+  for (size_t i = 0; i < std::size(kPaths); ++i) {
+    AddFigureTarget(kPaths[i].figure, "BM_Whole/" + std::to_string(i), 0.8);
+  }
+  AddFigureTarget("start_up_empty_script", "BM_WholeStartUp", 1.25);
+});
+
+}  // namespace
+}  // namespace bench
