@@ -222,6 +222,17 @@ class Host {
   std::unique_ptr<Impl> impl_;
 };
 
+// Warnings about work that was lost while the control ran: a file that
+// could not be opened, read or written (named, with the reason), a nested
+// pass that the control refused. The text is one line, without a prefix.
+// The handler is called on the thread that runs the control, in the middle
+// of the call that caused it; it must not call back into the host. A text
+// repeated within one application call is given once. No handler (the
+// default): warnings are dropped. Warnings never change what the control
+// does or returns.
+using WarningHandler = std::function<void(const std::string& text)>;
+void SetWarningHandler(WarningHandler handler);
+
 // The user-interface face for message boxes and dialogs.
 enum class FaceKind { None, Terminal, Scripted };
 struct FaceOptions {

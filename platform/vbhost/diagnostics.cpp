@@ -2,8 +2,10 @@
 // control misusing a handle, a model it cannot use) and the calls of the
 // default control procedure.
 #include <cstdio>
+#include <utility>
 
 #include "vbhost/internal.h"
+#include "win/win.h"
 
 namespace dizez::vbhost {
 namespace {
@@ -80,6 +82,10 @@ std::string Host::LastFault() {
 
 size_t Host::DefaultProcCalls() {
   return vbhost::TheCounters().defaultProcCalls;
+}
+
+void SetWarningHandler(WarningHandler handler) {
+  win::diag::SetWarningSink(std::move(handler));
 }
 
 }  // namespace dizez

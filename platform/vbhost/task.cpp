@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "vbhost/internal.h"
+#include "win/win.h"
 
 namespace dizez::vbhost {
 namespace {
@@ -91,7 +92,8 @@ bool ControlIsRunning(const ControlImpl* control) {
 }
 
 void BeginApplicationCall(Task& task) {
-  ++task.applicationDepth;
+  // Each call of the application gives each of its warnings once.
+  if (task.applicationDepth++ == 0) win::diag::NewWarningScope();
 }
 
 void EndApplicationCall(Task& task, bool unwinding) {

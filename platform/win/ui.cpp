@@ -130,6 +130,11 @@ bool ReadLine(FILE* in, std::string* line) {
   if (in == nullptr) return false;
   int c;
   while ((c = std::fgetc(in)) != EOF && c != '\n') line->push_back(static_cast<char>(c));
+  // A read that a signal interrupted (Ctrl-C at the prompt) ends the answer.
+  if (c == EOF && std::ferror(in)) {
+    std::clearerr(in);
+    return false;
+  }
   return c == '\n' || !line->empty();
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +107,10 @@ HFILE _lclose(HFILE file);
 // _filelength: the run-time library's length of an open file, in bytes;
 // -1 when it cannot be determined.
 long _filelength(HFILE file);
+
+// OutputDebugString: a line for whoever watches the program's diagnostics
+// (the warning sink, below); nothing when nobody does. Cannot fail.
+void OutputDebugString(const char* text);
 
 // ---------------------------------------------------------------------------
 // Global memory. Blocks are fixed in place for their life: GlobalLock gives
@@ -423,6 +428,13 @@ const char* NameOf(Service service);  // "Open", "Read", ...
 
 // Diagnostics for tests: what is alive right now.
 namespace diag {
+// Where the desktop's warnings go: a file that could not be opened, read or
+// written (named, with the reason), and what OutputDebugString gives. A
+// text repeated within one scope is given once; NewWarningScope starts the
+// next scope. No sink (the default): warnings are dropped.
+using WarningSink = std::function<void(const std::string& text)>;
+void SetWarningSink(WarningSink sink);
+void NewWarningScope();
 size_t OpenFiles();
 size_t LiveBlocks();
 size_t LiveWindows();

@@ -1,6 +1,7 @@
 // The processing pass of one error: events, look-up, level and text, the
 // message box, the coded result, the log entry and the per-error reset.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "control/control.h"
@@ -190,6 +191,9 @@ void RunPass(HCTL hctl, HWND window) {
   ResetErrorProperties(hctl);
 }
 
+// Room for the line that tells of a refused nested pass.
+constexpr size_t kRefusalLineRoom = 160;
+
 }  // namespace
 
 int ActivePasses() {
@@ -199,8 +203,15 @@ int ActivePasses() {
 void ProcessError(HCTL hctl, HWND window) {
   if (activePasses >= kMaxNestedPasses) {
     // A handler that raises an error from every pass would otherwise nest
-    // without end: refuse, and say so in the result.
+    // without end: refuse, and say so in the result and to whoever watches
+    // the program's diagnostics.
     ErrCtl(hctl)->ErrorResult = kResultNestedTooDeep;
+    char line[kRefusalLineRoom];
+    std::snprintf(line, sizeof line,
+                  "a nested pass for error %d was refused: %d passes were already running "
+                  "(ErrorResult %d); its entry is not logged",
+                  ErrCtl(hctl)->ErrorNumber, kMaxNestedPasses, kResultNestedTooDeep);
+    win::OutputDebugString(line);
     return;
   }
   ++activePasses;

@@ -23,38 +23,83 @@ TEST(Commands, UsageErrorsExitTwoWithOneLine) {
     const char* error;
   };
   const Case cases[] = {
-      {{"bogus"}, "dizez: The following argument was not expected: bogus"},
+      {{"bogus"},
+       "dizez: unknown command bogus; the commands are run, properties, about and table"},
+      {{"tabel", "dump", "x"}, "dizez: unknown command tabel (did you mean table?)"},
+      {{"rnu"}, "dizez: unknown command rnu (did you mean run?)"},
       {{"run"}, "dizez: run: a SCRIPT is required"},
       {{"run", "--bogus", "app.lua"}, "dizez: run: unknown option --bogus"},
-      {{"run", "--form"}, "dizez: --form: 1 required TEXT missing"},
+      {{"run", "--frm", "a.frm", "app.lua"},
+       "dizez: run: unknown option --frm (did you mean --form?)"},
+      {{"run", "--answer", "ok", "app.lua"},
+       "dizez: run: unknown option --answer (did you mean --answers?)"},
+      {{"run", "--form"}, "dizez: run: --form needs a FILE"},
+      {{"run", "--design=yes", "app.lua"}, "dizez: run: --design takes no value"},
+      {{"--form", "a.frm", "run", "app.lua"},
+       "dizez: unknown option --form (it is an option of run)"},
+      {{"--versoin"}, "dizez: unknown option --versoin (did you mean --version?)"},
       {{"run", "--answers", "retry,maybe", "app.lua"},
        "dizez: --answers: item 2 \"maybe\" is not an answer"},
       {{"run", "--answers", "8", "app.lua"}, "dizez: --answers: item 1 \"8\" is not an answer"},
-      {{"table"}, "dizez: A subcommand is required"},
-      {{"table", "compile", "a.msg"}, "dizez: --output is required"},
-      {{"table", "dump"}, "dizez: TABLE is required"},
+      {{"table"}, "dizez: table: a command is required: compile, dump or check"},
+      {{"table", "bogus"},
+       "dizez: table: unknown command bogus; the commands are compile, dump and check"},
+      {{"table", "dupm", "a.tbl"}, "dizez: table: unknown command dupm (did you mean dump?)"},
+      {{"table", "compile", "a.msg"}, "dizez: table compile: --output TABLE is required"},
+      {{"table", "compile", "a.msg", "-o"}, "dizez: table compile: -o needs a TABLE"},
+      {{"table", "compile", "a.msg", "--ouput", "a.tbl"},
+       "dizez: table compile: unknown option --ouput (did you mean --output?)"},
+      {{"table", "compile", "a.msg", "b.msg", "-o", "a.tbl"},
+       "dizez: table compile: unexpected argument b.msg"},
+      {{"table", "dump"}, "dizez: table dump: a TABLE is required"},
+      {{"about", "extra"}, "dizez: about: unexpected argument extra"},
+      {{"properties", "--set"}, "dizez: properties: --set needs a NAME=VALUE"},
       {{"properties", "--set", "NoEquals"},
        "dizez: --set: expected NAME=VALUE, found \"NoEquals\""},
+      {{}, "dizez: a command is required: run, properties, about or table"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool(c.args, dir.Root());
-    EXPECT_EQ(run.exitCode, 2) << c.args.front() << " " << run.err;
+    EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
     EXPECT_EQ(Lines(run.err), 1u) << run.err;
     EXPECT_EQ(run.out, "");
   }
 }
 
-TEST(Commands, NoCommandPrintsUsage) {
+TEST(Commands, HelpGivesOneUsageLinePerCommandAndVersionItsNumber) {
   TempDir dir;
-  const ToolRun bare = RunTool({}, dir.Root());
-  EXPECT_EQ(bare.exitCode, 2);
-  EXPECT_NE(bare.err.find("Subcommands:"), std::string::npos);
   const ToolRun help = RunTool({"--help"}, dir.Root());
   EXPECT_EQ(help.exitCode, 0);
   for (const char* command : {"run", "properties", "about", "table"}) {
     EXPECT_NE(help.out.find(std::string("  ") + command + " "), std::string::npos) << command;
   }
+  const struct {
+    std::vector<std::string> args;
+    const char* usage;
+  } commands[] = {
+      {{"run", "--help"},
+       "Usage: dizez run [--form FILE] [--answers LIST] [--design] [--quiet] SCRIPT [ARG...]\n"},
+      {{"table", "compile", "--help"}, "Usage: dizez table compile SOURCE -o TABLE\n"},
+      {{"table", "dump", "--help"}, "Usage: dizez table dump TABLE\n"},
+      {{"properties", "--help"},
+       "Usage: dizez properties [--form FILE] [CONTROL] [--set NAME=VALUE ...] [--save FILE]\n"},
+  };
+  for (const auto& c : commands) {
+    const ToolRun run = RunTool(c.args, dir.Root());
+    EXPECT_EQ(run.exitCode, 0);
+    size_t usages = 0;
+    for (size_t at = run.out.find("Usage:"); at != std::string::npos;
+         at = run.out.find("Usage:", at + 1)) {
+      ++usages;
+    }
+    EXPECT_EQ(usages, 1u) << run.out;
+    EXPECT_NE(run.out.find(c.usage), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(" TEXT"), std::string::npos) << run.out;  // every value is named
+  }
+  const ToolRun version = RunTool({"--version"}, dir.Root());
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "dizez " DIZEZ_VERSION "\n");
 }
 
 TEST(Commands, PropertiesListsTheDesignTimeProperties) {
@@ -128,14 +173,17 @@ TEST(Commands, PropertiesFailuresNameTheOptionAndLeaveNoForm) {
     const char* error;
   };
   const Case cases[] = {
-      {{"--set", "LogFormat=2"}, "--set LogFormat=2: DIzez1.LogFormat = 2 is out of range 0 to 1"},
-      {{"--set", "LogFormat=Binary"}, "--set LogFormat=Binary: LogFormat takes a number from 0"},
-      {{"--set", "LogEnabled=maybe"}, "--set LogEnabled=maybe: LogEnabled takes True or False"},
-      {{"--set", "Left=far"}, "--set Left=far: Left takes an integer"},
+      {{"--set", "LogFormat=2"},
+       "dizez: --set LogFormat=2: DIzez1.LogFormat = 2 is out of range 0 to 1"},
+      {{"--set", "LogFormat=Binary"},
+       "dizez: --set LogFormat=Binary: LogFormat takes a number from 0"},
+      {{"--set", "LogEnabled=maybe"},
+       "dizez: --set LogEnabled=maybe: LogEnabled takes True or False"},
+      {{"--set", "Left=far"}, "dizez: --set Left=far: Left takes an integer"},
       {{"--set", "ErrorNumber=5"},
-       "--set ErrorNumber=5: DIzez1.ErrorNumber cannot be set at design time"},
-      {{"--set", "Nope=1"}, "--set Nope=1: DIzez1 has no property Nope"},
-      {{"--set", "ErrorBoxTitle=a\nb"}, "cannot save DIzez1.ErrorBoxTitle: its text holds"},
+       "dizez: --set ErrorNumber=5: DIzez1.ErrorNumber cannot be set at design time"},
+      {{"--set", "Nope=1"}, "dizez: --set Nope=1: DIzez1 has no property Nope"},
+      {{"--set", "ErrorBoxTitle=a\nb"}, "dizez: cannot save DIzez1.ErrorBoxTitle: its text holds"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"properties"};
@@ -149,16 +197,16 @@ TEST(Commands, PropertiesFailuresNameTheOptionAndLeaveNoForm) {
   }
   const ToolRun unwritable = RunTool({"properties", "--save", "no/such/dir.frm"}, dir.Root());
   EXPECT_EQ(unwritable.exitCode, 1);
-  EXPECT_EQ(unwritable.err, "cannot write no/such/dir.frm: No such file or directory\n");
+  EXPECT_EQ(unwritable.err, "dizez: cannot write no/such/dir.frm: No such file or directory\n");
   EXPECT_EQ(unwritable.out, "");
 
   WriteFile(dir.Path("two.frm"), "Begin DIzez A\nEnd\nBegin DIzez B\nEnd\n");
   const ToolRun two = RunTool({"properties", "--form", "two.frm"}, dir.Root());
   EXPECT_EQ(two.exitCode, 1);
-  EXPECT_EQ(two.err, "two.frm: the form holds 2 controls; name the one to list\n");
+  EXPECT_EQ(two.err, "dizez: two.frm: the form holds 2 controls; name the one to list\n");
   const ToolRun named = RunTool({"properties", "--form", "two.frm", "C"}, dir.Root());
   EXPECT_EQ(named.exitCode, 1);
-  EXPECT_EQ(named.err, "two.frm: the form has no control named C\n");
+  EXPECT_EQ(named.err, "dizez: two.frm: the form has no control named C\n");
   EXPECT_EQ(RunTool({"properties", "--form", "two.frm", "B"}, dir.Root()).exitCode, 0);
 }
 
@@ -189,14 +237,14 @@ TEST(Commands, TableCompileDumpCheckThroughFiles) {
   WriteFile(dir.Path("bad.msg"), "10 5 a\n5 5 b\n");
   const ToolRun bad = RunTool({"table", "compile", "bad.msg", "-o", "bad.tbl"}, dir.Root());
   EXPECT_EQ(bad.exitCode, 1);
-  EXPECT_EQ(bad.err, "bad.msg:2: number 5 is out of order: it comes after 10 (line 1)\n");
+  EXPECT_EQ(bad.err, "dizez: bad.msg:2: number 5 is out of order: it comes after 10 (line 1)\n");
   EXPECT_FALSE(FileExists(dir.Path("bad.tbl")));
 
   WriteFile(dir.Path("junk.tbl"), "not a table");
   const ToolRun junk = RunTool({"table", "dump", "junk.tbl"}, dir.Root());
   EXPECT_EQ(junk.exitCode, 1);
   EXPECT_EQ(junk.out, "");
-  EXPECT_EQ(junk.err.rfind("junk.tbl: no valid header record", 0), 0u) << junk.err;
+  EXPECT_EQ(junk.err.rfind("dizez: junk.tbl: no valid header record", 0), 0u) << junk.err;
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ print("not reached")
 )");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "app.lua:6: handler gave up\n");
+  EXPECT_EQ(run.err, "dizez: app.lua:6: handler gave up\n");
   // The pass ran to its end with the level the handler left: no box, logged
   // as a log-only entry with the level marked as overridden.
   EXPECT_EQ(Entries(), 1u);

@@ -121,7 +121,7 @@ TEST_F(RunScript, AccessRulesAreLuaErrorsWithFileAndLine) {
     const ToolRun run =
         Run(std::string("local c = AddControl('DIzez')\n") + c.line + "\nprint('not reached')\n");
     EXPECT_EQ(run.exitCode, 1) << c.line;
-    EXPECT_EQ(run.err, std::string("app.lua:2: ") + c.error + "\n") << c.line;
+    EXPECT_EQ(run.err, std::string("dizez: app.lua:2: ") + c.error + "\n") << c.line;
     EXPECT_EQ(run.out, "") << c.line;
   }
 }
@@ -152,15 +152,15 @@ TEST_F(RunScript, TheScriptsArgumentsAndItsOwnErrors) {
   run = Run("print('start')\nlocal x = = 1\n");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err.rfind("app.lua:2: unexpected symbol near '='", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.rfind("dizez: app.lua:2: unexpected symbol near '='", 0), 0u) << run.err;
 
   run = Run("\n\nerror('stopped here')\n");
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "app.lua:3: stopped here\n");
+  EXPECT_EQ(run.err, "dizez: app.lua:3: stopped here\n");
 
   run = Run("error({})\n");
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "app.lua: (error object is a table value)\n");
+  EXPECT_EQ(run.err, "dizez: app.lua: (error object is a table value)\n");
 
   run = Run("print('bye') os.exit(3) print('not reached')\n");
   EXPECT_EQ(run.exitCode, 3);
@@ -170,10 +170,19 @@ TEST_F(RunScript, TheScriptsArgumentsAndItsOwnErrors) {
   EXPECT_EQ(Run("os.exit()").exitCode, 0);
 }
 
+TEST_F(RunScript, TheScriptCanComeFromStandardInput) {
+  const ToolRun run = RunTool({"run", "-", "one"}, Path(""), {},
+                              "local c = AddControl('DIzez')\nprint(arg[0], ..., c.ErrorEXEName)\n"
+                              "error('from stdin')\n");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "-\tone\t-\n");
+  EXPECT_EQ(run.err, "dizez: stdin:3: from stdin\n");
+}
+
 TEST_F(RunScript, AMissingScriptIsAOneLineFailure) {
   const ToolRun run = RunTool({"run", "missing.lua"}, Path(""));
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "cannot open missing.lua: No such file or directory\n");
+  EXPECT_EQ(run.err, "dizez: cannot open missing.lua: No such file or directory\n");
 }
 
 TEST_F(RunScript, AFormPlacesItsControlsFirst) {
@@ -214,12 +223,12 @@ TEST_F(RunScript, FormErrorsNameTheFileAndLine) {
     WriteFile(Path("app.frm"), c.form);
     const ToolRun run = Run("print('not reached')\n", {"--form", "app.frm"});
     EXPECT_EQ(run.exitCode, 1) << c.form;
-    EXPECT_EQ(run.err, std::string(c.error) + "\n") << c.form;
+    EXPECT_EQ(run.err, "dizez: " + std::string(c.error) + "\n") << c.form;
     EXPECT_EQ(run.out, "");
   }
   const ToolRun missing = Run("print('not reached')\n", {"--form", "none.frm"});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.err, "cannot read none.frm: No such file or directory\n");
+  EXPECT_EQ(missing.err, "dizez: cannot read none.frm: No such file or directory\n");
 }
 
 TEST_F(RunScript, DesignModeAppliesTheDesignTimeRules) {

@@ -138,7 +138,7 @@ TEST(TableCheck, TheCommandExitsOneWhenThereAreFindings) {
             "look-up ever finds it\n");
   const auto missing = dizez_tool_test::RunTool({"table", "check", "none.tbl"}, dir.Root());
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.err, "cannot read none.tbl: No such file or directory\n");
+  EXPECT_EQ(missing.err, "dizez: cannot read none.tbl: No such file or directory\n");
   EXPECT_EQ(missing.out, "");
 }
 

@@ -36,8 +36,10 @@ std::vector<std::string> ListDirectory(const std::string& path) {
 }
 
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
-                const std::map<std::string, std::string>& environment) {
+                const std::map<std::string, std::string>& environment, const std::string& input) {
   TempDir capture;
+  const std::string inPath = input.empty() ? "/dev/null" : capture.Path("in");
+  if (!input.empty()) WriteFile(inPath, input);
   const std::string outPath = capture.Path("out");
   const std::string errPath = capture.Path("err");
   std::vector<std::string> argv{DIZEZ_TOOL};
@@ -49,7 +51,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
+    const int in = ::open(inPath.c_str(), O_RDONLY);
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||

@@ -23,10 +23,11 @@ struct ToolRun {
   std::string err;
 };
 
-// Runs build/bin/dizez with args in directory cwd, stdin from /dev/null,
-// with the extra environment variables given.
+// Runs build/bin/dizez with args in directory cwd, with the extra
+// environment variables given, stdin reading input (/dev/null when empty).
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
-                const std::map<std::string, std::string>& environment = {});
+                const std::map<std::string, std::string>& environment = {},
+                const std::string& input = "");
 
 // The environment that fixes the clock at the worked examples' time with
 // libfaketime, or an empty map when there is no fixed clock in this build.

@@ -15,6 +15,7 @@ struct RunOptions {
   std::string form;     // "" for none
   std::string answers;  // the --answers list, unparsed
   bool design = false;
+  bool quiet = false;               // no warnings
   std::vector<std::string> script;  // the script, then its arguments
 };
 int RunScript(const RunOptions& options);

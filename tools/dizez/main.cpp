@@ -1,12 +1,21 @@
 // The dizez command line: run, properties, about and table (compile, dump,
-// check). Exit status 0 when all went well, 1 when the command failed (with
-// a one-line error naming the file and line), 2 for a usage error.
+// check). Exit status 0 when all went well, 1 when the command failed, 2 for
+// a usage error; every error is one line (a line each for a table source's
+// errors) that begins with "dizez: ".
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <sstream>
 
+#include "command_line.h"
 #include "commands.h"
 #include "tool_error.h"
+#include "warnings.h"
+
+#ifndef DIZEZ_VERSION
+#define DIZEZ_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -16,61 +25,110 @@ constexpr char kDescription[] =
     "dizez: run applications that use the DIzez error-handling control, look at its\n"
     "design-time properties, and build its message tables.";
 
+// Each line of message, after "dizez: ".
+void PrintError(const std::string& message) {
+  std::istringstream lines(message);
+  std::string line;
+  while (std::getline(lines, line)) std::fprintf(stderr, "dizez: %s\n", line.c_str());
+}
+
 int Usage(const std::string& message) {
-  std::fprintf(stderr, "dizez: %s\n", message.c_str());
+  PrintError(message);
   return kExitUsage;
 }
 
 int Failed(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
+  PrintError(message);
   return kExitFailure;
+}
+
+// A parser's own text, as a last resort: its first letter lowered.
+std::string Plain(const CLI::App* command, std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  const std::string path = CommandPath(command);
+  return path.empty() ? text : path + ": " + text;
 }
 
 int Main(int argc, char** argv) {
   CLI::App app(kDescription, "dizez");
+  auto formatter = std::make_shared<UsageFormatter>();
+  app.formatter(formatter);
   app.require_subcommand(0, 1);
+  bool version = false;
+  app.add_flag("--version", version, "Print the version and exit");
+  formatter->SetUsage(&app, "dizez [--version] [--help] COMMAND [ARG...]");
+  app.footer(
+      "Commands: run, properties, about, table compile, table dump, table check.\n"
+      "'dizez COMMAND --help' describes a command; man dizez has the whole reference.\n");
 
   RunOptions run;
   CLI::App* runCommand = app.add_subcommand("run", "Run a Lua script as the application");
-  runCommand->add_option("--form", run.form, "Place the controls of this form file first");
-  runCommand->add_option("--answers", run.answers,
-                         "Answers of the message boxes, in order: ok, cancel, abort, retry, "
-                         "ignore, yes, no or 1 to 7, comma separated");
-  runCommand->add_flag("--design", run.design, "Run in design mode");
+  runCommand->add_option("--form", run.form, "Place the controls of this form file first")
+      ->type_name("FILE");
+  runCommand
+      ->add_option("--answers", run.answers,
+                   "Answers of the message boxes, in order: ok, cancel, abort, retry, "
+                   "ignore, yes, no or 1 to 7, comma separated")
+      ->type_name("LIST");
+  runCommand->add_flag("--design", run.design,
+                       "Run with the host at design time, as the form designer does: "
+                       "properties have their design-time access and setting ErrorNumber "
+                       "runs no pass");
+  runCommand->add_flag("-q,--quiet", run.quiet, "Write no warnings about lost work");
   runCommand->prefix_command();
+  formatter->SetUsage(runCommand,
+                      "dizez run [--form FILE] [--answers LIST] [--design] [--quiet] "
+                      "SCRIPT [ARG...]");
   runCommand->footer(
-      "Usage: dizez run [--form FILE] [--answers LIST] [--design] SCRIPT [ARG...]\n"
-      "Everything after SCRIPT is the script's own (its arg table).");
+      "SCRIPT is a Lua file, or - to read the script from standard input. Everything after\n"
+      "SCRIPT is the script's own (its arg table).");
 
   PropertiesOptions properties;
   CLI::App* propertiesCommand =
       app.add_subcommand("properties", "List a control's design-time properties");
-  propertiesCommand->add_option("--form", properties.form, "Load the controls of this form file");
-  propertiesCommand->add_option("CONTROL", properties.control,
-                                "The control to list (the form's only one by default)");
+  propertiesCommand->add_option("--form", properties.form, "Load the controls of this form file")
+      ->type_name("FILE");
+  propertiesCommand
+      ->add_option("CONTROL", properties.control,
+                   "The control to list (the form's only one by default)")
+      ->type_name("");
   propertiesCommand
       ->add_option("--set", properties.sets, "Set a design-time property first (repeatable)")
       ->type_name("NAME=VALUE")
       ->allow_extra_args(false);
-  propertiesCommand->add_option("--save", properties.save, "Save the form to this file");
+  propertiesCommand->add_option("--save", properties.save, "Save the form to this file")
+      ->type_name("FILE");
+  formatter->SetUsage(propertiesCommand,
+                      "dizez properties [--form FILE] [CONTROL] [--set NAME=VALUE ...] "
+                      "[--save FILE]");
 
   CLI::App* aboutCommand = app.add_subcommand("about", "Show the control's About box");
+  formatter->SetUsage(aboutCommand, "dizez about");
 
   CLI::App* tableCommand = app.add_subcommand("table", "Message table tools");
   tableCommand->require_subcommand(1);
+  formatter->SetUsage(tableCommand, "dizez table compile|dump|check ...");
   std::string source;
   std::string output;
   std::string table;
   CLI::App* compileCommand =
       tableCommand->add_subcommand("compile", "Compile a table source into a table file");
-  compileCommand->add_option("SOURCE", source, "The table source")->required();
-  compileCommand->add_option("-o,--output", output, "The table file to write")->required();
+  compileCommand->add_option("SOURCE", source, "The table source")->required()->type_name("FILE");
+  compileCommand->add_option("-o,--output", output, "The table file to write")
+      ->required()
+      ->type_name("TABLE");
+  formatter->SetUsage(compileCommand, "dizez table compile SOURCE -o TABLE");
   CLI::App* dumpCommand = tableCommand->add_subcommand("dump", "Print the source of a table file");
-  dumpCommand->add_option("TABLE", table, "The table file")->required();
+  dumpCommand->add_option("TABLE", table, "The table file")->required()->type_name("FILE");
+  formatter->SetUsage(dumpCommand, "dizez table dump TABLE");
   CLI::App* checkCommand =
       tableCommand->add_subcommand("check", "Check a table file for unreachable records");
-  checkCommand->add_option("TABLE", table, "The table file")->required();
+  checkCommand->add_option("TABLE", table, "The table file")->required()->type_name("FILE");
+  formatter->SetUsage(checkCommand, "dizez table check TABLE");
 
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string problem = CheckCommandLine(app, args);
+  if (!problem.empty()) return Usage(problem);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -80,7 +138,18 @@ int Main(int argc, char** argv) {
     std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
     return kExitOk;
   } catch (const CLI::ParseError& error) {
-    return Usage(error.what());
+    // What the check above does not foresee, in the parser's words.
+    CLI::App* command = &app;
+    for (CLI::App* sub = command; sub != nullptr;) {
+      command = sub;
+      const auto parsed = sub->get_subcommands();
+      sub = parsed.empty() ? nullptr : parsed.front();
+    }
+    return Usage(Plain(command, error.what()));
+  }
+  if (version) {
+    std::printf("dizez %s\n", DIZEZ_VERSION);
+    return kExitOk;
   }
 
   try {
@@ -98,13 +167,15 @@ int Main(int argc, char** argv) {
     if (*checkCommand) return CheckTableFile(table);
   } catch (const UsageError& error) {
     return Usage(error.what());
+  } catch (const Interrupted&) {
+    PrintError("interrupted");
+    return kExitInterrupted;
   } catch (const Failure& error) {
     return Failed(error.what());
   } catch (const std::exception& error) {
-    return Failed(std::string("dizez: ") + error.what());
+    return Failed(error.what());
   }
-  std::fputs(app.help().c_str(), stderr);
-  return kExitUsage;
+  return Usage("a command is required: run, properties, about or table");
 }
 
 }  // namespace
@@ -113,6 +184,6 @@ int main(int argc, char** argv) {
   try {
     return Main(argc, argv);
   } catch (const std::exception& error) {
-    return Failed(std::string("dizez: ") + error.what());
+    return Failed(error.what());
   }
 }

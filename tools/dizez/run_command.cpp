@@ -1,8 +1,10 @@
 // `dizez run`: one host task running a Lua script as the application, with
 // one form (loaded from a form file when given) and the message boxes
 // answered from --answers, then on the terminal, else not shown.
+#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -11,6 +13,7 @@
 #include "form_host.h"
 #include "script_host.h"
 #include "tool_error.h"
+#include "warnings.h"
 
 namespace dizez::tool {
 namespace {
@@ -19,12 +22,47 @@ bool Interactive() {
   return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
 }
 
-// The running application's module file name: the script's absolute path.
+// The running application's module file name: the script's absolute path
+// ("-" for a script read from standard input).
 std::string ApplicationPath(const std::string& script) {
+  if (script == "-") return script;
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(script, error);
   return error ? script : absolute.lexically_normal().string();
 }
+
+// An interrupt (Ctrl-C) stops the script at its next instruction; a box
+// waiting for an answer on the terminal answers as one not shown. The host
+// then shuts down in order and the run ends with "interrupted".
+volatile std::sig_atomic_t interrupted = 0;
+ScriptHost* runningScript = nullptr;
+
+void OnInterrupt(int) {
+  interrupted = 1;
+  if (runningScript != nullptr) runningScript->Interrupt();
+}
+
+// Catches SIGINT while it lives (without restarting reads, so that a box's
+// read returns); puts the former handling back.
+class InterruptCatcher {
+ public:
+  explicit InterruptCatcher(ScriptHost& script) {
+    runningScript = &script;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, &former_);
+  }
+  ~InterruptCatcher() {
+    ::sigaction(SIGINT, &former_, nullptr);
+    runningScript = nullptr;
+  }
+  InterruptCatcher(const InterruptCatcher&) = delete;
+  InterruptCatcher& operator=(const InterruptCatcher&) = delete;
+
+ private:
+  struct sigaction former_ {};
+};
 
 }  // namespace
 
@@ -39,6 +77,8 @@ int RunScript(const RunOptions& options) {
   face.fallBackToTerminal = Interactive();
   face.trace = Interactive() ? nullptr : stderr;  // so that a run can be followed
 
+  SetQuiet(options.quiet);
+  WarnForTheHost();
   const std::shared_ptr<Library> library = LoadControlLibrary();
   HostOptions hostOptions;
   hostOptions.mode = options.design ? Mode::Design : Mode::Run;
@@ -54,12 +94,15 @@ int RunScript(const RunOptions& options) {
   if (!options.form.empty()) LoadFormFile(form, options.form);
 
   ScriptOutcome outcome;
+  interrupted = 0;
   {
     ScriptHost lua(form, script, args);
+    InterruptCatcher catcher(lua);
     outcome = lua.Run();
   }
   std::fflush(stdout);
   SetUserInterface(FaceOptions{});
+  if (outcome.interrupted || interrupted != 0) throw Interrupted();
   if (!outcome.message.empty()) throw Failure(outcome.message);
   return outcome.exitCode;
 }

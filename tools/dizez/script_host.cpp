@@ -37,6 +37,16 @@ int ExitFunction(lua_State* lua) {
   return RaiseExit(lua);
 }
 
+// The hook that an interrupt sets: stops the script where it is.
+void InterruptHook(lua_State* lua, lua_Debug*) {
+  lua_sethook(lua, nullptr, 0, 0);
+  ScriptState& state = StateOf(lua);
+  state.interrupted = true;
+  state.exitRequested = true;
+  state.exitCode = 130;
+  RaiseExit(lua);
+}
+
 // Runs under lua_pcall: sets up the globals, then loads and runs the script.
 int Main(lua_State* lua) {
   ScriptState& state = StateOf(lua);
@@ -69,7 +79,8 @@ int Main(lua_State* lua) {
   });
   if (!bound) return RaiseFailure(lua, state);
 
-  if (luaL_loadfile(lua, state.scriptName.c_str()) != LUA_OK) return lua_error(lua);
+  const char* file = state.scriptName == "-" ? nullptr : state.scriptName.c_str();  // stdin
+  if (luaL_loadfile(lua, file) != LUA_OK) return lua_error(lua);
   luaL_checkstack(lua, count, "too many arguments for the script");
   for (int i = 0; i < count; ++i) lua_pushstring(lua, state.args[static_cast<size_t>(i)].c_str());
   lua_call(lua, count, 0);
@@ -125,11 +136,19 @@ ScriptHost::~ScriptHost() {
   lua_close(state_->lua);
 }
 
+void ScriptHost::Interrupt() {
+  // As the lua program does: a hook that runs at the next instruction.
+  lua_sethook(state_->lua, InterruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE | LUA_MASKCOUNT,
+              1);
+}
+
 ScriptOutcome ScriptHost::Run() {
   lua_State* lua = state_->lua;
   lua_pushcfunction(lua, Main);
   const int status = lua_pcall(lua, 0, 0, 0);
   ScriptOutcome outcome;
+  outcome.interrupted = state_->interrupted;
+  if (!state_->interrupted) WarnUnusedHandlers(*state_);
   if (status != LUA_OK) {
     if (state_->exitRequested) {
       outcome.exitCode = state_->exitCode;

@@ -41,6 +41,8 @@ struct ScriptState {
   // Set by os.exit: the script stops with this code.
   bool exitRequested = false;
   int exitCode = 0;
+  // Set by an interrupt (SIGINT): the script stops as by os.exit(130).
+  bool interrupted = false;
 };
 
 ScriptState& StateOf(lua_State* lua);
@@ -85,6 +87,10 @@ int AddControlFunction(lua_State* lua);
 // Values (script_controls.cpp).
 Value ValueFromLua(lua_State* lua, int index, const std::string& what);
 void PushValue(lua_State* lua, const Value& value);
+
+// Warns of global functions named <control>_<name> where the control has
+// no such event: the host never calls them (script_warnings.cpp).
+void WarnUnusedHandlers(ScriptState& state);
 
 // Events (script_events.cpp).
 void RegisterEventArgsType(lua_State* lua);

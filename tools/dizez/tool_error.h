@@ -10,6 +10,8 @@ namespace dizez::tool {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+// The run was interrupted (SIGINT), as a shell reports it.
+constexpr int kExitInterrupted = 130;
 
 // A command failed; what() is the whole line to show ("orders.msg:3: ...").
 class Failure : public std::runtime_error {
@@ -21,6 +23,12 @@ class Failure : public std::runtime_error {
 class UsageError : public std::runtime_error {
  public:
   explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The user interrupted the run; the host has shut down in order.
+class Interrupted : public std::runtime_error {
+ public:
+  Interrupted() : std::runtime_error("interrupted") {}
 };
 
 // "file:line: message", the form of every error found in a file.

@@ -1,0 +1,114 @@
+// Warnings on standard error for work that is lost: each names what was
+// lost and why, never changes the exit status or what the control did, and
+// --quiet silences them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tool_support.h"
+
+namespace {
+
+using namespace dizez_tool_test;
+
+class Warnings : public ::testing::Test {
+ protected:
+  ToolRun Run(const std::string& script, const std::vector<std::string>& options = {}) {
+    WriteFile(dir_.Path("app.lua"), script);
+    std::vector<std::string> command{"run"};
+    command.insert(command.end(), options.begin(), options.end());
+    command.push_back("app.lua");
+    return RunTool(command, dir_.Root());
+  }
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
+
+  TempDir dir_;
+};
+
+// The lines of err that are warnings.
+std::vector<std::string> WarningLines(const std::string& err) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < err.size()) {
+    const size_t end = err.find('\n', start);
+    const std::string line = err.substr(start, end - start);
+    if (line.rfind("dizez: warning: ", 0) == 0) lines.push_back(line.substr(16));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST_F(Warnings, HandlersThatAreNeverCalledAreNamedWithTheNearestEvent) {
+  struct Case {
+    const char* what;
+    const char* functions;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases = {
+      {"a misspelt event",
+       "function Err_ErrorTrp(e) end",
+       {"Err_ErrorTrp is never called: no control event has that name (did you mean "
+        "Err_ErrorTrap?)"}},
+      {"the control's name in another case",
+       "function err_ErrorLogSet() end",
+       {"err_ErrorLogSet is never called: no control event has that name (did you mean "
+        "Err_ErrorLogSet?)"}},
+      {"nothing near",
+       "function Err_Click() end",
+       {"Err_Click is never called: no control event has that name"}},
+      {"two, in name order",
+       "function Err_Trap() end function Err_ErrorLogst() end",
+       {"Err_ErrorLogst is never called: no control event has that name (did you mean "
+        "Err_ErrorLogSet?)",
+        "Err_Trap is never called: no control event has that name"}},
+      {"handlers by their names",
+       "function Err_ErrorTrap(e) end function Err_ErrorLogSet() end",
+       {}},
+      {"a function of no control", "function Other_ErrorTrp() end function helper() end", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolRun run =
+        Run(std::string("AddControl('DIzez', 'Err')\n") + c.functions + "\nErr.ErrorNumber = 5\n",
+            {"--answers", "ok"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(WarningLines(run.err), c.warnings) << run.err;
+  }
+}
+
+TEST_F(Warnings, ANestedPassRefusedAtTheBoundIsNamed) {
+  const ToolRun run = Run(R"(
+local c = AddControl("DIzez")
+local depth = 0
+function DIzez1_ErrorLogSet()
+  depth = depth + 1
+  c.ErrorNumber = 100 + depth
+end
+c.ErrorNumber = 100
+print(c.ErrorResult)
+)",
+                          {"--answers", "ok"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(WarningLines(run.err),
+            std::vector<std::string>{"a nested pass for error 116 was refused: 16 passes were "
+                                     "already running (ErrorResult -2); its entry is not logged"});
+}
+
+TEST_F(Warnings, QuietSilencesThemAndNothingElseChanges) {
+  const std::string script =
+      "AddControl('DIzez', 'Err')\nfunction Err_ErrorTrp() end\nErr.ErrorLevelOVD = 5\n"
+      "Err.ErrorNumber = 5\nprint(Err.ErrorResult)\nerror('stop')\n";
+  const ToolRun loud = Run(script, {"--answers", "ok"});
+  const ToolRun quiet = Run(script, {"--quiet", "--answers", "ok"});
+  EXPECT_EQ(WarningLines(loud.err).size(), 1u) << loud.err;
+  EXPECT_TRUE(WarningLines(quiet.err).empty()) << quiet.err;
+  EXPECT_EQ(quiet.exitCode, loud.exitCode);
+  EXPECT_EQ(quiet.exitCode, 1);
+  EXPECT_EQ(quiet.out, loud.out);
+  EXPECT_EQ(quiet.out, "11\n");
+  EXPECT_NE(quiet.err.find("dizez: app.lua:6: stop\n"), std::string::npos) << quiet.err;
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// Usage lines and the plain-words check of a command line.
+#include "command_line.h"
+
+#include <set>
+
+#include "nearest.h"
+
+namespace dizez::tool {
+namespace {
+
+bool IsHelp(const std::string& name) {
+  return name == "-h" || name == "--help";
+}
+
+bool IsOptionWord(const std::string& arg) {
+  return arg.size() > 1 && arg[0] == '-';
+}
+
+// The option of command that name ("--form", "-o") is, or null.
+const CLI::Option* FindOption(CLI::App& command, const std::string& name) {
+  for (const CLI::Option* option : command.get_options()) {
+    if (option->get_positional() && !option->nonpositional()) continue;
+    for (const std::string& lname : option->get_lnames()) {
+      if (name == "--" + lname) return option;
+    }
+    for (const std::string& sname : option->get_snames()) {
+      if (name == "-" + sname) return option;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<std::string> OptionNames(CLI::App& command) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : command.get_options()) {
+    for (const std::string& lname : option->get_lnames()) names.push_back("--" + lname);
+  }
+  return names;
+}
+
+std::vector<std::string> CommandNames(CLI::App& command) {
+  std::vector<std::string> names;
+  for (const CLI::App* sub : command.get_subcommands([](CLI::App*) { return true; })) {
+    names.push_back(sub->get_name());
+  }
+  return names;
+}
+
+std::vector<const CLI::Option*> Positionals(CLI::App& command) {
+  std::vector<const CLI::Option*> positionals;
+  for (const CLI::Option* option : command.get_options()) {
+    if (option->get_positional() && !option->nonpositional()) positionals.push_back(option);
+  }
+  return positionals;
+}
+
+std::string Joined(const std::vector<std::string>& words, const char* last = " or ") {
+  std::string out;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += i + 1 == words.size() ? last : ", ";
+    out += words[i];
+  }
+  return out;
+}
+
+std::string Prefix(const CLI::App* command) {
+  const std::string path = CommandPath(command);
+  return path.empty() ? "" : path + ": ";
+}
+
+std::string OptionName(const CLI::Option* option) {
+  if (!option->get_lnames().empty()) return "--" + option->get_lnames().front();
+  return "-" + option->get_snames().front();
+}
+
+std::string Metavariable(const CLI::Option* option) {
+  const std::string type = option->get_type_name();
+  return type.empty() ? "VALUE" : type;
+}
+
+}  // namespace
+
+std::string UsageFormatter::make_usage(const CLI::App* app, std::string name) const {
+  const auto found = usages_.find(app);
+  if (found == usages_.end()) return CLI::Formatter::make_usage(app, std::move(name));
+  return "Usage: " + found->second + "\n";
+}
+
+std::string CommandPath(const CLI::App* command) {
+  std::string path;
+  for (const CLI::App* at = command; at != nullptr && at->get_parent() != nullptr;
+       at = at->get_parent()) {
+    path = path.empty() ? at->get_name() : at->get_name() + " " + path;
+  }
+  return path;
+}
+
+std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args) {
+  CLI::App* command = &app;
+  size_t positionals = 0;
+  std::set<const CLI::Option*> given;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (command->get_prefix_command() && positionals > 0) break;
+    if (arg == "--") break;
+    if (IsOptionWord(arg)) {
+      const bool longForm = arg.compare(0, 2, "--") == 0;
+      const size_t equals = arg.find('=');
+      // -oFILE: a short option with its value attached.
+      const std::string name = longForm ? arg.substr(0, equals) : arg.substr(0, 2);
+      const bool attached = longForm ? equals != std::string::npos : arg.size() > 2;
+      if (IsHelp(name)) return "";
+      const CLI::Option* option = FindOption(*command, name);
+      if (option == nullptr) {
+        std::string message = Prefix(command) + "unknown option " + name;
+        const std::string meant = DidYouMean(name, OptionNames(*command));
+        if (!meant.empty()) return message + meant;
+        // An option of a command that was not given: say where it belongs.
+        for (CLI::App* sub : command->get_subcommands([](CLI::App*) { return true; })) {
+          if (FindOption(*sub, name) != nullptr) {
+            return message + " (it is an option of " + CommandPath(sub) + ")";
+          }
+        }
+        return message;
+      }
+      given.insert(option);
+      const bool takesValue = option->get_items_expected_max() != 0;
+      if (!takesValue && attached) {
+        return Prefix(command) + name + " takes no value";
+      }
+      if (takesValue && !attached) {
+        if (i + 1 >= args.size()) {
+          return Prefix(command) + name + " needs a " + Metavariable(option);
+        }
+        ++i;
+      }
+      continue;
+    }
+    const std::vector<std::string> commands = CommandNames(*command);
+    if (!commands.empty() && positionals == 0) {
+      CLI::App* sub = nullptr;
+      for (CLI::App* candidate : command->get_subcommands([](CLI::App*) { return true; })) {
+        if (candidate->get_name() == arg) sub = candidate;
+      }
+      if (sub != nullptr) {
+        command = sub;
+        given.clear();
+        continue;
+      }
+      if (Positionals(*command).empty()) {
+        return Prefix(command) + "unknown command " + arg + DidYouMean(arg, commands) +
+               "; the commands are " + Joined(commands, " and ");
+      }
+    }
+    ++positionals;
+    if (!command->get_prefix_command() && positionals > Positionals(*command).size()) {
+      return Prefix(command) + "unexpected argument " + arg;
+    }
+  }
+  if (command->get_require_subcommand_min() > 0) {
+    return Prefix(command) + "a command is required: " + Joined(CommandNames(*command));
+  }
+  const std::vector<const CLI::Option*> wanted = Positionals(*command);
+  for (size_t k = positionals; k < wanted.size(); ++k) {
+    if (wanted[k]->get_required()) {
+      return Prefix(command) + "a " + wanted[k]->get_name() + " is required";
+    }
+  }
+  for (const CLI::Option* option : command->get_options()) {
+    if (option->nonpositional() && option->get_required() && given.count(option) == 0) {
+      return Prefix(command) + OptionName(option) + " " + Metavariable(option) + " is required";
+    }
+  }
+  return "";
+}
+
+}  // namespace dizez::tool
