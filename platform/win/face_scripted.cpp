@@ -34,15 +34,23 @@ std::string Indented(const std::string& text, size_t column) {
   return out;
 }
 
+// The box and its answer, written to the trace at once (one write on an
+// unbuffered stream such as standard error).
 void TraceBox(FILE* trace, const MessageBoxRequest& request, int answer, const char* source) {
   constexpr const char* kTextLabel = "  text: ";
-  const int def = DefaultButtonOf(request.style);
-  std::fprintf(trace, "message box \"%s\"\n  icon: %s\n%s%s\n  buttons: %s (default %s)\n",
-               request.caption.c_str(), IconName(request.style), kTextLabel,
-               Indented(request.text, std::char_traits<char>::length(kTextLabel)).c_str(),
-               detail::ButtonList(request.style).c_str(), ButtonName(def));
   const char* name = ButtonName(answer);
-  std::fprintf(trace, "  answer: %s%s\n", *name ? name : "0 (none)", source);
+  std::string entry = "message box \"" + request.caption + "\"\n  icon: ";
+  entry += IconName(request.style);
+  entry += '\n';
+  entry += kTextLabel;
+  entry += Indented(request.text, std::char_traits<char>::length(kTextLabel));
+  entry += "\n  buttons: " + detail::ButtonList(request.style) + " (default ";
+  entry += ButtonName(DefaultButtonOf(request.style));
+  entry += ")\n  answer: ";
+  entry += *name ? name : "0 (none)";
+  entry += source;
+  entry += '\n';
+  std::fwrite(entry.data(), 1, entry.size(), trace);
   std::fflush(trace);
 }
 
