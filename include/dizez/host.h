@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -29,7 +30,13 @@ enum class ErrorKind {
   HandlerFailed,    // an event handler failed; reported after the set
   HostFault,        // the control misused the host (a bad handle, ...)
   CreateFailed,     // the host could not make a window for a form or control
+  LimitReached,     // every host string is in use: a string could not be made
 };
+
+// How a name, or any other text the application gave, is quoted in the
+// message of an Error: whole up to 64 bytes, else its first 60 bytes, "..."
+// and its length in bytes.
+std::string Shortened(std::string_view text);
 
 class Error : public std::runtime_error {
  public:

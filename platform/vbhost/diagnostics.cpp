@@ -68,9 +68,31 @@ bool NameEqual::operator()(const std::string& a, const std::string& b) const {
   return true;
 }
 
+int DefaultNameNumber(const std::string& name, const std::string& base) {
+  constexpr size_t kMostDigits = 9;  // any number of controls fits
+  if (name.size() <= base.size() || name.size() - base.size() > kMostDigits) return 0;
+  for (size_t i = 0; i < base.size(); ++i) {
+    if (Folded(name[i]) != Folded(base[i])) return 0;
+  }
+  if (name[base.size()] == '0') return 0;
+  int number = 0;
+  for (size_t i = base.size(); i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    number = number * 10 + (name[i] - '0');
+  }
+  return number;
+}
+
 }  // namespace dizez::vbhost
 
 namespace dizez {
+
+std::string Shortened(std::string_view text) {
+  constexpr size_t kWhole = 64;  // shown whole up to this
+  constexpr size_t kShown = 60;  // else this much of it, then its length
+  if (text.size() <= kWhole) return std::string(text);
+  return std::string(text.substr(0, kShown)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
 
 size_t Host::Faults() {
   return vbhost::TheCounters().faults;

@@ -1,6 +1,8 @@
 // Forms: the window that owns a task's controls, placing a control by class
 // name (creation, and at run time the load of its saved properties), removing
 // it, the after-load message, and the property path of saved forms.
+#include <algorithm>
+
 #include "vbhost/internal.h"
 
 namespace dizez::vbhost {
@@ -25,24 +27,56 @@ FormImpl::FormImpl(vbhost::Task& task, std::string name) : task_(task), name_(st
 }
 
 FormImpl::~FormImpl() {
-  while (!controls_.empty()) controls_.pop_back();
+  while (!controls_.empty()) {
+    byName_.erase(controls_.back()->Name());
+    controls_.pop_back();
+  }
   if (win::IsWindow(window_)) win::DestroyWindow(window_);
   ReleaseWindowClasses();
 }
 
 ControlImpl* FormImpl::FindImpl(const std::string& name) const {
-  const std::string key = NameKey(name);
-  for (const auto& control : controls_) {
-    if (NameKey(control->Name()) == key) return control.get();
-  }
-  return nullptr;
+  const auto found = byName_.find(name);
+  return found != byName_.end() ? found->second : nullptr;
 }
 
-std::string FormImpl::FreeName(const std::string& base) const {
-  for (int number = 1;; ++number) {
-    std::string name = base + std::to_string(number);
+// The next free number after the default name, from the first number not
+// known to be taken; each placement thus tries a number or two, however
+// many controls the form holds.
+std::string FormImpl::FreeName(const std::string& base) {
+  int& first = firstFree_.try_emplace(base, 1).first->second;
+  for (;; ++first) {
+    std::string name = base + std::to_string(first);
     if (FindImpl(name) == nullptr) return name;
   }
+}
+
+void FormImpl::NameLeft(const std::string& name) {
+  for (auto& [base, first] : firstFree_) {
+    const int number = DefaultNameNumber(name, base);
+    if (number > 0 && number < first) first = number;
+  }
+}
+
+void FormImpl::Place(std::unique_ptr<ControlImpl> control) {
+  byName_.emplace(control->Name(), control.get());
+  controls_.push_back(std::move(control));
+}
+
+std::unique_ptr<ControlImpl> FormImpl::Take(ControlImpl* control) {
+  const auto it = std::find_if(controls_.begin(), controls_.end(),
+                               [control](const auto& own) { return own.get() == control; });
+  std::unique_ptr<ControlImpl> taken = std::move(*it);
+  controls_.erase(it);
+  byName_.erase(taken->Name());
+  NameLeft(taken->Name());
+  return taken;
+}
+
+void FormImpl::Renamed(ControlImpl& control, const std::string& from) {
+  byName_.erase(from);
+  byName_.emplace(control.Name(), &control);
+  NameLeft(from);
 }
 
 Control& FormImpl::AddControl(const std::string& className, const std::string& name) {
@@ -50,36 +84,43 @@ Control& FormImpl::AddControl(const std::string& className, const std::string& n
     const auto model = task_.models.find(NameKey(className));
     if (model == task_.models.end()) {
       throw Error(ErrorKind::UnknownClass,
-                  name_ + ": no control class " + className + " is registered");
+                  name_ + ": no control class " + Shortened(className) + " is registered");
     }
     const std::string chosen = name.empty() ? FreeName(model->second->defaultName) : name;
     if (FindImpl(chosen) != nullptr) {
-      throw Error(ErrorKind::NameInUse, name_ + " already has a control named " + chosen);
+      throw Error(ErrorKind::NameInUse,
+                  name_ + " already has a control named " + Shortened(chosen));
     }
     auto control = std::make_unique<ControlImpl>(*this, model->second, chosen);
     control->CreateWindowFor(window_);
     ControlImpl& placed = *control;
-    controls_.push_back(std::move(control));
+    Place(std::move(control));
+    const size_t refused = RefusedStrings();
     placed.Send(VBM_CREATED, 0, 0);
     if (task_.options.mode == Mode::Run) {
       placed.LoadDefaults();
       if ((placed.Model().model->flags & MODEL_fLoadMsg) != 0) placed.Send(VBM_LOADED, 0, 0);
+    }
+    // A control whose strings could not all be made would hold empty texts
+    // where its creation gave others: it is not placed.
+    if (StringsRefusedSince(refused)) {
+      const std::string what = Shortened(placed.Name());
+      RemoveControl(placed.Name());
+      throw Error(ErrorKind::LimitReached,
+                  name_ + ": " + what + " cannot be placed: " + StringLimitReason());
     }
     return &placed;
   });
 }
 
 void FormImpl::RemoveControl(const std::string& name) {
-  for (auto it = controls_.begin(); it != controls_.end(); ++it) {
-    if (NameKey((*it)->Name()) != NameKey(name)) continue;
-    std::unique_ptr<ControlImpl> control = std::move(*it);
-    controls_.erase(it);
-    if (ControlIsRunning(control.get())) {
-      // Its procedure is still on the stack: it goes when that returns.
-      control->removed = true;
-      Bury(std::move(control));
-    }
-    return;
+  ControlImpl* found = FindImpl(name);
+  if (found == nullptr) return;
+  std::unique_ptr<ControlImpl> control = Take(found);
+  if (ControlIsRunning(control.get())) {
+    // Its procedure is still on the stack: it goes when that returns.
+    control->removed = true;
+    Bury(std::move(control));
   }
 }
 

@@ -32,11 +32,21 @@ struct NameEqual {
 };
 // Positions in a list by name, ignoring case; the first of equal names.
 using NameIndex = std::unordered_map<std::string, size_t, NameHash, NameEqual>;
+// The number n when name is base followed by n in decimal (base's letters in
+// any case, n from 1, no leading zero), the way a default name is made; else 0.
+int DefaultNameNumber(const std::string& name, const std::string& base);
 
 // ---------------------------------------------------------------------------
 // String tables (strings.cpp). A released handle is never taken for a live
 // one; a bad handle is a fault (counted, with a safe result).
 HSZ NewHsz(const char* text);
+// Creations refused so far because every handle was in use.
+size_t RefusedStrings();
+// True when a creation was refused since RefusedStrings() gave before and no
+// Error has reported it yet; it then counts as reported.
+bool StringsRefusedSince(size_t before);
+// What an Error says when a string could not be created: the host's limit.
+std::string StringLimitReason();
 // The text of a host string, or null (a fault is recorded) for a bad handle.
 const std::string* FindHsz(HSZ string, const char* caller);
 // The same without recording a fault: null for a bad handle.
@@ -113,6 +123,8 @@ struct Host::Impl {
   // Application calls in progress, and the first handler failure among them.
   int applicationDepth = 0;
   std::optional<std::string> handlerFailure;
+  // RefusedStrings() when the outermost call began.
+  size_t refusedAtStart = 0;
 
   const vbhost::ModelInfo* FindModel(const std::string& className) const;
 };
@@ -317,14 +329,24 @@ class FormImpl : public Form {
   vbhost::Task& OwnerTask() const { return task_; }
   HWND Window() const { return window_; }
   ControlImpl* FindImpl(const std::string& name) const;
+  // Keeps the look-up by name in step when a control takes a new name.
+  void Renamed(ControlImpl& control, const std::string& from);
 
  private:
-  std::string FreeName(const std::string& base) const;
+  std::string FreeName(const std::string& base);
+  // A name that no control holds any more: its number becomes free again.
+  void NameLeft(const std::string& name);
+  void Place(std::unique_ptr<ControlImpl> control);
+  std::unique_ptr<ControlImpl> Take(ControlImpl* control);
 
   vbhost::Task& task_;
   std::string name_;
   HWND window_ = 0;
-  std::vector<std::unique_ptr<ControlImpl>> controls_;
+  std::vector<std::unique_ptr<ControlImpl>> controls_;  // in the order placed
+  std::unordered_map<std::string, ControlImpl*, NameHash, NameEqual> byName_;
+  // By default name: every number below this one names a control, so the
+  // search for the next free number starts here.
+  std::unordered_map<std::string, int, NameHash, NameEqual> firstFree_;
 };
 
 }  // namespace dizez::vbhost

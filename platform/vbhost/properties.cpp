@@ -3,6 +3,7 @@
 // set (by message or by the default store) and the read from the record or
 // the host's own storage of the standard properties.
 #include <limits>
+#include <utility>
 
 #include "vbhost/internal.h"
 
@@ -26,12 +27,15 @@ const char* KindOf(const Value& value) {
 
 const PropertySlot& ControlImpl::SlotOf(const std::string& name) const {
   const PropertySlot* slot = model_->FindProperty(name);
-  if (slot == nullptr) throw Error(ErrorKind::UnknownProperty, name_ + " has no property " + name);
+  if (slot == nullptr) {
+    throw Error(ErrorKind::UnknownProperty,
+                Shortened(name_) + " has no property " + Shortened(name));
+  }
   return *slot;
 }
 
 std::string ControlImpl::Qualified(const PropertySlot& slot) const {
-  return name_ + "." + slot.info.name;
+  return Shortened(name_) + "." + slot.info.name;
 }
 
 void ControlImpl::CheckAccess(const PropertySlot& slot, bool set) const {
@@ -110,10 +114,15 @@ void ControlImpl::SetProperty(const PropertySlot& slot, const Value& value, bool
   if (slot.standard == PROP_STD_NAME) {
     const ControlImpl* other = form_.FindImpl(text);
     if (other != nullptr && other != this) {
-      throw Error(ErrorKind::NameInUse, form_.Name() + " already has a control named " + text);
+      throw Error(ErrorKind::NameInUse,
+                  Shortened(form_.Name()) + " already has a control named " + Shortened(text));
     }
   }
+  const size_t refused = RefusedStrings();
   Deliver(slot, lParam);
+  if (StringsRefusedSince(refused)) {
+    throw Error(ErrorKind::LimitReached, Qualified(slot) + ": " + StringLimitReason());
+  }
 }
 
 // A control placed at run time is loaded as a form load would load it: each
@@ -151,9 +160,11 @@ void ControlImpl::StoreDefault(const PropertySlot& slot, LPARAM lParam) {
       const std::string name = text != nullptr ? text : "";
       const ControlImpl* other = form_.FindImpl(name);
       if (name.empty() || (other != nullptr && other != this)) {
-        RecordFault("VBDefControlProc: " + name_ + " cannot be renamed to \"" + name + "\"");
+        RecordFault("VBDefControlProc: " + Shortened(name_) + " cannot be renamed to \"" +
+                    Shortened(name) + "\"");
       } else {
-        name_ = name;
+        const std::string from = std::exchange(name_, name);
+        form_.Renamed(*this, from);
       }
       return;
     }

@@ -3,8 +3,11 @@
 // table of slots; a handle is its slot's index with the slot's generation
 // above it, so a released handle, or a handle of the other kind, is always
 // recognised and reported as a fault. A slot whose generations run out is
-// retired; retired slots come back, their generations new, only once every
-// slot has been used, that is after some 2^32 handles.
+// retired; retired slots come back, their generations new, once a chunk of
+// them has gathered or every slot is in use. The table thus grows no further
+// than the most strings ever alive at once and one chunk, however many
+// handles are made, and a released handle is recognised as such until its
+// slot has been used again some 32,767 times.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -48,6 +51,8 @@ struct Tables {
   std::vector<uint32_t> retired;                // slots whose generations ran out
   size_t liveStrings = 0;
   size_t liveLanguageStrings = 0;
+  size_t refused = 0;          // creations refused because every slot was in use
+  size_t refusedReported = 0;  // refused, as far as an Error has reported it
 
   Slot& At(uint32_t index) { return chunks[index >> kChunkBits][index & kChunkMask]; }
   const Slot& At(uint32_t index) const { return chunks[index >> kChunkBits][index & kChunkMask]; }
@@ -101,8 +106,21 @@ Slot* LiveSlot(Tables& tables, uint32_t handle, Kind kind) {
   return &slot;
 }
 
+// Retired slots come back free, their generations starting again.
+void BringBackRetired(Tables& tables) {
+  for (const uint32_t back : tables.retired) {
+    Unpoison(tables.At(back).text);
+    tables.At(back) = Slot();
+    tables.free.push_back(back);
+  }
+  tables.retired.clear();
+}
+
 // A handle for text in a free slot, or 0 when every slot is in use.
 uint32_t Allocate(Tables& tables, Kind kind, const char* text, size_t length) {
+  if (tables.free.empty() && (tables.retired.size() >= kChunkSize || tables.used == kSlotCount)) {
+    BringBackRetired(tables);
+  }
   uint32_t index;
   if (!tables.free.empty()) {
     index = tables.free.back();
@@ -110,14 +128,6 @@ uint32_t Allocate(Tables& tables, Kind kind, const char* text, size_t length) {
   } else if (tables.used < kSlotCount) {
     index = tables.used++;
     if ((index & kChunkMask) == 0) tables.chunks.push_back(std::make_unique<Slot[]>(kChunkSize));
-  } else if (!tables.retired.empty()) {
-    for (const uint32_t back : tables.retired) {
-      Unpoison(tables.At(back).text);
-      tables.At(back) = Slot();
-      tables.free.push_back(back);
-    }
-    tables.retired.clear();
-    return Allocate(tables, kind, text, length);
   } else {
     return 0;
   }
@@ -178,14 +188,35 @@ void Misuse(const char* caller, uint32_t handle, Kind kind) {
   RecordFault(std::string(caller) + ": " + why);
 }
 
-// A handle of the kind for text; when the table is full, a fault and 0.
+// A handle of the kind for text; when the table is full, a fault, a refusal
+// counted and 0.
 uint32_t Create(Kind kind, const char* text, size_t length, const char* caller) {
-  const uint32_t handle = Allocate(TheTables(), kind, text, length);
-  if (handle == 0) RecordFault(std::string(caller) + ": no free string handle is left");
+  Tables& tables = TheTables();
+  const uint32_t handle = Allocate(tables, kind, text, length);
+  if (handle == 0) {
+    ++tables.refused;
+    RecordFault(std::string(caller) + ": no free string handle is left");
+  }
   return handle;
 }
 
 }  // namespace
+
+size_t RefusedStrings() {
+  return TheTables().refused;
+}
+
+bool StringsRefusedSince(size_t before) {
+  Tables& tables = TheTables();
+  if (tables.refused <= before || tables.refused <= tables.refusedReported) return false;
+  tables.refusedReported = tables.refused;
+  return true;
+}
+
+std::string StringLimitReason() {
+  return "a host string could not be made: all " + std::to_string(kSlotCount) +
+         " host strings are in use (the host's limit)";
+}
 
 HSZ NewHsz(const char* text) {
   return Create(Kind::String, text, std::strlen(text), "VBCreateHsz");

@@ -93,11 +93,21 @@ bool ControlIsRunning(const ControlImpl* control) {
 
 void BeginApplicationCall(Task& task) {
   // Each call of the application gives each of its warnings once.
-  if (task.applicationDepth++ == 0) win::diag::NewWarningScope();
+  if (task.applicationDepth++ == 0) {
+    win::diag::NewWarningScope();
+    task.refusedAtStart = RefusedStrings();
+  }
 }
 
+// A string refused during the call and not reported by a property set or
+// placement (which name what they were doing) fails the outermost call.
 void EndApplicationCall(Task& task, bool unwinding) {
-  if (--task.applicationDepth > 0 || !task.handlerFailure) return;
+  if (--task.applicationDepth > 0) return;
+  const bool refused = StringsRefusedSince(task.refusedAtStart);
+  if (!task.handlerFailure) {
+    if (refused && !unwinding) throw Error(ErrorKind::LimitReached, StringLimitReason());
+    return;
+  }
   const std::string what = std::move(*task.handlerFailure);
   task.handlerFailure.reset();
   // An error already on its way out wins over the handler's.

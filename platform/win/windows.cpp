@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct WindowManager {
   std::vector<WindowClass> classes;
   ATOM nextAtom = kFirstAtom;
   std::map<HWND, Window> windows;
+  std::set<std::pair<HWND, HWND>> children;  // (parent, child) of every child window
   HWND lastIssued = kNoWindow;
   std::deque<MSG> queue;
 };
@@ -84,7 +86,9 @@ HWND FreeHandle() {
 
 HWND AddWindow(Window window) {
   const HWND handle = FreeHandle();
-  if (handle != kNoWindow) Manager().windows.emplace(handle, std::move(window));
+  if (handle == kNoWindow) return handle;
+  if (window.parent != kNoWindow) Manager().children.emplace(window.parent, handle);
+  Manager().windows.emplace(handle, std::move(window));
   return handle;
 }
 
@@ -207,12 +211,15 @@ BOOL DestroyWindow(HWND window) {
   target->destroying = true;
   SendMessage(window, WM_DESTROY, 0, 0);
   std::vector<HWND> children;
-  for (const auto& [handle, child] : manager.windows) {
-    if (child.parent == window && !child.destroying) children.push_back(handle);
+  for (auto it = manager.children.lower_bound({window, kNoWindow});
+       it != manager.children.end() && it->first == window; ++it) {
+    if (!manager.windows.at(it->second).destroying) children.push_back(it->second);
   }
   for (HWND child : children) DestroyWindow(child);
   std::erase_if(manager.queue, [window](const MSG& m) { return m.hwnd == window; });
-  manager.windows.erase(window);
+  const auto gone = manager.windows.find(window);
+  manager.children.erase({gone->second.parent, window});
+  manager.windows.erase(gone);
   return TRUE;
 }
 

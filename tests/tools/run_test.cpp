@@ -249,4 +249,57 @@ print(pcall(function() return c.ErrorResult end))
             "false\tapp.lua:7: DIzez1.ErrorResult cannot be read at design time\n");
 }
 
+// Each placed control holds some twenty host strings: a script fills the
+// host's table by placing controls until the next cannot be placed.
+TEST_F(RunScript, AtTheStringLimitPlacingAndSettingFailWithAnErrorNotAnEmptyText) {
+  const std::string limit =
+      "a host string could not be made: all 131072 host strings are in use (the host's limit)";
+  const std::string fill = R"(
+local placed = {}
+while true do
+  local ok, c = pcall(AddControl, "DIzez")
+  if not ok then print(c) break end
+  placed[#placed + 1] = c
+end
+print(#placed > 6000)
+)";
+  struct Case {
+    const char* mode;
+    std::vector<std::string> options;
+    std::string script;
+    std::string out;
+  };
+  const Case cases[] = {
+      // Every control placed holds its texts: none was left empty.
+      {"run",
+       {},
+       fill + R"(
+local wrong = 0
+for _, c in ipairs(placed) do
+  if c.UserLogTitle5 ~= "User Log Field:" then wrong = wrong + 1 end
+end
+print(wrong)
+)",
+       "Form1: DIzez6554 cannot be placed: " + limit + "\ntrue\n0\n"},
+      // At design time a text first set makes a string of its own: the set
+      // that finds none left fails and the text stays as it was.
+      {"design",
+       {"--design"},
+       fill + R"(
+for _, c in ipairs(placed) do
+  local ok, e = pcall(function() c.ErrorLogName = "x.log" end)
+  if not ok then print(e, c.ErrorLogName == "") break end
+end
+)",
+       "Form1: DIzez8193 cannot be placed: " + limit +
+           "\ntrue\napp.lua:11: DIzez1.ErrorLogName: " + limit + "\ttrue\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const ToolRun run = Run(c.script, c.options);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, c.out);
+  }
+}
+
 }  // namespace

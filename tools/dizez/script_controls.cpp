@@ -53,7 +53,9 @@ int ControlNewIndex(lua_State* lua) {
   const bool failed = TakeFaceError(state, !ok);
   if (state.exitRequested) return RaiseExit(lua);
   if (failed) return RaiseFailure(lua, state);
-  BindControlGlobals(lua, state);  // the set may have renamed a control
+  // Only a set of its own Name renames a control; a handler that renames
+  // another does so through a set of that one.
+  BindControlGlobal(lua, state, control);
   return 0;
 }
 
@@ -121,28 +123,39 @@ void PushControl(lua_State* lua, Control* control) {
   lua_remove(lua, -2);
 }
 
-void BindControlGlobals(lua_State* lua, ScriptState& state) {
-  for (auto& [control, bound] : state.globals) {
-    const std::string& name = control->Name();
-    if (name == bound) continue;
-    if (!bound.empty()) {
-      lua_pushglobaltable(lua);
-      lua_pushlstring(lua, bound.data(), bound.size());
-      lua_rawget(lua, -2);
-      PushControl(lua, control);
-      const bool stillOurs = lua_rawequal(lua, -1, -2) != 0;
-      lua_pop(lua, 2);
-      if (stillOurs) {
-        lua_pushlstring(lua, bound.data(), bound.size());
-        lua_pushnil(lua);
-        lua_rawset(lua, -3);
-      }
-      lua_pop(lua, 1);
-    }
+namespace {
+
+void BindGlobal(lua_State* lua, Control* control, std::string& bound) {
+  const std::string& name = control->Name();
+  if (name == bound) return;
+  if (!bound.empty()) {
+    lua_pushglobaltable(lua);
+    lua_pushlstring(lua, bound.data(), bound.size());
+    lua_rawget(lua, -2);
     PushControl(lua, control);
-    lua_setglobal(lua, name.c_str());
-    bound = name;
+    const bool stillOurs = lua_rawequal(lua, -1, -2) != 0;
+    lua_pop(lua, 2);
+    if (stillOurs) {
+      lua_pushlstring(lua, bound.data(), bound.size());
+      lua_pushnil(lua);
+      lua_rawset(lua, -3);
+    }
+    lua_pop(lua, 1);
   }
+  PushControl(lua, control);
+  lua_setglobal(lua, name.c_str());
+  bound = name;
+}
+
+}  // namespace
+
+void BindControlGlobals(lua_State* lua, ScriptState& state) {
+  for (auto& [control, bound] : state.globals) BindGlobal(lua, control, bound);
+}
+
+void BindControlGlobal(lua_State* lua, ScriptState& state, Control* control) {
+  const auto found = state.globals.find(control);
+  if (found != state.globals.end()) BindGlobal(lua, control, found->second);
 }
 
 int AddControlFunction(lua_State* lua) {
@@ -163,7 +176,7 @@ int AddControlFunction(lua_State* lua) {
   const bool failed = TakeFaceError(state, !ok);
   if (state.exitRequested) return RaiseExit(lua);
   if (failed) return RaiseFailure(lua, state);
-  BindControlGlobals(lua, state);
+  BindControlGlobal(lua, state, placed);
   PushControl(lua, placed);
   return 1;
 }

@@ -82,6 +82,8 @@ void PushControl(lua_State* lua, Control* control);
 // Makes every control a global under its current name, dropping the global
 // of a former name that still refers to it.
 void BindControlGlobals(lua_State* lua, ScriptState& state);
+// The same for one control.
+void BindControlGlobal(lua_State* lua, ScriptState& state, Control* control);
 int AddControlFunction(lua_State* lua);
 
 // Values (script_controls.cpp).
