@@ -15,9 +15,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "host/hoststr.h"
+#include "control/control.h"
 #include "library/library.h"
-#include "win/win.h"
+#include "record/hoststr.h"
+#include "win/desktop.h"
+#include "win/testing.h"
+#include "win/ui.h"
 
 namespace bench {
 namespace {

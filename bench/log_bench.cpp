@@ -3,8 +3,8 @@
 // the worked example and its comma record; and an append to logs of growing
 // size, which must cost the same.
 #include "bench_support.h"
-#include "control/errctl.h"
 #include "log/log.h"
+#include "record/errctl.h"
 
 namespace bench {
 namespace {

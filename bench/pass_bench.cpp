@@ -6,9 +6,11 @@
 #include <cstdio>
 
 #include "bench_support.h"
-#include "control/errctl.h"
+#include "record/errctl.h"
 #include "table/table.h"
-#include "win/win.h"
+#include "win/desktop.h"
+#include "win/testing.h"
+#include "win/ui.h"
 
 namespace bench {
 namespace {

@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "control/errctl.h"
+#include "record/errctl.h"
 #include "table/cacheindex.h"
+#include "table/diagnostics.h"
 #include "table/table.h"
-#include "win/win.h"
+#include "win/desktop.h"
+#include "win/testing.h"
+#include "win/ui.h"
 
 namespace bench {
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "control/control.h"
 #include "library/library.h"
 
 namespace fuzz {

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <set>
 
-#include "control/errctl.h"
 #include "fuzz_support.h"
+#include "record/errctl.h"
 #include "table/cacheindex.h"
+#include "table/diagnostics.h"
 #include "table/table.h"
 
 namespace {

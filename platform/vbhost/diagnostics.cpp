@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "vbhost/internal.h"
-#include "win/win.h"
+#include "win/ui.h"
 
 namespace dizez::vbhost {
 namespace {

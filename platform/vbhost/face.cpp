@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "vbhost/internal.h"
+#include "win/ui.h"
 
 namespace dizez {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "vbhost/internal.h"
-#include "win/win.h"
+#include "win/ui.h"
 
 namespace dizez::vbhost {
 namespace {

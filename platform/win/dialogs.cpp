@@ -3,6 +3,7 @@
 #include <map>
 
 #include "fault_table.h"
+#include "win/ui.h"
 #include "window_table.h"
 
 namespace win {

@@ -5,7 +5,8 @@
 
 #include <cstddef>
 
-#include "win/win.h"
+#include "win/desktop.h"
+#include "win/testing.h"
 
 namespace win::detail {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "win/win.h"
+#include "win/desktop.h"
 
 namespace win::detail {
 

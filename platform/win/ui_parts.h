@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "win/win.h"
+#include "win/ui.h"
 
 namespace win::ui::detail {
 

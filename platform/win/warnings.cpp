@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "warning_sink.h"
-#include "win/win.h"
+#include "win/ui.h"
 
 namespace win {
 namespace {

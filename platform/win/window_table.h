@@ -2,7 +2,7 @@
 // messages go to a dialog procedure.
 #pragma once
 
-#include "win/win.h"
+#include "win/desktop.h"
 
 namespace win::detail {
 

@@ -1,27 +1,36 @@
-// The control as the host sees it: its model (property list, events,
-// instance record size), the per-error reset and the control procedure.
+// The control as the host sees it: its model, the control procedure and
+// the About box that the procedure opens at design time.
 #pragma once
 
-#include "control/errctl.h"
+#include <cstdint>
+
 #include "host/vbapi.h"
+#include "win/desktop.h"
 
 // The model that VBINITCC registers with the host.
 extern const MODEL kErrCtlModel;
-// The 43 positions of the property list, ended by a zero entry.
-extern const PROPLISTENTRY kErrCtlProperties[];
-// ErrorTrap at index 0 and ErrorLogSet at index 1, ended by null.
-extern const EVENTINFO* const kErrCtlEvents[];
-
-enum : USHORT { kEventErrorTrap = 0, kEventErrorLogSet = 1 };
-
-// Puts the per-error properties back to their starting values.
-void ResetErrorProperties(HCTL hctl);
-
-// ErrorResult after a trigger that nests deeper than kMaxNestedPasses.
-constexpr int16_t kResultNestedTooDeep = -2;
-// ErrorResult after a trigger while the host's standard property at
-// position 5 reads 0.
-constexpr int16_t kResultNotEnabled = -1;
 
 extern "C" LRESULT JXERRCTLPROC(HCTL hctl, HWND window, USHORT message, USHORT wParam,
                                 LPARAM lParam);
+
+// What the control procedure keeps library-wide, one copy however many host
+// tasks use the library.
+struct ControlState {
+  HINSTANCE instance;      // the library's module instance, set by LibMain
+  int16_t aboutPopupOpen;  // an About pop-up window exists
+};
+extern ControlState g_control;
+
+// The About box: the hidden pop-up window of class kPopupClassName that the
+// host shows, which runs the kAboutDialogName dialog through the host.
+constexpr char kPopupClassName[] = "FCPopup";
+constexpr char kAboutDialogName[] = "ABOUTDLG";
+
+// Creates the pop-up unless one exists (one at a time for every control of
+// every host task). Returns its window handle, 0 when none was made.
+LRESULT OpenAboutPopup();
+
+extern "C" {
+LRESULT ABOUTPOPUPWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+}

@@ -6,10 +6,12 @@
 #include <string>
 
 #include "control/control.h"
-#include "host/hoststr.h"
 #include "processing/processing.h"
+#include "record/errctl.h"
+#include "record/hoststr.h"
+#include "record/model.h"
 #include "table/table.h"
-#include "win/win.h"
+#include "win/desktop.h"
 
 namespace {
 
@@ -97,7 +99,7 @@ std::string ApplicationFileName() {
   std::string buffer;
   for (int size = kModuleNameBuffer; size <= kModuleNameLimit; size *= 2) {
     buffer.assign(static_cast<size_t>(size), '\0');
-    const int length = win::GetModuleFileName(application, buffer.data(), size);
+    const int length = GetModuleFileName(application, buffer.data(), size);
     if (length <= 0) return std::string();
     if (length < size) {
       buffer.resize(static_cast<size_t>(length));

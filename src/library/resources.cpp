@@ -1,21 +1,19 @@
 // The module's resources as the desktop finds them: the "ABOUTDLG" dialog
 // template, the About box icons and the toolbox bitmaps; and the module's
 // description for the loader.
+#include "control/control.h"
 #include "library/images.h"
 #include "library/library.h"
-#include "win/win.h"
+#include "win/desktop.h"
 
 namespace {
-
-using win::DialogItem;
-using win::DialogItemKind;
 
 constexpr int kNoId = -1;
 constexpr int kIconTopLeft = 102;
 constexpr int kIconMiddle = 104;
 
 constexpr DialogItem kAboutItems[] = {
-    {DialogItemKind::DefPushButton, win::IDOK, 75, 90, 50, 14, "OK", 0},
+    {DialogItemKind::DefPushButton, IDOK, 75, 90, 50, 14, "OK", 0},
     {DialogItemKind::StaticCenter, kNoId, 31, 7, 149, 8, "VB Trapwise Custom Control", 0},
     {DialogItemKind::StaticLeft, kNoId, 80, 15, 45, 8, "Version 1.0", 0},
     // The notice and the support line fit their 130 and 109 units at the
@@ -28,8 +26,8 @@ constexpr DialogItem kAboutItems[] = {
 };
 
 // A modal pop-up with caption and system menu, in dialog units.
-constexpr win::DialogTemplate kAboutDialog{
-    win::DS_MODALFRAME | win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU,
+constexpr DialogTemplate kAboutDialog{
+    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
     0,
     0,
     193,
@@ -47,10 +45,8 @@ constexpr int kToolboxPressed = kToolboxBitmap + 1;
 constexpr int kToolboxMonochrome = kToolboxBitmap + 3;
 constexpr int kToolboxLowResolution = kToolboxBitmap + 6;
 
-using win::ResourceType;
-
 // The image sizes are constants of another file, ready before any code runs.
-const win::Resource kResources[] = {
+const Resource kResources[] = {
     {ResourceType::Dialog, kAboutDialogName, 0, &kAboutDialog, sizeof kAboutDialog},
     {ResourceType::Icon, nullptr, kIconTopLeft, kIcon102, kIcon102Size},
     {ResourceType::Icon, nullptr, kIconMiddle, kIcon104, kIcon104Size},
@@ -62,11 +58,11 @@ const win::Resource kResources[] = {
 
 }  // namespace
 
-const win::ResourceTable kLibraryResources{kResources, sizeof kResources / sizeof kResources[0]};
+const ResourceTable kLibraryResources{kResources, sizeof kResources / sizeof kResources[0]};
 
 extern "C" {
 
-const win::ResourceTable* DesktopModuleResources() {
+const ResourceTable* DesktopModuleResources() {
   return &kLibraryResources;
 }
 

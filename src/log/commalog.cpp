@@ -2,10 +2,10 @@
 // double quotes and numbers bare, CR LF between records.
 #include <iterator>
 
-#include "control/errctl.h"
-#include "host/hoststr.h"
 #include "log/log.h"
 #include "log/logio.h"
+#include "record/errctl.h"
+#include "record/hoststr.h"
 
 namespace {
 
@@ -45,9 +45,9 @@ void PutBare(LogOutput& out, int32_t value) {
 int16_t WriteCommaLog(HCTL hctl, const char* logName, int16_t action) {
   if (LogGateClosed(hctl)) return 1;
   LogOutput out{OpenLogFile(logName), false};
-  if (out.file == win::HFILE_ERROR) return 0;
+  if (out.file == HFILE_ERROR) return 0;
   // A length that cannot be told (-1) counts as an empty file.
-  if (win::_filelength(out.file) > 0) PutLineEnd(out);
+  if (_filelength(out.file) > 0) PutLineEnd(out);
 
   char timestamp[kTimestampSize];
   FormatTimestamp(timestamp);

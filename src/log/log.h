@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "host/vbapi.h"
-#include "win/win.h"
+#include "win/desktop.h"
 
 constexpr size_t kTimestampSize = 24;
 constexpr size_t kAnswerNameSize = 6;
@@ -16,7 +16,7 @@ constexpr size_t kAnswerNameSize = 6;
 // that exists; either with the whole-file lock that other appenders wait
 // for until the close. HFILE_ERROR when it cannot be opened or its end
 // cannot be found (then nothing is left open).
-win::HFILE OpenLogFile(const char* logName);
+HFILE OpenLogFile(const char* logName);
 // The current local date and time, 24 bytes, no terminator:
 // "Tue Mar 08 14:05:09 1994".
 void FormatTimestamp(char out[kTimestampSize]);

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kSeekEnd = 2;
-
 constexpr char kWeekdays[][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr char kMonths[][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -82,24 +80,23 @@ std::tm LocalTimeOf(std::time_t now) {
 
 }  // namespace
 
-win::HFILE OpenLogFile(const char* logName) {
+HFILE OpenLogFile(const char* logName) {
   if (logName == nullptr) logName = "";
   // What OpenFile would report in an OFSTRUCT is never looked at here.
-  const win::HFILE probe = win::OpenFile(logName, nullptr, win::OF_EXIST);
+  const HFILE probe = OpenFile(logName, nullptr, OF_EXIST);
   // Appenders in other processes wait from this open to the close, so that
   // entries never mingle; readers are not held up. A log that was missing is
   // created, but one that another appender created since the probe (or that
   // the probe could not read) is kept: creating never empties a log.
-  const win::UINT style =
-      (probe != win::HFILE_ERROR ? win::OF_WRITE : win::OF_CREATE | win::OF_CREATE_KEEP) |
-      win::OF_SHARE_DENY_WRITE;
-  const win::HFILE file = win::OpenFile(logName, nullptr, style);
-  if (file == win::HFILE_ERROR) return win::HFILE_ERROR;
+  const UINT style =
+      (probe != HFILE_ERROR ? OF_WRITE : OF_CREATE | OF_CREATE_KEEP) | OF_SHARE_DENY_WRITE;
+  const HFILE file = OpenFile(logName, nullptr, style);
+  if (file == HFILE_ERROR) return HFILE_ERROR;
   // A log whose end cannot be found is not written: the entry would land on
   // the earlier ones.
-  if (win::_llseek(file, 0, kSeekEnd) == win::HFILE_ERROR) {
-    win::_lclose(file);
-    return win::HFILE_ERROR;
+  if (_llseek(file, 0, FILE_END) == HFILE_ERROR) {
+    _lclose(file);
+    return HFILE_ERROR;
   }
   return file;
 }

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "control/errctl.h"
-#include "host/textcut.h"
+#include "record/errctl.h"
+#include "record/textcut.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void PutPieces(LogOutput& out, const void* bytes, size_t count) {
   // Every text of a real entry is far below one write's limit.
   do {
     const size_t piece = count < kMaxWrite ? count : kMaxWrite;
-    const win::UINT written = win::_lwrite(out.file, next, static_cast<win::UINT>(piece));
+    const UINT written = _lwrite(out.file, next, static_cast<UINT>(piece));
     if (written != piece) out.failed = true;
     next += piece;
     count -= piece;
@@ -63,6 +63,6 @@ void PutLineEnd(LogOutput& out) {
 }
 
 int16_t FinishLog(LogOutput& out) {
-  if (win::_lclose(out.file) == win::HFILE_ERROR) out.failed = true;
+  if (_lclose(out.file) == HFILE_ERROR) out.failed = true;
   return out.failed ? 0 : 1;
 }

@@ -6,12 +6,12 @@
 #include <cstdint>
 
 #include "host/vbapi.h"
-#include "win/win.h"
+#include "win/desktop.h"
 
 // Both writers append through one of these. failed is set by the first
 // write that does not write every byte; later writes are still made.
 struct LogOutput {
-  win::HFILE file;
+  HFILE file;
   bool failed;
 };
 
@@ -47,7 +47,7 @@ inline void PutBytes(LogOutput& out, const void* bytes, size_t count) {
     PutPieces(out, bytes, count);
     return;
   }
-  const win::UINT written = win::_lwrite(out.file, bytes, static_cast<win::UINT>(count));
+  const UINT written = _lwrite(out.file, bytes, static_cast<UINT>(count));
   if (written != count) out.failed = true;
 }
 // A limit that keeps a text whole.

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <iterator>
 
-#include "control/errctl.h"
-#include "host/hoststr.h"
 #include "log/log.h"
 #include "log/logio.h"
+#include "record/errctl.h"
+#include "record/hoststr.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ int16_t WriteTextLog(HCTL hctl, const char* logName, int16_t action) {
   if (LogGateClosed(hctl)) return 1;
   TextEntry entry{};
   entry.out.file = OpenLogFile(logName);
-  if (entry.out.file == win::HFILE_ERROR) return 0;
+  if (entry.out.file == HFILE_ERROR) return 0;
   entry.line[kContentWidth] = '\r';
   entry.line[kContentWidth + 1] = '\n';
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "control/errctl.h"
-#include "host/hoststr.h"
-#include "host/textcut.h"
 #include "processing/processing.h"
-#include "win/win.h"
+#include "record/errctl.h"
+#include "record/hoststr.h"
+#include "record/textcut.h"
+#include "win/desktop.h"
 
 namespace {
 
@@ -41,11 +41,11 @@ static_assert(kInformationalLength == 92 && kWarningLength == 91 && kUserLength 
               kUncorrectableLength == 83 && kExplicitResultLength == 119);
 
 // Box styles, as the system message box takes them.
-constexpr int16_t kStyleStop = static_cast<int16_t>(win::MB_OK | win::MB_ICONSTOP);
-constexpr int16_t kStyleInformation = static_cast<int16_t>(win::MB_OK | win::MB_ICONINFORMATION);
-constexpr int16_t kStyleWarning = static_cast<int16_t>(win::MB_YESNO | win::MB_ICONEXCLAMATION);
+constexpr int16_t kStyleStop = static_cast<int16_t>(MB_OK | MB_ICONSTOP);
+constexpr int16_t kStyleInformation = static_cast<int16_t>(MB_OK | MB_ICONINFORMATION);
+constexpr int16_t kStyleWarning = static_cast<int16_t>(MB_YESNO | MB_ICONEXCLAMATION);
 constexpr int16_t kStyleUser =
-    static_cast<int16_t>(win::MB_ABORTRETRYIGNORE | win::MB_ICONEXCLAMATION | win::MB_DEFBUTTON3);
+    static_cast<int16_t>(MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION | MB_DEFBUTTON3);
 static_assert(kStyleStop == 16 && kStyleInformation == 64 && kStyleWarning == 52 &&
               kStyleUser == 562);
 
@@ -174,11 +174,11 @@ void ComposeMessage(HCTL hctl, int16_t level) {
   Add(&pieces, message, messageLength);
   if (literalOn) Add(&pieces, band.literal, literalLength);
 
-  const win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT,
-                                              static_cast<win::DWORD>(pieces.length + 1));
-  char* text = block != 0 ? static_cast<char*>(win::GlobalLock(block)) : nullptr;
+  const HGLOBAL block =
+      GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(pieces.length + 1));
+  char* text = block != 0 ? static_cast<char*>(GlobalLock(block)) : nullptr;
   if (text == nullptr) {
-    if (block != 0) win::GlobalFree(block);
+    if (block != 0) GlobalFree(block);
     ReplaceStringProperty(hctl, kOffErrorMessage, "");
   } else {
     char* cursor = text;
@@ -187,8 +187,8 @@ void ComposeMessage(HCTL hctl, int16_t level) {
       cursor += pieces.piece[i].length;
     }
     ReplaceStringProperty(hctl, kOffErrorMessage, text);
-    win::GlobalUnlock(block);
-    win::GlobalFree(block);
+    GlobalUnlock(block);
+    GlobalFree(block);
   }
   ErrCtl(hctl)->ErrorBoxParameters = band.style;
 }

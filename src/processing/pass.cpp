@@ -4,18 +4,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/control.h"
-#include "control/errctl.h"
-#include "host/hoststr.h"
 #include "log/log.h"
+#include "processing/diagnostics.h"
 #include "processing/processing.h"
+#include "record/errctl.h"
+#include "record/hoststr.h"
+#include "record/model.h"
 #include "table/table.h"
-#include "win/win.h"
+#include "win/desktop.h"
 
 namespace {
 
 // Passes running right now, the outer one included.
-int activePasses = 0;
+int g_activePasses = 0;
 
 // A message that is not found takes this level unless ErrorLevelOVD gives one.
 constexpr int16_t kNotFoundLevel = 40;
@@ -41,7 +42,7 @@ constexpr int16_t kLevelDigits = 10;
 // ErrorLevelOVD after a handler took a non-zero level to 0.
 constexpr int16_t kLevelOverriddenToZero = -1;
 // The default beep.
-constexpr win::UINT kDefaultBeep = 0;
+constexpr UINT kDefaultBeep = 0;
 // ErrorTrap's argument block: one entry per parameter, last one first.
 constexpr size_t kErrorTrapParams = 4;
 
@@ -96,7 +97,7 @@ void FireErrorTrap(HCTL hctl, int16_t* number, int16_t* level, int16_t* action) 
 // The answer with the button in its units digit and the level's kind in its
 // tens digit.
 int16_t CodeAnswer(int16_t answer, int16_t level) {
-  if (answer == win::IDOK && level > kAcknowledgedAbove) return kResultAcknowledged;
+  if (answer == IDOK && level > kAcknowledgedAbove) return kResultAcknowledged;
   const int16_t digit = static_cast<int16_t>(level % kLevelDigits);
   const bool low = digit >= kLowDigitLowest && digit <= kLowDigitHighest;
   return static_cast<int16_t>(answer + (low ? kTensLowDigit : kTensOtherDigit));
@@ -108,8 +109,8 @@ int16_t ShowBox(HCTL hctl, HWND window) {
   const char* text = StringPropertyText(hctl, kOffErrorMessage);
   const char* title = StringPropertyText(hctl, kOffErrorBoxTitle);
   const auto style = static_cast<uint16_t>(ErrCtl(hctl)->ErrorBoxParameters);
-  win::MessageBeep(kDefaultBeep);
-  return static_cast<int16_t>(win::MessageBox(window, text, title, style));
+  MessageBeep(kDefaultBeep);
+  return static_cast<int16_t>(MessageBox(window, text, title, style));
 }
 
 void WriteLogEntry(HCTL hctl, int16_t action) {
@@ -197,11 +198,11 @@ constexpr size_t kRefusalLineRoom = 160;
 }  // namespace
 
 int ActivePasses() {
-  return activePasses;
+  return g_activePasses;
 }
 
 void ProcessError(HCTL hctl, HWND window) {
-  if (activePasses >= kMaxNestedPasses) {
+  if (g_activePasses >= kMaxNestedPasses) {
     // A handler that raises an error from every pass would otherwise nest
     // without end: refuse, and say so in the result and to whoever watches
     // the program's diagnostics.
@@ -211,10 +212,10 @@ void ProcessError(HCTL hctl, HWND window) {
                   "a nested pass for error %d was refused: %d passes were already running "
                   "(ErrorResult %d); its entry is not logged",
                   ErrCtl(hctl)->ErrorNumber, kMaxNestedPasses, kResultNestedTooDeep);
-    win::OutputDebugString(line);
+    OutputDebugString(line);
     return;
   }
-  ++activePasses;
+  ++g_activePasses;
   RunPass(hctl, window);
-  --activePasses;
+  --g_activePasses;
 }

@@ -1,4 +1,5 @@
-// The processing pass of one error, and the composition of its box text.
+// The processing pass of one error, the composition of its box text and the
+// per-error reset.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,6 @@ enum : int16_t { ActionCancel = 0, ActionDefault = 1, ActionLogOnly = 2, ActionN
 
 // Passes may nest (a handler that raises an error) to this depth.
 constexpr int kMaxNestedPasses = 16;
-// Passes running right now, outer and nested.
-int ActivePasses();
 
 // The whole run-time behaviour for one error; window owns the message box.
 void ProcessError(HCTL hctl, HWND window);
@@ -20,3 +19,5 @@ void ProcessError(HCTL hctl, HWND window);
 void ComposeMessage(HCTL hctl, int16_t level);
 // The box style of a level's band.
 int16_t BoxStyleForLevel(int16_t level);
+// Puts the per-error properties back to their starting values.
+void ResetErrorProperties(HCTL hctl);

@@ -5,11 +5,12 @@
 #include <cstring>
 #include <limits>
 
-#include "control/errctl.h"
-#include "host/hoststr.h"
+#include "record/errctl.h"
+#include "record/hoststr.h"
 #include "table/cacheindex.h"
+#include "table/diagnostics.h"
 #include "table/table.h"
-#include "win/win.h"
+#include "win/desktop.h"
 
 namespace {
 
@@ -18,17 +19,16 @@ namespace {
 // equal to itself and nothing is written beyond the room.
 constexpr size_t kTableNameRoom = 130;
 
-constexpr int kSeekFromStart = 0;
 // The largest block the desktop can allocate.
-constexpr unsigned long kLargestBlock = std::numeric_limits<win::DWORD>::max();
+constexpr unsigned long kLargestBlock = std::numeric_limits<DWORD>::max();
 
 struct TableCache {
-  win::HGLOBAL block;              // the image of the table file
+  HGLOBAL block;                   // the image of the table file
   const uint8_t* records;          // the block, locked for its life; null: nothing loaded
   int32_t recordCount;             // whole records in the block, header included
   char tableName[kTableNameRoom];  // the name when it fits the room
   size_t tableNameLength;          // bytes of the name, no terminator
-  win::HGLOBAL longNameBlock;      // the name when it does not fit; else 0
+  HGLOBAL longNameBlock;           // the name when it does not fit; else 0
   const char* longName;            // longNameBlock, locked
   CacheIndex index;                // empty when its block could not be had
 };
@@ -36,9 +36,9 @@ struct TableCache {
 // The library's one cache: at load nothing is loaded, no records, no name.
 TableCache gTableCache;
 
-void ReleaseBlock(win::HGLOBAL block) {
-  win::GlobalUnlock(block);
-  win::GlobalFree(block);
+void ReleaseBlock(HGLOBAL block) {
+  GlobalUnlock(block);
+  GlobalFree(block);
 }
 
 void ReleaseLongName() {
@@ -63,11 +63,11 @@ int StoreTableName(const char* name) {
     gTableCache.tableNameLength = length;
     return 1;
   }
-  const win::HGLOBAL block = win::GlobalAlloc(win::GMEM_DDESHARE, static_cast<win::DWORD>(length));
+  const HGLOBAL block = GlobalAlloc(GMEM_DDESHARE, static_cast<DWORD>(length));
   if (block == 0) return 0;
-  auto* bytes = static_cast<char*>(win::GlobalLock(block));
+  auto* bytes = static_cast<char*>(GlobalLock(block));
   if (bytes == nullptr) {
-    win::GlobalFree(block);
+    GlobalFree(block);
     return 0;
   }
   std::memcpy(bytes, name, length);
@@ -84,8 +84,8 @@ bool IsTableName(const char* name) {
   return length == gTableCache.tableNameLength && std::memcmp(name, TableNameBytes(), length) == 0;
 }
 
-int CloseAndFail(win::HFILE file) {
-  win::_lclose(file);
+int CloseAndFail(HFILE file) {
+  _lclose(file);
   return 0;
 }
 
@@ -99,32 +99,32 @@ int LoadTableCache(const char* name) {
   if (name == nullptr) return 0;
   FreeTableCache(0);
 
-  win::OFSTRUCT reopen{};
-  const win::HFILE file = win::OpenFile(name, &reopen, win::OF_READ);
-  if (file == win::HFILE_ERROR) return 0;
+  OFSTRUCT reopen{};
+  const HFILE file = OpenFile(name, &reopen, OF_READ);
+  if (file == HFILE_ERROR) return 0;
 
   uint8_t header[kRecordSize];
-  const win::UINT got = win::_lread(file, header, kRecordSize);
-  if (got == static_cast<win::UINT>(win::HFILE_ERROR) || got == 0) return CloseAndFail(file);
-  if (win::_llseek(file, 0, kSeekFromStart) == win::HFILE_ERROR) return CloseAndFail(file);
+  const UINT got = _lread(file, header, kRecordSize);
+  if (got == static_cast<UINT>(HFILE_ERROR) || got == 0) return CloseAndFail(file);
+  if (_llseek(file, 0, FILE_BEGIN) == HFILE_ERROR) return CloseAndFail(file);
   if (!IsValidTableHeader(header, got)) return CloseAndFail(file);
 
-  const long length = win::_filelength(file);
+  const long length = _filelength(file);
   if (length <= 0 || static_cast<unsigned long>(length) > kLargestBlock) return CloseAndFail(file);
-  const win::HGLOBAL block = win::GlobalAlloc(win::GMEM_DDESHARE, static_cast<win::DWORD>(length));
+  const HGLOBAL block = GlobalAlloc(GMEM_DDESHARE, static_cast<DWORD>(length));
   if (block == 0) return CloseAndFail(file);
-  auto* records = static_cast<uint8_t*>(win::GlobalLock(block));
+  auto* records = static_cast<uint8_t*>(GlobalLock(block));
   if (records == nullptr) {
-    win::GlobalFree(block);
+    GlobalFree(block);
     return CloseAndFail(file);
   }
   // The whole file in one read; a short read would leave part of the block
   // unset, so it fails the load like a failed read.
-  if (win::_hread(file, records, length) != length) {
+  if (_hread(file, records, length) != length) {
     ReleaseBlock(block);
     return CloseAndFail(file);
   }
-  win::_lclose(file);
+  _lclose(file);
 
   if (!StoreTableName(name)) {
     ReleaseBlock(block);
@@ -166,7 +166,7 @@ bool TableCacheIndexed() {
   return gTableCache.records != nullptr && gTableCache.index.block != 0;
 }
 
-void TableCacheBlocks(win::HGLOBAL* image, win::HGLOBAL* index) {
+void TableCacheBlocks(HGLOBAL* image, HGLOBAL* index) {
   const bool loaded = gTableCache.records != nullptr;
   *image = loaded ? gTableCache.block : 0;
   *index = loaded ? gTableCache.index.block : 0;

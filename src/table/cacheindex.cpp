@@ -24,12 +24,12 @@ int BuildCacheIndex(const uint8_t* records, int32_t recordCount, CacheIndex* ind
   *index = CacheIndex{};
   if (recordCount <= kFirstMessage) return 1;  // no message: nothing to search
   const int32_t count = recordCount - kFirstMessage;
-  const auto bytes = static_cast<win::DWORD>(static_cast<size_t>(count) * kIndexEntrySize);
-  const win::HGLOBAL block = win::GlobalAlloc(win::GMEM_DDESHARE, bytes);
+  const auto bytes = static_cast<DWORD>(static_cast<size_t>(count) * kIndexEntrySize);
+  const HGLOBAL block = GlobalAlloc(GMEM_DDESHARE, bytes);
   if (block == 0) return 0;
-  auto* highest = static_cast<int16_t*>(win::GlobalLock(block));
+  auto* highest = static_cast<int16_t*>(GlobalLock(block));
   if (highest == nullptr) {
-    win::GlobalFree(block);
+    GlobalFree(block);
     return 0;
   }
   int16_t running = NumberAt(records, kFirstMessage);
@@ -46,8 +46,8 @@ int BuildCacheIndex(const uint8_t* records, int32_t recordCount, CacheIndex* ind
 
 void FreeCacheIndex(CacheIndex* index) {
   if (index->block != 0) {
-    win::GlobalUnlock(index->block);
-    win::GlobalFree(index->block);
+    GlobalUnlock(index->block);
+    GlobalFree(index->block);
   }
   *index = CacheIndex{};
 }

@@ -7,14 +7,14 @@
 
 #include "host/vbapi.h"
 #include "table/record.h"
-#include "win/win.h"
+#include "win/desktop.h"
 
 // Entry i holds the highest number among message records 1 to i + 1 of the
 // image (a running maximum), so the entries never decrease and the first
 // entry not below a wanted number marks the record where the walk stops.
 // Two bytes a message record, in one global block locked for its life.
 struct CacheIndex {
-  win::HGLOBAL block;      // 0: no index; the walk answers instead
+  HGLOBAL block;           // 0: no index; the walk answers instead
   const int16_t* highest;  // the block, locked; null with no index
   int32_t count;           // entries: the message records of the image
 };
@@ -34,12 +34,3 @@ int32_t FindInCacheIndex(const CacheIndex& index, int16_t number);
 // (override applied when non-zero), 0 for no record.
 int WalkCacheImage(const uint8_t* records, int32_t recordCount, int16_t number, int16_t override,
                    MessageRecord* found);
-
-// The loaded cache's look-up by the walk alone, whatever index it holds;
-// the same contract as LookupMessageInCache.
-int WalkMessageInCache(HCTL control, int16_t number, MessageRecord* found);
-// True while the loaded cache carries its index.
-bool TableCacheIndexed();
-// The blocks of the loaded cache: the image and the index (0 for none).
-// Both 0 while no cache is loaded.
-void TableCacheBlocks(win::HGLOBAL* image, win::HGLOBAL* index);

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/errctl.h"
-#include "host/hoststr.h"
+#include "record/errctl.h"
+#include "record/hoststr.h"
 #include "table/table.h"
 
 namespace {

@@ -15,7 +15,9 @@
 #include "appender_host.h"
 #include "log_pieces.h"
 #include "support/fixture.h"
-#include "win/win.h"
+#include "win/desktop.h"
+#include "win/testing.h"
+#include "win/ui.h"
 
 namespace concurrency_test {
 namespace {

@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "support/fixture.h"
-#include "win/win.h"
+#include "win/desktop.h"
+#include "win/testing.h"
+#include "win/ui.h"
 
 namespace concurrency_test {
 namespace {

@@ -11,10 +11,15 @@
 
 #include "control/control.h"
 #include "dizez/host.h"
-#include "host/hoststr.h"
 #include "library/library.h"
+#include "processing/processing.h"
+#include "record/errctl.h"
+#include "record/hoststr.h"
+#include "record/model.h"
 #include "support/fixture.h"
-#include "win/win.h"
+#include "win/desktop.h"
+#include "win/testing.h"
+#include "win/ui.h"
 
 namespace errctl_test {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "control/errctl.h"
+#include "record/errctl.h"
 #include "support/fixture.h"
 #include "table/table.h"
 

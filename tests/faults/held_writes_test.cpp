@@ -9,7 +9,9 @@
 
 #include "log/log.h"
 #include "support/fixture.h"
-#include "win/win.h"
+#include "win/desktop.h"
+#include "win/testing.h"
+#include "win/ui.h"
 
 namespace faults_test {
 namespace {

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "control/errctl.h"
-#include "host/hoststr.h"
 #include "log_pieces.h"
+#include "record/errctl.h"
+#include "record/hoststr.h"
 #include "support/fixture.h"
 #include "table/cacheindex.h"
+#include "table/diagnostics.h"
 #include "table/table.h"
 
 namespace faults_test {

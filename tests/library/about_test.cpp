@@ -29,7 +29,7 @@ TEST_F(ErrCtlTest, AboutOpensFromThePropertyAndClosesWithOkOrClose) {
     ASSERT_EQ(face->dialogs.size(), 1u);
     EXPECT_EQ(face->dialogs[0].caption, kCaption);
     EXPECT_TRUE(face->dialogs[0].ended);
-    EXPECT_EQ(g_library.aboutPopupOpen, 0) << "the window's destruction clears the flag";
+    EXPECT_EQ(g_control.aboutPopupOpen, 0) << "the window's destruction clears the flag";
     EXPECT_EQ(win::diag::LiveWindows(), windows);
     // And it opens again.
     EXPECT_TRUE(control.OpenPropertyPopup("About..."));
@@ -42,7 +42,7 @@ TEST_F(ErrCtlTest, AboutDialogEndsWithOneOnOkAndOnClose) {
   for (const char* action : {"ok", "close"}) {
     SCOPED_TRACE(action);
     RecordUserInterface({action});
-    EXPECT_EQ(win::DialogBoxParam(g_library.instance, kAboutDialogName, 0, ABOUTDLGPROC, 0), 1);
+    EXPECT_EQ(win::DialogBoxParam(g_control.instance, kAboutDialogName, 0, ABOUTDLGPROC, 0), 1);
   }
 }
 
@@ -67,7 +67,7 @@ TEST_F(ErrCtlTest, APopupOnlyOpensTheDialogWhenShown) {
   auto face = RecordUserInterface({"ok"});
   const auto popup = static_cast<HWND>(RequestPopup(control));
   ASSERT_NE(popup, 0);
-  EXPECT_EQ(g_library.aboutPopupOpen, 1);
+  EXPECT_EQ(g_control.aboutPopupOpen, 1);
 
   win::SendMessage(popup, win::WM_SHOWWINDOW, 0, 0);  // being hidden
   win::PumpMessages();
@@ -79,7 +79,7 @@ TEST_F(ErrCtlTest, APopupOnlyOpensTheDialogWhenShown) {
   EXPECT_EQ(face->dialogs.size(), 1u);
 
   EXPECT_TRUE(win::DestroyWindow(popup));
-  EXPECT_EQ(g_library.aboutPopupOpen, 0);
+  EXPECT_EQ(g_control.aboutPopupOpen, 0);
 }
 
 TEST_F(ErrCtlTest, OnePopupAtATimeForEveryControlOfEveryTask) {
@@ -111,7 +111,7 @@ TEST_F(ErrCtlTest, AFailedPopupWindowLeavesLaterRequestsWorking) {
   dizez::Control& control = Place(dizez::Mode::Design);
   fault::FailNth(fault::Service::CreateWindow, 1);
   EXPECT_EQ(RequestPopup(control), 0);
-  EXPECT_EQ(g_library.aboutPopupOpen, 0);
+  EXPECT_EQ(g_control.aboutPopupOpen, 0);
   auto face = RecordUserInterface({"ok"});
   EXPECT_TRUE(control.OpenPropertyPopup("About..."));
   EXPECT_EQ(face->dialogs.size(), 1u);
@@ -122,7 +122,7 @@ TEST_F(ErrCtlTest, AMissingDialogStillEndsThePopupQuietly) {
   RecordUserInterface({"ok"});
   fault::FailNth(fault::Service::Dialog, 1);
   EXPECT_TRUE(control.OpenPropertyPopup("About..."));
-  EXPECT_EQ(g_library.aboutPopupOpen, 0);
+  EXPECT_EQ(g_control.aboutPopupOpen, 0);
 }
 
 }  // namespace

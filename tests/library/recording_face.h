@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "win/win.h"
+#include "win/desktop.h"
+#include "win/testing.h"
+#include "win/ui.h"
 
 namespace errctl_test {
 

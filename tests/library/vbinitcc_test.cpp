@@ -138,7 +138,7 @@ TEST_F(HostTaskTest, AFailedClassRegistrationRefusesTheTaskButCountsIt) {
   // The refused task's count stays raised; put it back for the tests after.
   g_library.hostUsers = users_;
   if (g_library.popupClassRegistered) {
-    win::UnregisterClass(kPopupClassName, g_library.instance);
+    win::UnregisterClass(kPopupClassName, g_control.instance);
     g_library.popupClassRegistered = 0;
   }
 }

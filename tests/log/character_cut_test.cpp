@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "control/errctl.h"
-#include "host/textcut.h"
 #include "log_fixture.h"
+#include "record/errctl.h"
+#include "record/textcut.h"
 
 namespace log_test {
 namespace {

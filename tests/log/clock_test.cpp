@@ -13,7 +13,9 @@
 
 #include "log/log.h"
 #include "log_fixture.h"
-#include "win/win.h"
+#include "win/desktop.h"
+#include "win/testing.h"
+#include "win/ui.h"
 
 namespace log_test {
 namespace {

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "answer_cases.h"
-#include "control/errctl.h"
 #include "log_fixture.h"
-#include "win/win.h"
+#include "record/errctl.h"
+#include "win/desktop.h"
+#include "win/testing.h"
+#include "win/ui.h"
 
 namespace log_test {
 namespace {

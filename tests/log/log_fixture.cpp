@@ -5,10 +5,14 @@
 #include <regex>
 
 #include "control/control.h"
-#include "control/errctl.h"
-#include "host/hoststr.h"
 #include "log/log.h"
-#include "win/win.h"
+#include "processing/processing.h"
+#include "record/errctl.h"
+#include "record/hoststr.h"
+#include "record/model.h"
+#include "win/desktop.h"
+#include "win/testing.h"
+#include "win/ui.h"
 
 namespace log_test {
 

@@ -7,7 +7,10 @@
 
 #include "control/control.h"
 #include "pass_fixture.h"
+#include "processing/diagnostics.h"
 #include "processing/processing.h"
+#include "record/errctl.h"
+#include "record/model.h"
 
 namespace processing_test {
 namespace {

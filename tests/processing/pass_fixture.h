@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "control/errctl.h"
 #include "dizez/host.h"
-#include "host/hoststr.h"
+#include "record/errctl.h"
+#include "record/hoststr.h"
 #include "support/fixture.h"
-#include "win/win.h"
+#include "win/desktop.h"
+#include "win/testing.h"
+#include "win/ui.h"
 
 namespace processing_test {
 

@@ -2,6 +2,7 @@
 // placed control.
 #include "support/fixture.h"
 
+#include "control/control.h"
 #include "library/library.h"
 
 namespace dizez_test {

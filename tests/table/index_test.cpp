@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "table/cacheindex.h"
+#include "table/diagnostics.h"
 #include "table_fixture.h"
 
 namespace table_test {

@@ -12,7 +12,9 @@
 
 #include "support/fixture.h"
 #include "table/table.h"
-#include "win/win.h"
+#include "win/desktop.h"
+#include "win/testing.h"
+#include "win/ui.h"
 
 namespace table_test {
 

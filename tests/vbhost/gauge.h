@@ -13,7 +13,9 @@
 
 #include "dizez/host.h"
 #include "host/vbapi.h"
-#include "win/win.h"
+#include "win/desktop.h"
+#include "win/testing.h"
+#include "win/ui.h"
 
 namespace gauge {
 

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "test_dialog.h"
-#include "win/win.h"
+#include "win/desktop.h"
+#include "win/testing.h"
+#include "win/ui.h"
 
 namespace {
 

@@ -2,7 +2,9 @@
 // dialog tests and the test module's resource table.
 #pragma once
 
-#include "win/win.h"
+#include "win/desktop.h"
+#include "win/testing.h"
+#include "win/ui.h"
 
 namespace wintest {
 

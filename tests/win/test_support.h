@@ -7,7 +7,9 @@
 #include <string>
 
 #include "support/scratch.h"
-#include "win/win.h"
+#include "win/desktop.h"
+#include "win/testing.h"
+#include "win/ui.h"
 
 namespace wintest {
 

@@ -1,6 +1,6 @@
 // Where a text cut to a byte limit ends: before a UTF-8 character that
 // would be split, else at the limit.
-#include "host/textcut.h"
+#include "record/textcut.h"
 
 namespace {
 

@@ -1,21 +1,22 @@
-// The desktop's kernel and user services, as the control and its host use
-// them, provided on POSIX. One function per desktop service, with the
-// desktop's names, widths and failure values at the boundary.
+// The desktop's kernel and user services that the control and its host may
+// call, provided on POSIX: files, global memory, message boxes, windows and
+// messages, modules and resources, dialogs. One function per desktop
+// service, with the desktop's names, widths and failure values at the
+// boundary.
 //
-// Everything here runs on one thread: the host's. Every service that can
-// fail has a fault switch (namespace fault) so that tests can make it fail.
+// The stand-in declares everything in namespace win and also names it
+// unqualified, as the desktop's own headers do; the control uses the
+// unqualified names only, so that a header over the real desktop API can
+// take this one's place. Everything here runs on one thread: the host's.
+// Every service that can fail can be made to fail by a test (win/testing.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace win {
-
 // ---------------------------------------------------------------------------
 // Types. Handles keep the desktop's widths; message parameters that can carry
 // a pointer (lParam, results) are pointer-sized.
@@ -83,8 +84,13 @@ struct OFSTRUCT {
 // reOpen->nErrCode set. reOpen may be null.
 HFILE OpenFile(const char* fileName, OFSTRUCT* reOpen, UINT style);
 
-// _llseek: origin 0 start, 1 current, 2 end. Returns the new position, or
-// HFILE_ERROR.
+// The origins of _llseek.
+constexpr int FILE_BEGIN = 0;
+constexpr int FILE_CURRENT = 1;
+constexpr int FILE_END = 2;
+
+// _llseek: from origin FILE_BEGIN, FILE_CURRENT or FILE_END. Returns the new
+// position, or HFILE_ERROR.
 LONG _llseek(HFILE file, LONG offset, int origin);
 
 // _lread / _lwrite: return the number of bytes transferred, or
@@ -303,143 +309,130 @@ int DialogBoxParam(HINSTANCE module, const char* templateName, HWND owner, DLGPR
                    LPARAM param);
 BOOL EndDialog(HWND dialog, int result);
 
-// ---------------------------------------------------------------------------
-// The user-interface seam: every message box and dialog goes through the
-// current face. The application that hosts the control chooses it.
-namespace ui {
-
-struct MessageBoxRequest {
-  HWND owner;
-  std::string text;
-  std::string caption;  // "Error" when the caller gave none
-  UINT style;
-};
-
-// The buttons a style offers, left to right, and the default one.
-std::vector<int> ButtonsOf(UINT style);
-int DefaultButtonOf(UINT style);
-const char* ButtonName(int answer);  // "OK", "Cancel", ..., "" for others
-const char* IconName(UINT style);    // "stop", "question", "exclamation", "information", "none"
-
-// A dialog while it runs, as a face sees it.
-class DialogSession {
- public:
-  virtual ~DialogSession() = default;
-  virtual const DialogTemplate& Template() const = 0;
-  virtual HINSTANCE Module() const = 0;
-  virtual void Command(int id) = 0;  // WM_COMMAND with wParam id
-  virtual void Close() = 0;          // WM_CLOSE
-  virtual bool Ended() const = 0;
-};
-
-class Face {
- public:
-  virtual ~Face() = default;
-  // The answer, one of the offered buttons, or 0: the box cannot be shown.
-  virtual int ShowMessageBox(const MessageBoxRequest& request) = 0;
-  virtual void Beep(UINT type) { (void)type; }
-  // Runs the dialog until it has ended. false: it cannot be shown.
-  virtual bool RunDialog(DialogSession& session) = 0;
-};
-
-// The dialog drawn as text: a character grid laid out from dialog units (4
-// across a column, 8 down a row), the frame with the caption in its title
-// bar ("[x]" for a system menu), static texts at their places (centred ones
-// centred in their rectangle, long ones wrapped within it), icons as "[*]",
-// black frames as boxes, push buttons as "[ OK ]" and the default one as
-// "[> OK <]". Lines end in '\n'.
-std::string RenderDialog(const DialogTemplate& dialog);
-
-// The face in use; at start the "none" face.
-void SetFace(std::shared_ptr<Face> face);
-std::shared_ptr<Face> CurrentFace();
-
-// None: no box or dialog can be shown (answer 0, dialog result -1).
-std::shared_ptr<Face> MakeNoFace();
-// Terminal: shows boxes and dialogs on out and reads the answers from in.
-std::shared_ptr<Face> MakeTerminalFace(FILE* in, FILE* out);
-
-// Scripted: answers boxes from a list, in order; dialogs from a list of
-// actions ("ok" presses the default push button, "close" closes). When the
-// list is used up, the fallback face answers. Each box and dialog is also
-// written to trace (when not null). An answer the box does not offer is an
-// error: the box answers 0, and the error is kept for the application.
-class ScriptedFace : public Face {
- public:
-  ScriptedFace(std::vector<int> answers, std::vector<std::string> dialogActions,
-               std::shared_ptr<Face> fallback, FILE* trace);
-  int ShowMessageBox(const MessageBoxRequest& request) override;
-  void Beep(UINT type) override;
-  bool RunDialog(DialogSession& session) override;
-  // The first error since the last call, or "" for none; clears it.
-  std::string TakeError();
-  size_t AnswersLeft() const;
-  int BeepCount() const { return beeps_; }
-
- private:
-  std::vector<int> answers_;
-  size_t next_ = 0;
-  std::vector<std::string> dialogActions_;
-  size_t nextAction_ = 0;
-  std::shared_ptr<Face> fallback_;
-  FILE* trace_;
-  std::string error_;
-  int beeps_ = 0;
-};
-
-}  // namespace ui
-
-// ---------------------------------------------------------------------------
-// Fault switches: make a desktop service fail, for tests. A failing call
-// behaves as the desktop reports that failure (HFILE_ERROR, 0, null, ...)
-// and has no other effect.
-namespace fault {
-
-enum class Service {
-  Open,
-  Read,
-  Write,
-  Seek,
-  Close,
-  FileLength,
-  Alloc,
-  Lock,
-  MessageBox,
-  RegisterClass,
-  CreateWindow,
-  Dialog,
-  ModuleFileName,
-  kCount
-};
-
-// The n-th call of service from now fails (1: the next one); sticky: that
-// call and every later one.
-void FailNth(Service service, unsigned n, bool sticky = false);
-// The n-th call of any service from now fails.
-void FailNthAny(unsigned n, bool sticky = false);
-// No faults armed; every counter back to 0.
-void Reset();
-unsigned Calls(Service service);  // calls since the last Reset
-unsigned TotalCalls();
-unsigned Injected();                  // failures injected since the last Reset
-const char* NameOf(Service service);  // "Open", "Read", ...
-
-}  // namespace fault
-
-// Diagnostics for tests: what is alive right now.
-namespace diag {
-// Where the desktop's warnings go: a file that could not be opened, read or
-// written (named, with the reason), and what OutputDebugString gives. A
-// text repeated within one scope is given once; NewWarningScope starts the
-// next scope. No sink (the default): warnings are dropped.
-using WarningSink = std::function<void(const std::string& text)>;
-void SetWarningSink(WarningSink sink);
-void NewWarningScope();
-size_t OpenFiles();
-size_t LiveBlocks();
-size_t LiveWindows();
-size_t RegisteredClasses();
-size_t QueuedMessages();  // posted and not yet taken from the queue
-}  // namespace diag
-
 }  // namespace win
+
+// The desktop's names, unqualified. TRUE and FALSE stay in namespace win:
+// toolkits that define them as macros may be included beside this header.
+using win::_filelength;
+using win::_hread;
+using win::_lclose;
+using win::_llseek;
+using win::_lread;
+using win::_lwrite;
+using win::ATOM;
+using win::BOOL;
+using win::BYTE;
+using win::CreateWindow;
+using win::DefWindowProc;
+using win::DestroyWindow;
+using win::DialogBoxParam;
+using win::DialogItem;
+using win::DialogItemKind;
+using win::DialogTemplate;
+using win::DispatchMessage;
+using win::DLGPROC;
+using win::DS_MODALFRAME;
+using win::DWORD;
+using win::EndDialog;
+using win::FILE_BEGIN;
+using win::FILE_CURRENT;
+using win::FILE_END;
+using win::FindResource;
+using win::FreeLibrary;
+using win::GetModuleFileName;
+using win::GetModuleHandle;
+using win::GetProcAddress;
+using win::GlobalAlloc;
+using win::GlobalFree;
+using win::GlobalLock;
+using win::GlobalSize;
+using win::GlobalUnlock;
+using win::GMEM_DDESHARE;
+using win::GMEM_FIXED;
+using win::GMEM_MOVEABLE;
+using win::GMEM_ZEROINIT;
+using win::HFILE;
+using win::HFILE_ERROR;
+using win::HGLOBAL;
+using win::HINSTANCE;
+using win::HWND;
+using win::IDABORT;
+using win::IDCANCEL;
+using win::IDIGNORE;
+using win::IDNO;
+using win::IDOK;
+using win::IDRETRY;
+using win::IDYES;
+using win::IsWindow;
+using win::kErrorAccessDenied;
+using win::kErrorFileNotFound;
+using win::kErrorGeneral;
+using win::kErrorInvalidName;
+using win::kErrorPathNotFound;
+using win::kErrorSharingViolation;
+using win::kErrorTooManyOpenFiles;
+using win::LoadLibrary;
+using win::LONG;
+using win::LPARAM;
+using win::LRESULT;
+using win::MB_ABORTRETRYIGNORE;
+using win::MB_DEFBUTTON1;
+using win::MB_DEFBUTTON2;
+using win::MB_DEFBUTTON3;
+using win::MB_DEFMASK;
+using win::MB_ICONEXCLAMATION;
+using win::MB_ICONINFORMATION;
+using win::MB_ICONMASK;
+using win::MB_ICONQUESTION;
+using win::MB_ICONSTOP;
+using win::MB_OK;
+using win::MB_OKCANCEL;
+using win::MB_RETRYCANCEL;
+using win::MB_TYPEMASK;
+using win::MB_YESNO;
+using win::MB_YESNOCANCEL;
+using win::MessageBeep;
+using win::MessageBox;
+using win::MSG;
+using win::OF_CREATE;
+using win::OF_CREATE_KEEP;
+using win::OF_EXIST;
+using win::OF_READ;
+using win::OF_READWRITE;
+using win::OF_SHARE_DENY_WRITE;
+using win::OF_WRITE;
+using win::OFSTRUCT;
+using win::OpenFile;
+using win::OutputDebugString;
+using win::PeekMessage;
+using win::PM_NOREMOVE;
+using win::PM_REMOVE;
+using win::PostMessage;
+using win::PumpMessages;
+using win::RegisterClass;
+using win::RegisterModule;
+using win::Resource;
+using win::ResourceTable;
+using win::ResourceTableProc;
+using win::ResourceType;
+using win::SendMessage;
+using win::ShowWindow;
+using win::SW_HIDE;
+using win::SW_SHOW;
+using win::SW_SHOWNORMAL;
+using win::UINT;
+using win::UnregisterClass;
+using win::WM_CLOSE;
+using win::WM_COMMAND;
+using win::WM_CREATE;
+using win::WM_DESTROY;
+using win::WM_INITDIALOG;
+using win::WM_SHOWWINDOW;
+using win::WM_USER;
+using win::WNDCLASS;
+using win::WNDPROC;
+using win::WORD;
+using win::WPARAM;
+using win::WS_CAPTION;
+using win::WS_POPUP;
+using win::WS_SYSMENU;

@@ -1,7 +1,8 @@
 // ResetErrorProperties: the per-error properties back to their starting
 // values, when a control is created and at the end of every pass.
-#include "control/control.h"
-#include "host/hoststr.h"
+#include "processing/processing.h"
+#include "record/errctl.h"
+#include "record/hoststr.h"
 
 namespace {
 

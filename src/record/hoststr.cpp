@@ -1,6 +1,6 @@
 // Host strings owned by the control's record: read and replace them with the
 // record fetched afresh for every access.
-#include "host/hoststr.h"
+#include "record/hoststr.h"
 
 #include <cstring>
 

@@ -6,13 +6,7 @@
 
 #include <cstdint>
 
-#include "win/win.h"
-
-using win::BOOL;
-using win::HINSTANCE;
-using win::HWND;
-using win::LPARAM;
-using win::LRESULT;
+#include "win/desktop.h"
 
 using HCTL = uint32_t;   // one control instance; high 16 bits: its string segment
 using HSZ = uint32_t;    // a host-held zero-terminated string; 0: none
@@ -141,6 +135,6 @@ USHORT VBGetMode();
 HINSTANCE VBGetHInstance();
 HLSTR VBCreateHlstr(const void* characters, uint32_t length);
 void VBDestroyHlstr(HLSTR string);
-int VBDialogBoxParam(HINSTANCE library, const char* templateName, win::DLGPROC proc, LPARAM param);
+int VBDialogBoxParam(HINSTANCE library, const char* templateName, DLGPROC proc, LPARAM param);
 
 }  // extern "C"
