@@ -15,9 +15,6 @@ constexpr size_t kFieldRoom = 255;
 constexpr char kQuote = '"';
 constexpr char kComma = ',';
 
-constexpr uint16_t kUserLogFields[] = {kOffUserLogField1, kOffUserLogField2, kOffUserLogField3,
-                                       kOffUserLogField4, kOffUserLogField5};
-
 void PutChar(LogOutput& out, char c) {
   PutBytes(out, &c, 1);
 }
@@ -77,9 +74,9 @@ int16_t WriteCommaLog(HCTL hctl, const char* logName, int16_t action) {
   PutChar(out, kComma);
 
   PutQuotedProperty(out, hctl, kOffErrorLogText, kWholeText);
-  for (size_t k = 0; k < std::size(kUserLogFields); ++k) {
-    PutQuoted(out, StringPropertyText(hctl, kUserLogFields[k]), kFieldRoom);
-    if (k + 1 < std::size(kUserLogFields)) PutChar(out, kComma);
+  for (size_t k = 0; k < std::size(kUserLogPairs); ++k) {
+    PutQuoted(out, StringPropertyText(hctl, kUserLogPairs[k].field), kFieldRoom);
+    if (k + 1 < std::size(kUserLogPairs)) PutChar(out, kComma);
   }
   return FinishLog(out);
 }

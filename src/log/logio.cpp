@@ -6,13 +6,12 @@
 #include <cstring>
 
 #include "record/errctl.h"
+#include "record/severity.h"
 #include "record/textcut.h"
 
 namespace {
 
 constexpr char kLineEnd[] = {'\r', '\n'};
-constexpr int16_t kActionLogOnly = 2;
-constexpr int16_t kHighestAnsweredLevel = 59;
 
 }  // namespace
 
@@ -28,7 +27,7 @@ bool LogGateClosed(HCTL hctl) {
 bool LogNamesAnswer(HCTL hctl, int16_t action) {
   const ErrCtlData* record = ErrCtl(hctl);
   if (record->ErrorNumber == 0) return false;
-  if (action == kActionLogOnly) return false;
+  if (action == ActionLogOnly) return false;
   return record->ErrorLevel <= kHighestAnsweredLevel;
 }
 

@@ -27,7 +27,8 @@ constexpr size_t kDecimalRoom = 11;
 bool LogGateClosed(HCTL hctl);
 
 // True when the entry names the user's answer: ErrorNumber non-zero, action
-// not 2, ErrorLevel 59 or lower. Reads ErrorNumber and ErrorLevel afresh.
+// not ActionLogOnly, ErrorLevel kHighestAnsweredLevel or lower. Reads
+// ErrorNumber and ErrorLevel afresh.
 bool LogNamesAnswer(HCTL hctl, int16_t action);
 
 // The decimal form of value into out (at least kDecimalRoom bytes, no

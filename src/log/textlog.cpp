@@ -1,7 +1,6 @@
 // The text log: one entry of 80-byte fixed lines (78 bytes of content and
 // CR LF) and free texts, appended to the log file.
 #include <cstring>
-#include <iterator>
 
 #include "log/log.h"
 #include "log/logio.h"
@@ -37,11 +36,6 @@ constexpr size_t kRuleExecutable = 21;
 constexpr size_t kRuleUserMessage = 13;
 constexpr size_t kRuleResponse = 14;
 constexpr size_t kRuleApplication = 33;
-
-constexpr uint16_t kUserLogTitles[] = {kOffUserLogTitle1, kOffUserLogTitle2, kOffUserLogTitle3,
-                                       kOffUserLogTitle4, kOffUserLogTitle5};
-constexpr uint16_t kUserLogFields[] = {kOffUserLogField1, kOffUserLogField2, kOffUserLogField3,
-                                       kOffUserLogField4, kOffUserLogField5};
 
 // The one line buffer of an entry and the file it goes to.
 struct TextEntry {
@@ -196,9 +190,7 @@ int16_t WriteTextLog(HCTL hctl, const char* logName, int16_t action) {
   PutRule(entry, kRuleApplication);
   PutProperty(entry, hctl, kOffErrorLogText);
   PutLineEnd(entry.out);
-  for (size_t k = 0; k < std::size(kUserLogFields); ++k) {
-    PutUserBlock(entry, hctl, kUserLogTitles[k], kUserLogFields[k]);
-  }
+  for (const UserLogPair& pair : kUserLogPairs) PutUserBlock(entry, hctl, pair.title, pair.field);
   PutStars(entry);
   return FinishLog(entry.out);
 }

@@ -9,73 +9,11 @@
 #include "processing/processing.h"
 #include "record/errctl.h"
 #include "record/hoststr.h"
+#include "record/severity.h"
 #include "record/textcut.h"
 #include "win/desktop.h"
 
 namespace {
-
-// The closing literals; each stands one blank line below the message.
-constexpr char kLiteralInformational[] =
-    "\r\n\r\nThis is an application Informational message:\r\n"
-    "This application will continue as normal.";
-constexpr char kLiteralWarning[] =
-    "\r\n\r\nThis is an application warning message:\r\n"
-    "Do you wish to continue with this application?";
-constexpr char kLiteralUser[] =
-    "\r\n\r\nThis is an application user message:\r\n"
-    "Choose Ignore to continue, Retry to try process\r\n"
-    "again, or Abort to terminate this application.";
-constexpr char kLiteralUncorrectable[] =
-    "\r\n\r\nThis is an uncorrectable application message:\r\n"
-    "This application will terminate!";
-constexpr char kLiteralExplicitResult[] =
-    "\r\n\r\n**No message has been presented to the application user.\r\n"
-    "  This is an Explicit Application Defined Result Message.";
-
-constexpr size_t kInformationalLength = sizeof kLiteralInformational - 1;
-constexpr size_t kWarningLength = sizeof kLiteralWarning - 1;
-constexpr size_t kUserLength = sizeof kLiteralUser - 1;
-constexpr size_t kUncorrectableLength = sizeof kLiteralUncorrectable - 1;
-constexpr size_t kExplicitResultLength = sizeof kLiteralExplicitResult - 1;
-static_assert(kInformationalLength == 92 && kWarningLength == 91 && kUserLength == 137 &&
-              kUncorrectableLength == 83 && kExplicitResultLength == 119);
-
-// Box styles, as the system message box takes them.
-constexpr int16_t kStyleStop = static_cast<int16_t>(MB_OK | MB_ICONSTOP);
-constexpr int16_t kStyleInformation = static_cast<int16_t>(MB_OK | MB_ICONINFORMATION);
-constexpr int16_t kStyleWarning = static_cast<int16_t>(MB_YESNO | MB_ICONEXCLAMATION);
-constexpr int16_t kStyleUser =
-    static_cast<int16_t>(MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION | MB_DEFBUTTON3);
-static_assert(kStyleStop == 16 && kStyleInformation == 64 && kStyleWarning == 52 &&
-              kStyleUser == 562);
-
-// One band of levels, lowest and highest level included.
-struct Band {
-  int16_t lowest;
-  int16_t highest;
-  const char* literal;
-  size_t literalLength;
-  int16_t style;
-};
-
-// In ascending order, covering every 16-bit level.
-constexpr Band kBands[] = {
-    {INT16_MIN, -1, kLiteralUncorrectable, kUncorrectableLength, kStyleStop},
-    {0, 0, kLiteralInformational, kInformationalLength, kStyleStop},
-    {1, 10, kLiteralInformational, kInformationalLength, kStyleInformation},
-    {11, 20, kLiteralWarning, kWarningLength, kStyleWarning},
-    {21, 30, kLiteralUser, kUserLength, kStyleUser},
-    {31, 59, kLiteralUncorrectable, kUncorrectableLength, kStyleStop},
-    {60, 99, kLiteralExplicitResult, kExplicitResultLength, kStyleStop},
-    {100, INT16_MAX, kLiteralUncorrectable, kUncorrectableLength, kStyleStop},
-};
-
-const Band& BandForLevel(int16_t level) {
-  for (const Band& band : kBands) {
-    if (level >= band.lowest && level <= band.highest) return band;
-  }
-  return kBands[0];  // not reached: the bands cover every level
-}
 
 // Labels of the prefixes, each ending in one blank.
 constexpr char kLabelNumber[] = "Message Number: ";
@@ -126,12 +64,8 @@ void Decimal(char (&room)[kNumberRoom], int32_t value) {
 
 }  // namespace
 
-int16_t BoxStyleForLevel(int16_t level) {
-  return BandForLevel(level).style;
-}
-
 void ComposeMessage(HCTL hctl, int16_t level) {
-  const Band& band = BandForLevel(level);
+  const SeverityBand& band = BandForLevel(level);
 
   // The message text stays valid while no string is created or released.
   const char* message = StringPropertyText(hctl, kOffErrorMessage);
@@ -190,5 +124,5 @@ void ComposeMessage(HCTL hctl, int16_t level) {
     GlobalUnlock(block);
     GlobalFree(block);
   }
-  ErrCtl(hctl)->ErrorBoxParameters = band.style;
+  ErrCtl(hctl)->ErrorBoxParameters = band.Style();
 }

@@ -18,27 +18,12 @@ namespace {
 // Passes running right now, the outer one included.
 int g_activePasses = 0;
 
-// A message that is not found takes this level unless ErrorLevelOVD gives one.
-constexpr int16_t kNotFoundLevel = 40;
 constexpr char kNoWording[] = "No message handling wording has been provided by the application.";
 
 // A record text goes through one more byte than it holds, so that it is
 // always terminated.
 constexpr size_t kRecordTextBuffer = kMessageTextSize + 1;
 
-// Levels 60 to 99: a result that the application chose; no box is shown.
-constexpr int16_t kExplicitLowest = 60;
-constexpr int16_t kExplicitHighest = 99;
-// Answer coding: OK to a level above this one stands for an acknowledgement.
-constexpr int16_t kAcknowledgedAbove = 30;
-constexpr int16_t kResultAcknowledged = 50;
-// The tens digit of a coded answer: a level whose last digit is 1 to 5, or any
-// other.
-constexpr int16_t kLowDigitLowest = 1;
-constexpr int16_t kLowDigitHighest = 5;
-constexpr int16_t kTensLowDigit = 10;
-constexpr int16_t kTensOtherDigit = 20;
-constexpr int16_t kLevelDigits = 10;
 // ErrorLevelOVD after a handler took a non-zero level to 0.
 constexpr int16_t kLevelOverriddenToZero = -1;
 // The default beep.
@@ -94,22 +79,13 @@ void FireErrorTrap(HCTL hctl, int16_t* number, int16_t* level, int16_t* action) 
   if (message != 0) VBDestroyHlstr(message);
 }
 
-// The answer with the button in its units digit and the level's kind in its
-// tens digit.
-int16_t CodeAnswer(int16_t answer, int16_t level) {
-  if (answer == IDOK && level > kAcknowledgedAbove) return kResultAcknowledged;
-  const int16_t digit = static_cast<int16_t>(level % kLevelDigits);
-  const bool low = digit >= kLowDigitLowest && digit <= kLowDigitHighest;
-  return static_cast<int16_t>(answer + (low ? kTensLowDigit : kTensOtherDigit));
-}
-
 // Shows the box from the properties as they are now; the answer is 0 when
 // it cannot be shown.
-int16_t ShowBox(HCTL hctl, HWND window) {
+int16_t ShowBox(HCTL hctl, HWND window, const SeverityBand& band) {
   const char* text = StringPropertyText(hctl, kOffErrorMessage);
   const char* title = StringPropertyText(hctl, kOffErrorBoxTitle);
   const auto style = static_cast<uint16_t>(ErrCtl(hctl)->ErrorBoxParameters);
-  MessageBeep(kDefaultBeep);
+  if (band.beeps) MessageBeep(kDefaultBeep);
   return static_cast<int16_t>(MessageBox(window, text, title, style));
 }
 
@@ -123,17 +99,18 @@ void WriteLogEntry(HCTL hctl, int16_t action) {
 }
 
 void RunPass(HCTL hctl, HWND window) {
-  // 1. Whatever the handler sets is what the rest of the pass reads.
+  // The handler may set any property: what it sets is what the rest of the
+  // pass reads.
   VBFireEvent(hctl, kEventErrorLogSet, nullptr);
 
-  // 2.
   int16_t number = ErrCtl(hctl)->ErrorNumber;
   int16_t level = ErrCtl(hctl)->ErrorLevelOVD;
   int16_t action = ActionLogOnly;
 
-  // 3. A log-only pass has no number: straight to the log entry.
+  // A log-only pass has no number: straight to the log entry.
   if (number != 0) {
-    // 4.
+    // Look the number up, in the cache when one is loaded, else in the file;
+    // numbers below 1 are never in a table.
     MessageRecord record = {};
     bool obtained = false;
     if (number >= 1) {
@@ -146,7 +123,8 @@ void RunPass(HCTL hctl, HWND window) {
     }
     const bool found = obtained && record.number == number;
 
-    // 5, 6.
+    // The level and text: the record's, or the override (else the
+    // not-found level) with the application's own text.
     if (found) {
       level = record.level;
       StoreRecordText(hctl, record);
@@ -154,41 +132,38 @@ void RunPass(HCTL hctl, HWND window) {
       if (level == 0) level = kNotFoundLevel;
       StoreApplicationText(hctl);
     }
-    // 7.
     ErrCtl(hctl)->ErrorLevel = level;
     const int16_t levelBefore = level;
-    // 8.
     ComposeMessage(hctl, level);
-    // 9.
+    // The handler may change the number, the level and the action.
     FireErrorTrap(hctl, &number, &level, &action);
-    // 10.
-    if (level == 0 && action != ActionCancel && action != ActionNoLog) {
+    // A level taken to 0 logs only, unless the pass is cancelled or not
+    // logged; ErrorLevelOVD then tells that the handler did it.
+    if (BandForLevel(level).outcome == BandOutcome::kLogOnly && action != ActionCancel &&
+        action != ActionNoLog) {
       action = ActionLogOnly;
       if (levelBefore != 0) ErrCtl(hctl)->ErrorLevelOVD = kLevelOverriddenToZero;
     }
   }
 
-  // 11.
   if (action == ActionCancel) {
     ResetErrorProperties(hctl);
     return;
   }
-  // 12.
-  if (action != ActionLogOnly && level != 0) {
-    if (level >= kExplicitLowest && level <= kExplicitHighest) {
-      // 13.
+  // The result: the level itself for an explicit result, else the coded
+  // answer of the box.
+  const SeverityBand& band = BandForLevel(level);
+  if (action != ActionLogOnly && band.outcome != BandOutcome::kLogOnly) {
+    if (band.outcome == BandOutcome::kExplicitResult) {
       ErrCtl(hctl)->ErrorBoxResponse = 0;
       ErrCtl(hctl)->ErrorResult = level;
     } else {
-      // 14, 15.
-      const int16_t answer = ShowBox(hctl, window);
+      const int16_t answer = ShowBox(hctl, window, band);
       ErrCtl(hctl)->ErrorBoxResponse = answer;
       ErrCtl(hctl)->ErrorResult = CodeAnswer(answer, level);
     }
   }
-  // 16.
   if (action != ActionNoLog) WriteLogEntry(hctl, action);
-  // 17.
   ResetErrorProperties(hctl);
 }
 

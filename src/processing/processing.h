@@ -5,9 +5,7 @@
 #include <cstdint>
 
 #include "host/vbapi.h"
-
-// ErrorTrap's action values.
-enum : int16_t { ActionCancel = 0, ActionDefault = 1, ActionLogOnly = 2, ActionNoLog = 3 };
+#include "record/severity.h"
 
 // Passes may nest (a handler that raises an error) to this depth.
 constexpr int kMaxNestedPasses = 16;
@@ -17,7 +15,5 @@ void ProcessError(HCTL hctl, HWND window);
 // Replaces ErrorMessage by the composed box text and sets
 // ErrorBoxParameters to the box style of level.
 void ComposeMessage(HCTL hctl, int16_t level);
-// The box style of a level's band.
-int16_t BoxStyleForLevel(int16_t level);
 // Puts the per-error properties back to their starting values.
 void ResetErrorProperties(HCTL hctl);

@@ -9,13 +9,6 @@ namespace {
 constexpr char kEmpty[] = "";
 constexpr char kUserLogTitle[] = "User Log Field:";
 
-// The five user log title and field pairs, in the order they are reset.
-constexpr uint16_t kUserLogPairs[][2] = {
-    {kOffUserLogTitle1, kOffUserLogField1}, {kOffUserLogTitle2, kOffUserLogField2},
-    {kOffUserLogTitle3, kOffUserLogField3}, {kOffUserLogTitle4, kOffUserLogField4},
-    {kOffUserLogTitle5, kOffUserLogField5},
-};
-
 }  // namespace
 
 // Each string step releases the handle the property holds (none on a fresh,
@@ -33,7 +26,7 @@ void ResetErrorProperties(HCTL hctl) {
   ErrCtl(hctl)->BypassLog = 0;
 
   for (const auto& pair : kUserLogPairs) {
-    ReplaceStringProperty(hctl, pair[0], kUserLogTitle);
-    ReplaceStringProperty(hctl, pair[1], kEmpty);
+    ReplaceStringProperty(hctl, pair.title, kUserLogTitle);
+    ReplaceStringProperty(hctl, pair.field, kEmpty);
   }
 }

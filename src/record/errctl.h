@@ -78,6 +78,18 @@ enum : uint16_t {
   kOffUserLogField5 = 109,
 };
 
+// The five user log title and field pairs, in the order the log entries
+// show them and the reset puts them back.
+struct UserLogPair {
+  uint16_t title;
+  uint16_t field;
+};
+inline constexpr UserLogPair kUserLogPairs[] = {
+    {kOffUserLogTitle1, kOffUserLogField1}, {kOffUserLogTitle2, kOffUserLogField2},
+    {kOffUserLogTitle3, kOffUserLogField3}, {kOffUserLogTitle4, kOffUserLogField4},
+    {kOffUserLogTitle5, kOffUserLogField5},
+};
+
 static_assert(offsetof(ErrCtlData, ErrorNumber) == 0);
 static_assert(offsetof(ErrCtlData, ErrorLine) == 2);
 static_assert(offsetof(ErrCtlData, ErrorTableName) == kOffErrorTableName);

@@ -1,5 +1,4 @@
-// The control's properties and events as the host sees them, and the
-// result values the control gives of itself.
+// The control's properties and events as the host sees them.
 #pragma once
 
 #include "host/vbapi.h"
@@ -10,9 +9,3 @@ extern const PROPLISTENTRY kErrCtlProperties[];
 extern const EVENTINFO* const kErrCtlEvents[];
 
 enum : USHORT { kEventErrorTrap = 0, kEventErrorLogSet = 1 };
-
-// ErrorResult after a trigger that nests deeper than the passes may.
-constexpr int16_t kResultNestedTooDeep = -2;
-// ErrorResult after a trigger while the host's standard property at
-// position 5 reads 0.
-constexpr int16_t kResultNotEnabled = -1;
