@@ -331,5 +331,28 @@ TEST_F(HostProperties, PropertyListIsReadFromTheModel) {
   EXPECT_THROW(placed.Property("Colour"), Error);
 }
 
+// Names match whatever the case of their letters, at every place in the
+// name, and only whole names do; a byte with the high bit set is not the
+// letter of its low seven bits.
+TEST_F(HostProperties, NamesIgnoreTheCaseOfLetters) {
+  dizez::Control& placed = form().AddControl("Gauge");
+  struct Case {
+    const char* name;
+    int position;  // -1: no such property
+  };
+  for (const Case& c :
+       {Case{"trigger", kTrigger}, Case{"TRIGGER", kTrigger}, Case{"tRIGGEr", kTrigger},
+        Case{"Trigge", -1}, Case{"Triggers", -1}, Case{"LABEL", kLabel}, Case{"Lab\xc5l", -1},
+        Case{"\xcc"
+             "abel",
+             -1}}) {
+    if (c.position < 0) {
+      EXPECT_THROW(placed.Property(c.name), Error) << c.name;
+    } else {
+      EXPECT_EQ(placed.Property(c.name).position, c.position) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gauge
