@@ -4,8 +4,9 @@
 #
 #   <prefix>/bin/dizez
 #   <prefix>/<libdir>/libdizez-platform.so
+#   <prefix>/<libdir>/libdizez_logreader.a      (dizez::logreader)
 #   <prefix>/<libdir>/dizez/RAZIZ100.so          (the tool looks here)
-#   <prefix>/<includedir>/dizez/host.h
+#   <prefix>/<includedir>/dizez/host.h, logreader.h
 #   <prefix>/<libdir>/cmake/dizez/dizezConfig.cmake
 #   <prefix>/<libdir>/pkgconfig/dizez.pc
 include(CMakePackageConfigHelpers)
@@ -17,6 +18,10 @@ set(dizez_package_install_dir ${CMAKE_INSTALL_LIBDIR}/cmake/dizez)
 set_target_properties(dizez_platform PROPERTIES EXPORT_NAME host)
 install(TARGETS dizez_platform EXPORT dizezTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The log reader, a static library, as dizez::logreader.
+set_target_properties(dizez_logreader PROPERTIES EXPORT_NAME logreader)
+install(TARGETS dizez_logreader EXPORT dizezTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/dizez
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h")

@@ -1,11 +1,12 @@
 // An application that embeds the dizez host: it loads the DIzez control
 // library, places a DIzez on a form, reports one error with a scripted
-// answer and prints what the control tells it.
+// answer, prints what the control tells it, and reads its log entry back.
 //   embed [LOG_FILE]
 #include <cstdio>
 #include <string>
 
 #include "dizez/host.h"
+#include "dizez/logreader.h"
 
 namespace {
 
@@ -45,6 +46,24 @@ int main(int argc, char** argv) {
     std::printf("ErrorResult %lld\n", static_cast<long long>(result));
     if (const std::string face = dizez::TakeUserInterfaceError(); !face.empty()) {
       std::fprintf(stderr, "embed: %s\n", face.c_str());
+      return 1;
+    }
+    int entries = 0;
+    std::string error;
+    const bool read = dizez::logs::ReadLogFile(
+        log,
+        [&](const dizez::logs::Entry& entry) {
+          ++entries;
+          std::printf("read back: %s number %d, level %d, response %s\n", entry.time.Iso().c_str(),
+                      entry.number, entry.level, entry.response.c_str());
+        },
+        [](const dizez::logs::Problem& problem) {
+          std::fprintf(stderr, "embed: offset %llu: %s\n",
+                       static_cast<unsigned long long>(problem.offset), problem.reason.c_str());
+        },
+        &error);
+    if (!read || entries == 0) {
+      std::fprintf(stderr, "embed: %s\n", read ? "no entry read back" : error.c_str());
       return 1;
     }
     return result == kRetryResult ? 0 : 1;

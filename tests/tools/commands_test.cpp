@@ -56,7 +56,7 @@ TEST(Commands, UsageErrorsExitTwoWithOneLine) {
       {{"properties", "--set"}, "dizez: properties: --set needs a NAME=VALUE"},
       {{"properties", "--set", "NoEquals"},
        "dizez: --set: expected NAME=VALUE, found \"NoEquals\""},
-      {{}, "dizez: a command is required: run, properties, about or table"},
+      {{}, "dizez: a command is required: run, properties, about, table or log"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool(c.args, dir.Root());

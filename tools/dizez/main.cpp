@@ -1,7 +1,7 @@
-// The dizez command line: run, properties, about and table (compile, dump,
-// check). Exit status 0 when all went well, 1 when the command failed, 2 for
-// a usage error; every error is one line (a line each for a table source's
-// errors) that begins with "dizez: ".
+// The dizez command line: run, properties, about, table (compile, dump,
+// check) and log (show, follow, report). Exit status 0 when all went well,
+// 1 when the command failed, 2 for a usage error; every error is one line (a
+// line each for a table source's errors) that begins with "dizez: ".
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
@@ -10,6 +10,7 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "log_tools.h"
 #include "tool_error.h"
 #include "warnings.h"
 
@@ -126,6 +127,7 @@ int Main(int argc, char** argv) {
   checkCommand->add_option("TABLE", table, "The table file")->required()->type_name("FILE");
   formatter->SetUsage(checkCommand, "dizez table check TABLE");
 
+  LogCommands logCommands(app, *formatter);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const std::string problem = CheckCommandLine(app, args);
   if (!problem.empty()) return Usage(problem);
@@ -165,6 +167,7 @@ int Main(int argc, char** argv) {
     if (*compileCommand) return CompileTable(source, output);
     if (*dumpCommand) return DumpTableFile(table);
     if (*checkCommand) return CheckTableFile(table);
+    if (logCommands.Chosen()) return logCommands.Run();
   } catch (const UsageError& error) {
     return Usage(error.what());
   } catch (const Interrupted&) {
@@ -175,7 +178,7 @@ int Main(int argc, char** argv) {
   } catch (const std::exception& error) {
     return Failed(error.what());
   }
-  return Usage("a command is required: run, properties, about or table");
+  return Usage("a command is required: run, properties, about, table or log");
 }
 
 }  // namespace

@@ -1,0 +1,230 @@
+// The comma-delimited log read back: one record of sixteen fields whose
+// values are written unescaped. A quoted value may hold `","`, so the
+// record is read by its fixed shape: the quoted timestamp, four values of at
+// most 255 bytes, three bare integers, the message, a response (one of the
+// six-byte answer names or the 58-byte log-only text), the application text
+// and five values of at most 255 bytes. Every
+// way of cutting the record into that shape is counted; one is the record,
+// more than one is reported as ambiguous (the first is given).
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+#include "layout.h"
+
+namespace dizez::logs::detail {
+namespace {
+
+enum class Field { Cut, Whole, Int16, Int32, Response };
+constexpr size_t kFieldRoom = 255;
+constexpr size_t kIntRoom = 11;
+// The fields after the timestamp.
+constexpr std::array<Field, 15> kShape = {Field::Cut,      Field::Cut,   Field::Cut,   Field::Cut,
+                                          Field::Int16,    Field::Int16, Field::Int32, Field::Whole,
+                                          Field::Response, Field::Whole, Field::Cut,   Field::Cut,
+                                          Field::Cut,      Field::Cut,   Field::Cut};
+constexpr size_t kFieldCount = kShape.size() + 1;
+static_assert(kFieldCount == 16);
+// Quote-comma places looked at before a record is given up as unclear.
+constexpr size_t kMaxBreaks = 4096;
+constexpr size_t kMemoBreaks = 32;
+// Ends tried for a record followed by bytes that are not a record.
+constexpr size_t kMaxPrefixes = 256;
+// What the writers put in the response field: an answer's six-byte name,
+// the name of an answer code that has none, or the log-only text.
+constexpr std::string_view kResponses[] = {"OK    ", "CANCEL", "ABORT ", "RETRY ",        "IGNORE",
+                                           "YES   ", "NO    ", "NONE  ", kLogOnlyResponse};
+
+// Where each field's value lies in the record.
+struct Span {
+  size_t at;
+  size_t length;
+};
+
+class Shape {
+ public:
+  explicit Shape(std::string_view record) : s_(record) {
+    // Every `",` is a place where a quoted value may end.
+    for (size_t i = 0; i + 1 < s_.size(); ++i) {
+      const void* hit = std::memchr(s_.data() + i, '"', s_.size() - 1 - i);
+      if (hit == nullptr) break;
+      i = static_cast<const char*>(hit) - s_.data();
+      if (s_[i + 1] == ',') breaks_.push_back(i);
+    }
+    memo_ = breaks_.size() > kMemoBreaks;
+  }
+
+  bool TooUnclear() const { return breaks_.size() > kMaxBreaks; }
+
+  // Readings of fields k.. from pos (at most two), the first in spans.
+  int Count(size_t k, size_t pos, std::array<Span, kShape.size()>& spans) {
+    if (k == kShape.size()) return pos == s_.size() ? 1 : 0;
+    const uint64_t key = (static_cast<uint64_t>(pos) << 4) | k;
+    if (memo_ && dead_.contains(key)) return 0;
+    int readings = 0;
+    const bool last = k + 1 == kShape.size();
+    switch (kShape[k]) {
+      case Field::Int16:
+      case Field::Int32: {
+        const size_t comma = s_.find(',', pos);
+        if (comma == std::string_view::npos || comma - pos > kIntRoom) break;
+        const int64_t low = kShape[k] == Field::Int16 ? INT16_MIN : INT32_MIN;
+        const int64_t high = kShape[k] == Field::Int16 ? INT16_MAX : INT32_MAX;
+        int64_t value = 0;
+        if (!ParseDecimal(s_.substr(pos, comma - pos), low, high, value)) break;
+        spans[k] = {pos, comma - pos};
+        readings = Count(k + 1, comma + 1, spans);
+        break;
+      }
+      case Field::Response:
+        for (std::string_view response : kResponses) {
+          if (readings >= 2) break;
+          const size_t close = pos + 1 + response.size();
+          if (close + 1 >= s_.size() || s_[pos] != '"' || s_[close] != '"' ||
+              s_[close + 1] != ',' || s_.substr(pos + 1, response.size()) != response) {
+            continue;
+          }
+          readings += Next(k, pos, close, response.size(), spans, readings);
+        }
+        break;
+      case Field::Cut:
+      case Field::Whole: {
+        if (pos >= s_.size() || s_[pos] != '"') break;
+        const size_t room = kShape[k] == Field::Cut ? kFieldRoom : s_.size();
+        if (last) {
+          const size_t close = s_.size() - 1;
+          if (close > pos && s_[close] == '"' && close - pos - 1 <= room) {
+            spans[k] = {pos + 1, close - pos - 1};
+            readings = 1;
+          }
+          break;
+        }
+        auto it = std::lower_bound(breaks_.begin(), breaks_.end(), pos + 1);
+        for (; it != breaks_.end() && readings < 2; ++it) {
+          const size_t close = *it;
+          if (close - pos - 1 > room) break;
+          readings += Next(k, pos, close, close - pos - 1, spans, readings);
+        }
+        break;
+      }
+    }
+    if (readings == 0 && memo_) dead_.insert(key);
+    return readings;
+  }
+
+ private:
+  // The readings with field k's value from pos+1 to close (a quote and a
+  // comma there); the spans of a second reading are not kept.
+  int Next(size_t k, size_t pos, size_t close, size_t length,
+           std::array<Span, kShape.size()>& spans, int readingsSoFar) {
+    if (readingsSoFar == 0) {
+      const int n = Count(k + 1, close + 2, spans);
+      if (n > 0) spans[k] = {pos + 1, length};
+      return n;
+    }
+    std::array<Span, kShape.size()> other;
+    return Count(k + 1, close + 2, other);
+  }
+
+  std::string_view s_;
+  std::vector<size_t> breaks_;
+  // Only a record with many places to cut can make the search long; the
+  // states that gave no reading are remembered there.
+  bool memo_ = false;
+  std::unordered_set<uint64_t> dead_;  // states that give no reading
+};
+
+}  // namespace
+
+bool IsCommaStart(std::string_view at) {
+  return at.size() >= kCommaStartSize && at[0] == '"' && at[1 + kTimestampSize] == '"' &&
+         at[2 + kTimestampSize] == ',' && ParseTimestamp(at.substr(1, kTimestampSize));
+}
+
+size_t FindCommaStart(std::string_view bytes, size_t from) {
+  if (from == 0 && IsCommaStart(bytes)) return 0;
+  size_t at = from;
+  while (at < bytes.size()) {
+    const void* hit = std::memchr(bytes.data() + at, '\r', bytes.size() - at);
+    if (hit == nullptr) return std::string_view::npos;
+    const size_t cr = static_cast<const char*>(hit) - bytes.data();
+    if (cr + 2 + kCommaStartSize > bytes.size()) return std::string_view::npos;
+    if (bytes[cr + 1] == '\n' && IsCommaStart(bytes.substr(cr + 2))) return cr;
+    at = cr + 1;
+  }
+  return std::string_view::npos;
+}
+
+PieceResult ParseCommaRecord(std::string_view s, Entry& entry) {
+  PieceResult result;
+  if (!IsCommaStart(s)) {
+    result.reason = "no quoted timestamp";
+    return result;
+  }
+  Shape shape(s);
+  if (shape.TooUnclear()) {
+    result.reason = "too many quote-comma places to settle";
+    return result;
+  }
+  std::array<Span, kShape.size()> spans{};
+  const int readings = shape.Count(0, kCommaStartSize, spans);
+  if (readings == 0) {
+    result.reason = "not sixteen fields of the record's shape";
+    return result;
+  }
+  auto value = [&](size_t k) { return s.substr(spans[k].at, spans[k].length); };
+  auto integer = [&](size_t k) {
+    int64_t v = 0;
+    ParseDecimal(value(k), INT32_MIN, INT32_MAX, v);
+    return v;
+  };
+  entry.format = LogFormat::Comma;
+  entry.timestamp.assign(s.substr(1, kTimestampSize));
+  entry.time = *ParseTimestamp(entry.timestamp);
+  entry.userId.assign(value(0));
+  entry.exeName.assign(value(1));
+  entry.module.assign(value(2));
+  entry.procedure.assign(value(3));
+  entry.number = static_cast<int16_t>(integer(4));
+  entry.level = static_cast<int16_t>(integer(5));
+  entry.line = static_cast<int32_t>(integer(6));
+  entry.levelOverridden.reset();
+  entry.message.assign(value(7));
+  const std::string_view response = value(8);
+  entry.logOnly = response == kLogOnlyResponse;
+  entry.response.clear();
+  if (!entry.logOnly) {
+    size_t n = response.size();
+    while (n > 0 && response[n - 1] == ' ') --n;
+    entry.response.assign(response.substr(0, n));
+  }
+  entry.logText.assign(value(9));
+  entry.userFields.resize(kFieldCount - 11);
+  for (size_t k = 0; k < entry.userFields.size(); ++k) {
+    entry.userFields[k].index = static_cast<int>(k + 1);
+    entry.userFields[k].title.reset();
+    entry.userFields[k].value.assign(value(10 + k));
+  }
+  entry.ambiguous = readings > 1;
+  result.ok = true;
+  result.end = s.size();
+  if (entry.ambiguous)
+    result.reason = "a value holds \",\": the record can be cut more than one way";
+  return result;
+}
+
+PieceResult ParseCommaRecordPrefix(std::string_view s, Entry& entry) {
+  PieceResult result;
+  result.reason = "a record that is not whole";
+  size_t tries = 0;
+  for (size_t at = s.find('"', kCommaStartSize);
+       at != std::string_view::npos && tries < kMaxPrefixes; at = s.find('"', at + 1), ++tries) {
+    PieceResult prefix = ParseCommaRecord(s.substr(0, at + 1), entry);
+    if (prefix.ok) return prefix;
+  }
+  return result;
+}
+
+}  // namespace dizez::logs::detail

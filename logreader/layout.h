@@ -1,0 +1,57 @@
+// What the log reader's parts share: the layout of both logs as a reader
+// sees it, the finding of entry starts, and the parse of one settled piece.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dizez/logreader.h"
+
+namespace dizez::logs::detail {
+
+constexpr size_t kLineWidth = 80;
+constexpr size_t kContentWidth = 78;
+static_assert(kContentWidth + 2 == kLineWidth, "a fixed line is its content and CR LF");
+constexpr size_t kTimestampSize = 24;
+constexpr size_t kAnswerNameSize = 6;
+constexpr size_t kLogOnlySize = sizeof(kLogOnlyResponse) - 1;
+static_assert(kLogOnlySize == 58);
+constexpr std::string_view kCrLf = "\r\n";
+
+// A text entry begins with its star line and then the date line's label.
+constexpr std::string_view kDateLabel = "Date/Time: ";
+constexpr size_t kTextStartSize = kLineWidth + kDateLabel.size();
+// A comma record begins with the quoted timestamp and its comma.
+constexpr size_t kCommaStartSize = 1 + kTimestampSize + 2;
+
+// Whether at holds a whole entry start of its format (at least its size).
+bool IsTextStart(std::string_view at);
+bool IsCommaStart(std::string_view at);
+// The first entry start in bytes at or after from, or npos. A comma start
+// other than at 0 is the CR LF before a record; the position is the CR's.
+size_t FindTextStart(std::string_view bytes, size_t from);
+size_t FindCommaStart(std::string_view bytes, size_t from);
+
+// The outcome of parsing one piece that should hold exactly one entry.
+struct PieceResult {
+  bool ok = false;
+  std::string reason;  // why it failed, or why it was ambiguous
+  size_t end = 0;      // the entry's end in the piece (text: after its stars)
+};
+// piece starts at a text entry's star line; what follows its closing star
+// line is left to the caller (end tells where the entry stops).
+PieceResult ParseTextEntry(std::string_view piece, Entry& entry);
+// record starts at the opening quote of the timestamp, without the CR LF
+// before it, and must end with the closing quote of the last field.
+PieceResult ParseCommaRecord(std::string_view record, Entry& entry);
+// The first record that a prefix of piece holds, ending at a quote; end
+// tells where. For a record followed by bytes that are not one.
+PieceResult ParseCommaRecordPrefix(std::string_view piece, Entry& entry);
+
+// A decimal number as the writers form it: an optional "-", no leading
+// zeros, within [low, high].
+bool ParseDecimal(std::string_view text, int64_t low, int64_t high, int64_t& value);
+
+}  // namespace dizez::logs::detail

@@ -1,0 +1,283 @@
+// The streaming parser: finds entry starts in the bytes held, settles each
+// piece between two starts as an entry, a torn entry or stray bytes, and
+// lets go of what it settled. A piece that is not an entry may be the first
+// part of one whose text holds something shaped like an entry start: it is
+// joined with the pieces after it, unless the next piece is an entry by
+// itself (an entry starts where its start stands).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "layout.h"
+
+namespace dizez::logs {
+
+using namespace detail;
+
+namespace {
+
+// Pieces joined at most into one entry.
+constexpr size_t kMaxJoined = 64;
+// Bytes of no known format kept while looking for the first entry.
+constexpr size_t kMaxUnknown = 1 << 20;
+constexpr size_t kReadSize = 1 << 20;
+
+enum class Mode { Closed, Tail, Final };
+
+}  // namespace
+
+struct LogParser::State {
+  EntryHandler onEntry;
+  ProblemHandler onProblem;
+  std::string buf;
+  uint64_t base = 0;         // the stream offset of buf[0]
+  uint64_t streamStart = 0;  // where the log begins (0, or a Restart's offset)
+  size_t head = 0;           // bytes of buf settled
+  size_t scanFrom = 0;       // where the search for starts goes on
+  std::optional<LogFormat> format;
+  struct Start {
+    size_t pos;   // in buf
+    size_t skip;  // bytes before the entry (a comma record's CR LF)
+  };
+  std::vector<Start> starts;  // of the pieces not settled, in order
+  Entry entry;
+
+  size_t StartSize() const {
+    return format == LogFormat::Text ? kTextStartSize : kCommaStartSize + kCrLf.size();
+  }
+
+  void Report(Problem::Kind kind, size_t from, size_t to, std::string reason) {
+    if (to <= from) return;
+    Problem problem{kind, base + from, to - from, std::move(reason)};
+    if (onProblem) onProblem(problem);
+  }
+
+  // Tells the format from the first start found; bytes before it are stray.
+  void Detect(Mode mode) {
+    const std::string_view bytes(buf);
+    if (base + head == streamStart && IsCommaStart(bytes.substr(head))) {
+      format = LogFormat::Comma;
+      starts.push_back({head, 0});
+      scanFrom = head + 1;
+      return;
+    }
+    const size_t text = FindTextStart(bytes, head);
+    // The first record may follow other bytes without a CR LF.
+    size_t comma = FindCommaStart(bytes, head);
+    for (size_t at = bytes.find('"', head); at != std::string_view::npos && at < comma;
+         at = bytes.find('"', at + 1)) {
+      if (IsCommaStart(bytes.substr(at))) {
+        comma = at;
+        break;
+      }
+    }
+    const bool bare = comma != std::string_view::npos && bytes[comma] == '"';
+    if (text == std::string_view::npos && comma == std::string_view::npos) {
+      const bool tooLong = buf.size() - head > kMaxUnknown;
+      if (mode == Mode::Final || tooLong) {
+        const size_t keep = mode == Mode::Final ? buf.size() : buf.size() - kTextStartSize;
+        Report(Problem::Kind::Stray, head, keep, "no entry of either log here");
+        head = keep;
+      }
+      return;
+    }
+    format = text < comma ? LogFormat::Text : LogFormat::Comma;
+    const size_t at = text < comma ? text : comma;
+    Report(Problem::Kind::Stray, head, at, "bytes before the first entry");
+    head = at;
+    starts.push_back({at, format == LogFormat::Comma && !bare ? kCrLf.size() : 0});
+    scanFrom = at + 1;
+  }
+
+  void FindStarts() {
+    const std::string_view bytes(buf);
+    while (true) {
+      const size_t at = format == LogFormat::Text ? FindTextStart(bytes, scanFrom)
+                                                  : FindCommaStart(bytes, scanFrom);
+      if (at == std::string_view::npos) break;
+      starts.push_back({at, format == LogFormat::Text ? 0 : kCrLf.size()});
+      scanFrom = at + 1;
+    }
+    const size_t resume = buf.size() >= StartSize() ? buf.size() - StartSize() + 1 : 0;
+    if (resume > scanFrom) scanFrom = resume;
+  }
+
+  size_t EndOf(size_t k) const { return k + 1 < starts.size() ? starts[k + 1].pos : buf.size(); }
+
+  // Pieces i to j as one entry; handed over when emit is set. With prefix,
+  // an entry may be followed by bytes that are not one.
+  bool Try(size_t i, size_t j, bool emit, bool prefix = false) {
+    const size_t from = starts[i].pos + starts[i].skip;
+    const size_t to = EndOf(j);
+    const std::string_view piece = std::string_view(buf).substr(from, to - from);
+    const PieceResult result = *format == LogFormat::Text ? ParseTextEntry(piece, entry)
+                               : prefix                   ? ParseCommaRecordPrefix(piece, entry)
+                                                          : ParseCommaRecord(piece, entry);
+    // Only a piece that is no entry by itself may hold one and more bytes.
+    if (!result.ok || (!prefix && result.end != piece.size())) return false;
+    if (!emit) return true;
+    entry.offset = base + from;
+    entry.size = result.end;
+    if (entry.ambiguous) Report(Problem::Kind::Ambiguous, from, from + result.end, result.reason);
+    if (onEntry) onEntry(entry);
+    Trailing(from + result.end, to);
+    return true;
+  }
+
+  // What follows an entry in its piece: the first bytes of a torn entry
+  // (its start cut short) or bytes of no entry.
+  void Trailing(size_t from, size_t to) {
+    if (from >= to) return;
+    const std::string_view rest = std::string_view(buf).substr(from, to - from);
+    if (*format == LogFormat::Comma && rest.starts_with(kCrLf) && rest.size() > kCrLf.size() &&
+        rest[kCrLf.size()] == '"') {
+      Report(Problem::Kind::Torn, from + kCrLf.size(), to, "a record that is not whole");
+    } else if (*format == LogFormat::Text && rest.starts_with("*")) {
+      Report(Problem::Kind::Torn, from, to, "an entry that is not whole");
+    } else {
+      Report(Problem::Kind::Stray, from, to, "bytes after the entry");
+    }
+  }
+
+  // Settles pieces 0 to count-1 and lets go of their bytes.
+  void Drop(size_t count) {
+    head = count < starts.size() ? starts[count].pos : buf.size();
+    starts.erase(starts.begin(), starts.begin() + count);
+  }
+
+  // The first piece is no entry by itself nor the start of a longer one:
+  // an entry at its start is kept, the rest is torn.
+  void Torn() {
+    if (Try(0, 0, true, true)) {
+      Drop(1);
+      return;
+    }
+    const size_t from = starts[0].pos + starts[0].skip;
+    Report(Problem::Kind::Torn, from, EndOf(0),
+           format == LogFormat::Text ? "an entry that is not whole" : "a record that is not whole");
+    Drop(1);
+  }
+
+  void Decide(Mode mode) {
+    if (!format) Detect(mode);
+    if (!format) return Compact();
+    FindStarts();
+    while (!starts.empty()) {
+      Report(Problem::Kind::Stray, head, starts[0].pos, "bytes that belong to no entry");
+      head = starts[0].pos;
+      const size_t closed = mode == Mode::Closed ? starts.size() - 1 : starts.size();
+      if (closed == 0) break;
+      if (Try(0, 0, true)) {
+        Drop(1);
+        continue;
+      }
+      bool settled = false;
+      for (size_t j = 1; j < closed && j < kMaxJoined; ++j) {
+        if (Try(j, j, false)) {
+          Torn();
+          settled = true;
+          break;
+        }
+        if (Try(0, j, true)) {
+          Drop(j + 1);
+          settled = true;
+          break;
+        }
+      }
+      if (settled) continue;
+      if (mode == Mode::Final || closed >= kMaxJoined) {
+        Torn();
+        continue;
+      }
+      break;
+    }
+    if (mode == Mode::Final && starts.empty()) {
+      Trailing(head, buf.size());
+      head = buf.size();
+    }
+    Compact();
+  }
+
+  void Compact() {
+    if (head == 0) return;
+    buf.erase(0, head);
+    base += head;
+    for (Start& start : starts) start.pos -= head;
+    scanFrom = scanFrom > head ? scanFrom - head : 0;
+    head = 0;
+  }
+};
+
+LogParser::LogParser(EntryHandler onEntry, ProblemHandler onProblem)
+    : state_(std::make_unique<State>()) {
+  state_->onEntry = std::move(onEntry);
+  state_->onProblem = std::move(onProblem);
+}
+
+LogParser::~LogParser() = default;
+
+void LogParser::Feed(std::string_view bytes) {
+  state_->buf.append(bytes);
+  state_->Decide(Mode::Closed);
+}
+
+void LogParser::SettleTail() {
+  state_->Decide(Mode::Tail);
+}
+
+void LogParser::Finish() {
+  state_->Decide(Mode::Final);
+}
+
+void LogParser::Restart(uint64_t offset) {
+  EntryHandler onEntry = std::move(state_->onEntry);
+  ProblemHandler onProblem = std::move(state_->onProblem);
+  state_ = std::make_unique<State>();
+  state_->onEntry = std::move(onEntry);
+  state_->onProblem = std::move(onProblem);
+  state_->base = offset;
+  state_->streamStart = offset;
+}
+
+std::optional<LogFormat> LogParser::format() const {
+  return state_->format;
+}
+
+uint64_t LogParser::fed() const {
+  return state_->base + state_->buf.size();
+}
+
+size_t LogParser::held() const {
+  return state_->buf.size();
+}
+
+bool ReadLogFile(const std::string& path, const LogParser::EntryHandler& onEntry,
+                 const LogParser::ProblemHandler& onProblem, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  LogParser parser(onEntry, onProblem);
+  std::vector<char> chunk(kReadSize);
+  bool ok = true;
+  while (true) {
+    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      if (error) *error = path + ": " + std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    parser.Feed(std::string_view(chunk.data(), static_cast<size_t>(got)));
+  }
+  ::close(fd);
+  if (ok) parser.Finish();
+  return ok;
+}
+
+}  // namespace dizez::logs

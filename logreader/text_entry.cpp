@@ -1,0 +1,385 @@
+// The text log read back: one entry of 80-byte fixed lines and free texts.
+// Fixed lines are read by their columns; a free text runs to the first
+// place where the fixed lines that follow it stand, and when a text holds a
+// copy of them, every reading that gives a whole entry is tried and the
+// entry is marked ambiguous when there is more than one.
+#include <cstring>
+#include <vector>
+
+#include "layout.h"
+
+namespace dizez::logs::detail {
+namespace {
+
+// Columns of the fixed lines.
+constexpr size_t kColTimestamp = 11;
+constexpr size_t kColUserIdLabel = 44;
+constexpr size_t kColUserId = 53;
+constexpr size_t kColWhere = 11;
+constexpr size_t kColNumber = 16;
+constexpr size_t kColLevelLabel = 27;
+constexpr size_t kColLevel = 42;
+constexpr size_t kColLineLabel = 52;
+constexpr size_t kColLine = 65;
+constexpr size_t kColOverride = 16;
+constexpr size_t kColAnswer = 16;
+
+constexpr std::string_view kUserIdLabel = "User ID: ";
+constexpr std::string_view kExeHeading = "Executable File Name:";
+constexpr std::string_view kModuleLabel = "Module: ";
+constexpr std::string_view kProcedureLabel = "Procedure: ";
+constexpr std::string_view kNumberLabel = "Message Number: ";
+constexpr std::string_view kLevelLabel = "Message Level: ";
+constexpr std::string_view kLineLabel = "Line Number: ";
+constexpr std::string_view kOverrideText = "(**Message Level has been Overridden**)";
+constexpr std::string_view kMessageHeading = "User Message:";
+constexpr std::string_view kResponseHeading = "User Response:";
+constexpr std::string_view kChoseLabel = "The User Chose: ";
+constexpr std::string_view kApplicationHeading = "Application Provided Information:";
+
+constexpr size_t kRuleWide = 60;
+constexpr size_t kRuleExecutable = 21;
+constexpr size_t kRuleUserMessage = 13;
+constexpr size_t kRuleResponse = 14;
+constexpr size_t kRuleApplication = 33;
+constexpr size_t kMaxUserBlocks = 5;
+// Readings of one free text tried before the entry is given up as unclear.
+constexpr size_t kMaxReadings = 16;
+
+using Line = std::string_view;  // 78 bytes of content
+
+// The content of the fixed line at pos, when a whole one stands there.
+bool LineAt(std::string_view s, size_t pos, Line& line) {
+  if (pos + kLineWidth > s.size()) return false;
+  if (s[pos + kContentWidth] != '\r' || s[pos + kContentWidth + 1] != '\n') return false;
+  line = s.substr(pos, kContentWidth);
+  return true;
+}
+
+bool AllOf(std::string_view text, char c) {
+  for (char x : text) {
+    if (x != c) return false;
+  }
+  return true;
+}
+
+bool IsStars(Line line) {
+  return AllOf(line, '*');
+}
+
+// length dashes, then spaces.
+bool IsRule(Line line, size_t length) {
+  return AllOf(line.substr(0, length), '-') && AllOf(line.substr(length), ' ');
+}
+
+// A dash line of any length (a user log title's); the length or -1.
+int RuleLength(Line line) {
+  size_t n = 0;
+  while (n < line.size() && line[n] == '-') ++n;
+  return AllOf(line.substr(n), ' ') ? static_cast<int>(n) : -1;
+}
+
+bool IsLabelLine(Line line, std::string_view label) {
+  return line.starts_with(label) && AllOf(line.substr(label.size()), ' ');
+}
+
+std::string_view TrimRight(std::string_view text) {
+  size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return text.substr(0, n);
+}
+
+// A label at column 0, spaces up to column, and a value cut to the line.
+bool LabelledValue(Line line, std::string_view label, size_t column, std::string& value) {
+  if (!line.starts_with(label) || !AllOf(line.substr(label.size(), column - label.size()), ' ')) {
+    return false;
+  }
+  value.assign(TrimRight(line.substr(column)));
+  return true;
+}
+
+// A number placed at from, then spaces up to to.
+bool NumberBetween(Line line, size_t from, size_t to, int64_t low, int64_t high, int64_t& value) {
+  const std::string_view place = line.substr(from, to - from);
+  const std::string_view digits = TrimRight(place);
+  return ParseDecimal(digits, low, high, value);
+}
+
+bool LabelAt(Line line, size_t column, std::string_view label) {
+  return line.substr(column, label.size()) == label;
+}
+
+bool ParseNumbersLine(Line line, Entry& entry) {
+  int64_t number = 0, level = 0, where = 0;
+  if (!line.starts_with(kNumberLabel) || !LabelAt(line, kColLevelLabel, kLevelLabel) ||
+      !LabelAt(line, kColLineLabel, kLineLabel)) {
+    return false;
+  }
+  if (!NumberBetween(line, kColNumber, kColLevelLabel, INT16_MIN, INT16_MAX, number) ||
+      !NumberBetween(line, kColLevel, kColLineLabel, INT16_MIN, INT16_MAX, level) ||
+      !NumberBetween(line, kColLine, kContentWidth, INT32_MIN, INT32_MAX, where)) {
+    return false;
+  }
+  entry.number = static_cast<int16_t>(number);
+  entry.level = static_cast<int16_t>(level);
+  entry.line = static_cast<int32_t>(where);
+  return true;
+}
+
+// The lines from "Module: " to "User Message:" and its dashes, at pos.
+// Returns the position after them, or npos.
+size_t ParseWhere(std::string_view s, size_t pos, Entry& entry) {
+  Line line;
+  if (!LineAt(s, pos, line) || !LabelledValue(line, kModuleLabel, kColWhere, entry.module)) {
+    return std::string_view::npos;
+  }
+  pos += kLineWidth;
+  if (!LineAt(s, pos, line) || !LabelledValue(line, kProcedureLabel, kColWhere, entry.procedure)) {
+    return std::string_view::npos;
+  }
+  pos += kLineWidth;
+  if (!LineAt(s, pos, line) || !ParseNumbersLine(line, entry)) return std::string_view::npos;
+  pos += kLineWidth;
+  if (!LineAt(s, pos, line)) return std::string_view::npos;
+  entry.levelOverridden = false;
+  if (line.substr(0, kColOverride) == std::string_view("                ") &&
+      LabelAt(line, kColOverride, kOverrideText) &&
+      AllOf(line.substr(kColOverride + kOverrideText.size()), ' ')) {
+    entry.levelOverridden = true;
+    pos += kLineWidth;
+    if (!LineAt(s, pos, line)) return std::string_view::npos;
+  }
+  if (!IsRule(line, kRuleWide)) return std::string_view::npos;
+  pos += kLineWidth;
+  if (!LineAt(s, pos, line) || !IsLabelLine(line, kMessageHeading)) return std::string_view::npos;
+  pos += kLineWidth;
+  if (!LineAt(s, pos, line) || !IsRule(line, kRuleUserMessage)) return std::string_view::npos;
+  return pos + kLineWidth;
+}
+
+// The lines from the response's dashes to the application heading's, at
+// pos; the position after them, or npos.
+size_t ParseResponse(std::string_view s, size_t pos, Entry& entry) {
+  Line line;
+  if (!LineAt(s, pos, line) || !IsRule(line, kRuleResponse)) return std::string_view::npos;
+  pos += kLineWidth;
+  if (!LineAt(s, pos, line) || !IsLabelLine(line, kResponseHeading)) return std::string_view::npos;
+  pos += kLineWidth;
+  if (!LineAt(s, pos, line) || !IsRule(line, kRuleResponse)) return std::string_view::npos;
+  pos += kLineWidth;
+  if (!LineAt(s, pos, line)) return std::string_view::npos;
+  if (IsLabelLine(line, kLogOnlyResponse)) {
+    entry.logOnly = true;
+    entry.response.clear();
+  } else if (line.starts_with(kChoseLabel) &&
+             AllOf(line.substr(kColAnswer + kAnswerNameSize), ' ')) {
+    entry.logOnly = false;
+    entry.response.assign(TrimRight(line.substr(kColAnswer, kAnswerNameSize)));
+  } else {
+    return std::string_view::npos;
+  }
+  pos += kLineWidth;
+  const size_t rules[] = {kRuleWide, kRuleApplication};
+  for (size_t length : rules) {
+    if (!LineAt(s, pos, line) || !IsRule(line, length)) return std::string_view::npos;
+    pos += kLineWidth;
+  }
+  if (!LineAt(s, pos, line) || !IsLabelLine(line, kApplicationHeading)) {
+    return std::string_view::npos;
+  }
+  pos += kLineWidth;
+  if (!LineAt(s, pos, line) || !IsRule(line, kRuleApplication)) return std::string_view::npos;
+  return pos + kLineWidth;
+}
+
+// Places where a free text may end: a CR LF followed by needle, from pos.
+std::vector<size_t> TextEnds(std::string_view s, size_t pos, std::string_view needle) {
+  std::vector<size_t> ends;
+  size_t at = pos;
+  while (ends.size() <= kMaxReadings) {
+    const size_t found = s.find(needle, at);
+    if (found == std::string_view::npos) break;
+    ends.push_back(found);
+    at = found + 1;
+  }
+  return ends;
+}
+
+// One reading of the tail: the application text and the user log blocks,
+// from pos to the CR LF before the closing stars at close. Blocks are found
+// by their shape: an empty line, a title of n bytes, a line of n dashes.
+bool ParseTail(std::string_view s, size_t pos, size_t close, Entry& entry, std::string& reason) {
+  entry.userFields.clear();
+  // Each block's start (its empty line's CR LF) and its field's start.
+  struct Block {
+    size_t start;
+    size_t titleAt;
+    size_t titleLength;
+    size_t fieldAt;
+  };
+  std::vector<Block> blocks;
+  size_t at = pos;
+  while (true) {
+    const void* hit = std::memchr(s.data() + at, '\r', close - at);
+    if (hit == nullptr) break;
+    const size_t cr = static_cast<const char*>(hit) - s.data();
+    at = cr + 1;
+    if (cr + 2 + kLineWidth > close + 2 || s[cr + 1] != '\n') continue;
+    const size_t rule = cr + 2;
+    Line line;
+    if (!LineAt(s, rule, line)) continue;
+    const int n = RuleLength(line);
+    if (n < 0) continue;
+    // CR LF (end of the text before), CR LF (empty line), title, CR LF.
+    const size_t need = 4 + static_cast<size_t>(n);
+    if (cr < pos + need) continue;
+    const size_t titleAt = cr - n;
+    if (s.substr(titleAt - 2, 2) != kCrLf || s.substr(titleAt - 4, 2) != kCrLf) continue;
+    const size_t start = titleAt - 2;
+    if (!blocks.empty() && start < blocks.back().fieldAt + 1) continue;
+    const size_t fieldAt = rule + kLineWidth;
+    blocks.push_back({start, titleAt, static_cast<size_t>(n), fieldAt});
+    at = fieldAt;
+  }
+  if (blocks.size() > kMaxUserBlocks) {
+    reason = "more user log blocks than five: a text holds the shape of one";
+    return false;
+  }
+  const size_t textEnd = blocks.empty() ? close : blocks.front().start - 2;
+  if (textEnd < pos) return false;
+  entry.logText.assign(s.substr(pos, textEnd - pos));
+  for (size_t k = 0; k < blocks.size(); ++k) {
+    const size_t fieldEnd = k + 1 < blocks.size() ? blocks[k + 1].start - 2 : close;
+    if (fieldEnd <= blocks[k].fieldAt) {
+      reason = "a user log block without a field";
+      return false;
+    }
+    UserField field;
+    field.title.emplace(s.substr(blocks[k].titleAt, blocks[k].titleLength));
+    field.value.assign(s.substr(blocks[k].fieldAt, fieldEnd - blocks[k].fieldAt));
+    entry.userFields.push_back(std::move(field));
+  }
+  return true;
+}
+
+// Where the closing star line stands: the last star line after a CR LF.
+size_t FindClose(std::string_view s, size_t from) {
+  static const std::string kClose =
+      std::string(kCrLf) + std::string(kContentWidth, '*') + std::string(kCrLf);
+  const size_t found = s.rfind(kClose);
+  if (found == std::string_view::npos || found < from) return std::string_view::npos;
+  return found;
+}
+
+// Counts the readings of the entry from the message on (at most two);
+// the first is left in entry.
+int ReadFromMessage(std::string_view s, size_t pos, size_t close, Entry& entry,
+                    std::string& reason) {
+  static const std::string kNeedle = std::string(kCrLf) + std::string(kRuleResponse, '-') +
+                                     std::string(kContentWidth - kRuleResponse, ' ') +
+                                     std::string(kCrLf) + std::string(kResponseHeading);
+  int readings = 0;
+  Entry trial;
+  for (size_t end : TextEnds(s, pos, kNeedle)) {
+    if (end > close) break;
+    Entry& into = readings == 0 ? entry : trial;
+    const size_t after = ParseResponse(s, end + 2, into);
+    if (after == std::string_view::npos || after > close) continue;
+    if (!ParseTail(s, after, close, into, reason)) continue;
+    into.message.assign(s.substr(pos, end - pos));
+    if (++readings == 2) break;
+  }
+  return readings;
+}
+
+}  // namespace
+
+bool IsTextStart(std::string_view at) {
+  if (at.size() < kTextStartSize) return false;
+  return IsStars(at.substr(0, kContentWidth)) && at.substr(kContentWidth, 2) == kCrLf &&
+         at.substr(kLineWidth, kDateLabel.size()) == kDateLabel;
+}
+
+size_t FindTextStart(std::string_view bytes, size_t from) {
+  // The star line's end and the date label, then the stars before them.
+  static const std::string kNeedle = "*\r\n" + std::string(kDateLabel);
+  const size_t back = kContentWidth - 1;
+  size_t at = from + back;
+  while (at < bytes.size()) {
+    const void* hit = memmem(bytes.data() + at, bytes.size() - at, kNeedle.data(), kNeedle.size());
+    if (hit == nullptr) return std::string_view::npos;
+    const size_t found = static_cast<const char*>(hit) - bytes.data();
+    if (IsTextStart(bytes.substr(found - back))) return found - back;
+    at = found + 1;
+  }
+  return std::string_view::npos;
+}
+
+PieceResult ParseTextEntry(std::string_view s, Entry& entry) {
+  PieceResult result;
+  Line line;
+  size_t pos = 0;
+  if (!LineAt(s, pos, line) || !IsStars(line)) {
+    result.reason = "no star line";
+    return result;
+  }
+  pos += kLineWidth;
+  if (!LineAt(s, pos, line) || !line.starts_with(kDateLabel) ||
+      !LabelAt(line, kColUserIdLabel, kUserIdLabel)) {
+    result.reason = "no whole date line";
+    return result;
+  }
+  const std::string_view stamp = line.substr(kColTimestamp, kTimestampSize);
+  const auto time = ParseTimestamp(stamp);
+  if (!time || !AllOf(line.substr(kColTimestamp + kTimestampSize,
+                                  kColUserIdLabel - kColTimestamp - kTimestampSize),
+                      ' ')) {
+    result.reason = "the date line holds no timestamp";
+    return result;
+  }
+  entry.format = LogFormat::Text;
+  entry.timestamp.assign(stamp);
+  entry.time = *time;
+  entry.userId.assign(TrimRight(line.substr(kColUserId)));
+  pos += kLineWidth;
+  if (!LineAt(s, pos, line) || !IsRule(line, kRuleWide) || !LineAt(s, pos + kLineWidth, line) ||
+      !IsLabelLine(line, kExeHeading) || !LineAt(s, pos + 2 * kLineWidth, line) ||
+      !IsRule(line, kRuleExecutable)) {
+    result.reason = "no executable heading";
+    return result;
+  }
+  pos += 3 * kLineWidth;
+
+  const size_t close = FindClose(s, pos);
+  if (close == std::string_view::npos) {
+    result.reason = "no closing star line";
+    return result;
+  }
+  // The executable name ends at an empty line before "Module: ".
+  static const std::string kNeedle =
+      "\r\n\r\n" + std::string(kModuleLabel) + std::string(kColWhere - kModuleLabel.size(), ' ');
+  int readings = 0;
+  Entry trial = entry;
+  for (size_t end : TextEnds(s, pos, kNeedle)) {
+    if (end > close) break;
+    Entry& into = readings == 0 ? entry : trial;
+    const size_t after = ParseWhere(s, end + 4, into);
+    if (after == std::string_view::npos || after > close) continue;
+    const int more = ReadFromMessage(s, after, close, into, result.reason);
+    if (more == 0) continue;
+    into.exeName.assign(s.substr(pos, end - pos));
+    readings += more;
+    if (readings >= 2) break;
+  }
+  if (readings == 0) {
+    if (result.reason.empty()) result.reason = "the entry's lines are not all there";
+    return result;
+  }
+  result.ok = true;
+  result.end = close + 2 + kLineWidth;
+  entry.ambiguous = readings > 1;
+  result.reason = entry.ambiguous ? "a free text holds the lines that follow it" : "";
+  return result;
+}
+
+}  // namespace dizez::logs::detail

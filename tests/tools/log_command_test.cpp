@@ -1,0 +1,279 @@
+// `dizez log show` and `dizez log report` end to end on logs built in the
+// test: each filter, the CSV, JSON Lines and SQLite outputs read back, the
+// problems on standard error, and the report page's content.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "tool_support.h"
+
+namespace {
+
+using namespace dizez_tool_test;
+
+struct Rec {
+  const char* timestamp;
+  const char* user;
+  const char* module;
+  const char* procedure;
+  int number;
+  int level;
+  std::string message;
+};
+
+// A comma-delimited record as the control writes it.
+std::string Record(const Rec& r) {
+  return "\"" + std::string(r.timestamp) + "\",\"" + r.user + "\",\"C:\\APP.EXE\",\"" + r.module +
+         "\",\"" + r.procedure + "\"," + std::to_string(r.number) + "," + std::to_string(r.level) +
+         ",10,\"" + r.message + "\",\"OK    \",\"text\",\"" + "f1\",\"\",\"\",\"\",\"\"";
+}
+
+const std::vector<Rec> kRecords = {
+    {"Tue Mar 08 14:05:09 1994", "JSMITH", "frmOrder", "cmdSave_Click", 1042, 30, "locked"},
+    {"Wed Mar 09 09:00:00 1994", "ADOE", "frmOrder", "cmdLoad_Click", 7, 5, "no \"rows\", none"},
+    {"Wed Mar 09 23:59:59 1994", "JSMITH", "modBatch", "RunNight", 1042, 45, "disk\r\nfull"},
+    {"Thu Mar 10 00:00:00 1994", "BKING", "modBatch", "RunNight", 99, 70, "caf\xe9"},
+};
+
+std::string Log() {
+  std::string log;
+  for (const Rec& r : kRecords) log += (log.empty() ? "" : "\r\n") + Record(r);
+  return log;
+}
+
+// The numbers of the JSON lines, in order.
+std::vector<int> Numbers(const std::string& json) {
+  std::vector<int> numbers;
+  for (size_t at = json.find("\"number\":"); at != std::string::npos;
+       at = json.find("\"number\":", at + 1)) {
+    numbers.push_back(std::stoi(json.substr(at + 9)));
+  }
+  return numbers;
+}
+
+TEST(LogShow, EachFilterPassesWhatItNames) {
+  TempDir dir;
+  WriteFile(dir.Path("app.csv"), Log());
+  struct Case {
+    std::vector<std::string> filter;
+    std::vector<int> numbers;
+  };
+  const std::vector<Case> cases = {
+      {{}, {1042, 7, 1042, 99}},
+      {{"--number", "1042"}, {1042, 1042}},
+      {{"--number", "7,99"}, {7, 99}},
+      {{"--level-min", "30"}, {1042, 1042, 99}},
+      {{"--level-max", "30"}, {1042, 7}},
+      {{"--level-min", "6", "--level-max", "45"}, {1042, 1042}},
+      {{"--since", "1994-03-09"}, {7, 1042, 99}},
+      {{"--since", "1994-03-09T09:00:01"}, {1042, 99}},
+      {{"--until", "1994-03-09"}, {1042, 7, 1042}},
+      {{"--until", "1994-03-09 09:00"}, {1042, 7}},
+      {{"--module", "frm*"}, {1042, 7}},
+      {{"--procedure", "RunNight"}, {1042, 99}},
+      {{"--user", "JSMITH"}, {1042, 1042}},
+      {{"--user", "JSMITH", "--user", "BKING"}, {1042, 1042, 99}},
+      {{"--grep", "^no .rows"}, {7}},
+      {{"--grep", "full|locked"}, {1042, 1042}},
+      {{"--grep", "text"}, {1042, 7, 1042, 99}},  // the application text
+      {{"--user", "NOBODY"}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"log", "show", "--format", "json", "app.csv"};
+    args.insert(args.end(), c.filter.begin(), c.filter.end());
+    const ToolRun run = RunTool(args, dir.Root());
+    SCOPED_TRACE(testing::PrintToString(c.filter));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Numbers(run.out), c.numbers);
+  }
+}
+
+// RFC 4180 rows: fields split at commas outside quotes, "" for a quote.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        rows.back().back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        rows.back().back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().emplace_back();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      rows.emplace_back(1);
+      ++i;
+    } else {
+      rows.back().back() += c;
+    }
+  }
+  if (rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
+  return rows;
+}
+
+TEST(LogShow, CsvAndJsonCarryEveryValue) {
+  TempDir dir;
+  WriteFile(dir.Path("app.csv"), Log());
+  const ToolRun csv = RunTool({"log", "show", "--format", "csv", "app.csv"}, dir.Root());
+  ASSERT_EQ(csv.exitCode, 0) << csv.err;
+  const auto rows = ParseCsv(csv.out);
+  ASSERT_EQ(rows.size(), kRecords.size() + 1);
+  const std::vector<std::string>& header = rows[0];
+  auto column = [&](const std::string& name) {
+    return static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+  for (const auto& row : rows) ASSERT_EQ(row.size(), header.size());
+  for (size_t k = 0; k < kRecords.size(); ++k) {
+    const auto& row = rows[k + 1];
+    EXPECT_EQ(row[column("number")], std::to_string(kRecords[k].number));
+    EXPECT_EQ(row[column("message")], kRecords[k].message);  // bytes as written
+    EXPECT_EQ(row[column("user_id")], kRecords[k].user);
+  }
+  EXPECT_EQ(rows[1][column("time")], "1994-03-08T14:05:09");
+  EXPECT_EQ(rows[1][column("response")], "OK");
+  EXPECT_EQ(rows[1][column("user_field_1")], "f1");
+  EXPECT_EQ(rows[1][column("level_overridden")], "");  // the comma log does not say
+
+  const ToolRun json = RunTool({"log", "show", "--format", "json", "app.csv"}, dir.Root());
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 4);
+  EXPECT_NE(json.out.find("\"message\":\"no \\\"rows\\\", none\""), std::string::npos);
+  EXPECT_NE(json.out.find("\"message\":\"disk\\r\\nfull\""), std::string::npos);
+  // A byte that is not UTF-8 is read as Latin-1.
+  EXPECT_NE(json.out.find("\"message\":\"caf\xc3\xa9\""), std::string::npos);
+  EXPECT_NE(json.out.find("\"user_fields\":[{\"index\":1,\"title\":null,\"value\":\"f1\"}"),
+            std::string::npos);
+}
+
+int64_t Query(const std::string& db, const std::string& sql, std::string* text = nullptr) {
+  sqlite3* handle = nullptr;
+  EXPECT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(handle);
+  int64_t value = -1;
+  if (sqlite3_step(statement) == SQLITE_ROW) {
+    value = sqlite3_column_int64(statement, 0);
+    if (text) *text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(handle);
+  return value;
+}
+
+TEST(LogShow, SqliteAppendsToTheEntriesTable) {
+  TempDir dir;
+  WriteFile(dir.Path("app.csv"), Log());
+  const std::string db = dir.Path("logs.db");
+  for (int run = 1; run <= 2; ++run) {
+    const ToolRun show =
+        RunTool({"log", "show", "--sqlite", "logs.db", "--level-max", "45", "app.csv"}, dir.Root());
+    ASSERT_EQ(show.exitCode, 0) << show.err;
+    EXPECT_EQ(show.out, "");
+    EXPECT_EQ(Query(db, "SELECT count(*) FROM entries"), 3 * run);
+  }
+  std::string message;
+  Query(db, "SELECT message FROM entries WHERE number = 7 LIMIT 1", &message);
+  EXPECT_EQ(message, "no \"rows\", none");
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM entries WHERE time >= '1994-03-09' AND level > 10"), 2);
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM entries WHERE level_overridden IS NULL"), 6);
+  const ToolRun bad =
+      RunTool({"log", "show", "--sqlite", "/nonexistent/x.db", "app.csv"}, dir.Root());
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.err.find("/nonexistent/x.db"), std::string::npos) << bad.err;
+}
+
+TEST(LogShow, ProblemsGoToStandardErrorAndReadingGoesOn) {
+  TempDir dir;
+  const std::string torn = Record(kRecords[0]).substr(0, 60);
+  WriteFile(dir.Path("torn.csv"),
+            Record(kRecords[0]) + "\r\n" + torn + "\r\n" + Record(kRecords[1]));
+  const ToolRun run = RunTool({"log", "show", "--format", "json", "torn.csv"}, dir.Root());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(Numbers(run.out), (std::vector<int>{1042, 7}));
+  const size_t offset = Record(kRecords[0]).size() + 2;
+  EXPECT_EQ(run.err, "torn.csv: offset " + std::to_string(offset) +
+                         ": torn: a record that is not whole (60 bytes)\n");
+
+  const ToolRun missing = RunTool({"log", "show", "nothere.log", "torn.csv"}, dir.Root());
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("nothere.log: No such file or directory"), std::string::npos);
+  EXPECT_NE(missing.out.find("locked"), std::string::npos) << "the next file is still shown";
+
+  struct Usage {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const std::vector<Usage> usages = {
+      {{"log", "show", "--since", "yesterday", "torn.csv"}, "--since: not a date or time"},
+      {{"log", "show", "--format", "xml", "torn.csv"}, "--format: xml is not"},
+      {{"log", "show", "--grep", "(", "torn.csv"}, "--grep: ("},
+      {{"log", "show"}, "FILE is required"},
+      {{"log", "report", "torn.csv"}, "--output is required"},
+  };
+  for (const Usage& u : usages) {
+    const ToolRun usage = RunTool(u.args, dir.Root());
+    EXPECT_EQ(usage.exitCode, 2) << u.error;
+    EXPECT_NE(usage.err.find(u.error), std::string::npos) << usage.err;
+  }
+}
+
+TEST(LogShow, TableIsAlignedWithoutATerminal) {
+  TempDir dir;
+  WriteFile(dir.Path("app.csv"), Log());
+  const ToolRun run = RunTool({"log", "show", "app.csv"}, dir.Root());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < run.out.size();) {
+    const size_t end = run.out.find('\n', at);
+    lines.push_back(run.out.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), kRecords.size() + 1);
+  const size_t message = lines[0].find("MESSAGE");
+  ASSERT_NE(message, std::string::npos);
+  EXPECT_EQ(lines[1].substr(message), "locked");
+  EXPECT_EQ(lines[3].substr(message), "disk  full") << "line breaks shown as blanks";
+  EXPECT_EQ(lines[2].substr(0, 19), "1994-03-09 09:00:00");
+}
+
+TEST(LogReport, PageCountsEverythingAndNeedsNothingOutside) {
+  TempDir dir;
+  WriteFile(dir.Path("a.csv"), Log());
+  WriteFile(dir.Path("b.csv"), Record(kRecords[0]));
+  const ToolRun run =
+      RunTool({"log", "report", "a.csv", "b.csv", "-o", "report.html", "--title", "Orders <&>"},
+              dir.Root());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string page = ReadFile(dir.Path("report.html"));
+  EXPECT_NE(page.find("<title>Orders &lt;&amp;&gt;</title>"), std::string::npos);
+  EXPECT_NE(page.find("5 entries from 1994-03-08 14:05:09 to 1994-03-10 00:00:00 in 2 files"),
+            std::string::npos);
+  EXPECT_NE(page.find("<svg"), std::string::npos);
+  EXPECT_NE(page.find("<h2>Entries per hour</h2>"), std::string::npos);
+  // Number 1042: three entries, the latest message "disk full" (09 March 23:59).
+  EXPECT_NE(page.find("<tr><td class=\"n\">1042</td><td class=\"n\">3</td><td class=\"n\">45</td>"
+                      "<td>1994-03-09 23:59:59</td><td>modBatch / RunNight</td><td>disk\nfull"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr><td>21-30: user decision</td><td class=\"n\">2</td></tr>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr><td>JSMITH</td><td class=\"n\">3</td></tr>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><td>frmOrder / cmdLoad_Click</td><td class=\"n\">1</td></tr>"),
+            std::string::npos);
+  // Self-contained: no script, stylesheet, image or link from elsewhere.
+  for (const char* outside : {"src=", "href=", "<script", "<link", "url(", "@import"}) {
+    EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// The `dizez log` command line: show, follow and report, with the filters
+// they share.
+#include <CLI/CLI.hpp>
+
+#include "command_line.h"
+#include "log_tools.h"
+
+namespace dizez::tool {
+namespace {
+
+void AddFilters(CLI::App* command, LogFilterOptions& filter) {
+  command->add_option("--number", filter.numbers, "Only these message numbers (repeatable)")
+      ->delimiter(',');
+  command->add_option("--level-min", filter.levelMin, "Only levels of at least this");
+  command->add_option("--level-max", filter.levelMax, "Only levels of at most this");
+  command->add_option("--since", filter.since,
+                      "Only entries at or after this local time (1994-03-08[T14:05[:09]])");
+  command->add_option("--until", filter.until,
+                      "Only entries at or before this local time (a date alone: its whole day)");
+  command->add_option("--module", filter.modules, "Only modules matching this pattern (glob)");
+  command->add_option("--procedure", filter.procedures,
+                      "Only procedures matching this pattern (glob)");
+  command->add_option("--user", filter.users, "Only user ids matching this pattern (glob)");
+  command->add_option("--grep", filter.grep,
+                      "Only entries whose message, application text or a user field matches "
+                      "this extended regular expression");
+}
+
+}  // namespace
+
+LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
+  log_ = app.add_subcommand("log", "Read the control's logs back: show, follow, report");
+  log_->require_subcommand(1);
+  usage.SetUsage(log_, "dizez log show|follow|report ...");
+
+  show_ = log_->add_subcommand("show", "Show the entries of text or comma-delimited logs");
+  show_->add_option("FILE", showOptions_.files, "The logs (either format, told from the bytes)")
+      ->required();
+  usage.SetUsage(show_,
+                 "dizez log show FILE... [FILTER...] [--format table|csv|json] [--sqlite DB]");
+  AddFilters(show_, showOptions_.filter);
+  show_->add_option("--format", showOptions_.format, "table (default), csv or json (JSON Lines)");
+  show_->add_option("--sqlite", showOptions_.sqlite,
+                    "Append the entries to the table \"entries\" of this SQLite database");
+  show_->add_flag("--no-pager", showOptions_.noPager, "Never page the table");
+  show_->footer(
+      "Problems (torn entries, ambiguous records, stray bytes) go to standard error with\n"
+      "their byte offsets; the entries after them are read.");
+
+  follow_ = log_->add_subcommand("follow", "Print whole entries as they are appended to a log");
+  follow_->add_option("FILE", followOptions_.file, "The log")->required();
+  usage.SetUsage(follow_,
+                 "dizez log follow FILE [FILTER...] [--format json|csv|table] [--sqlite DB]");
+  AddFilters(follow_, followOptions_.filter);
+  follow_->add_option("--format", followOptions_.format, "json (default), csv or table");
+  follow_->add_option("--sqlite", followOptions_.sqlite,
+                      "Append the entries to the table \"entries\" of this SQLite database");
+  follow_->add_flag("--from-start", followOptions_.fromStart,
+                    "Print the entries already in the log first");
+  follow_->add_option("--count", followOptions_.count, "Stop after this many entries");
+  follow_->footer(
+      "Follows the log across rotation by rename and by copy-and-truncate. An entry is\n"
+      "printed once it is whole: when the writer has closed the log, or the next entry began.");
+
+  report_ = log_->add_subcommand("report", "Write an HTML page of counts, a chart and top errors");
+  report_->add_option("FILE", reportOptions_.files, "The logs")->required();
+  usage.SetUsage(report_, "dizez log report FILE... [FILTER...] -o PAGE");
+  AddFilters(report_, reportOptions_.filter);
+  report_->add_option("-o,--output", reportOptions_.output, "The page to write")->required();
+  report_->add_option("--title", reportOptions_.title, "The page's title");
+  report_->add_option("--top", reportOptions_.top, "How many top errors to list (10)");
+}
+
+bool LogCommands::Chosen() const {
+  return log_->parsed();
+}
+
+int LogCommands::Run() {
+  if (show_->parsed()) return ShowLogs(showOptions_);
+  if (follow_->parsed()) return FollowLog(followOptions_);
+  return ReportLogs(reportOptions_);
+}
+
+}  // namespace dizez::tool

@@ -1,0 +1,189 @@
+// `dizez log follow FILE`: prints each whole entry as it is appended, across
+// rotation by rename (the name now leads to a new file) and by copy and
+// truncate (the file got shorter). An entry at the end is printed once the
+// writer has closed the log (its lock is free), or once the next entry
+// began; a partial one never is.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+#include "log_tools.h"
+#include "tool_error.h"
+
+namespace dizez::tool {
+namespace {
+
+// Looked at this often even when no change is signalled.
+constexpr int kPollMilliseconds = 50;
+constexpr size_t kReadSize = 1 << 16;
+
+volatile std::sig_atomic_t stopped = 0;
+
+void Stop(int) {
+  stopped = 1;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether no writer holds the log's lock.
+bool WriterDone(int fd) {
+  if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+    ::flock(fd, LOCK_UN);
+    return true;
+  }
+  return errno != EWOULDBLOCK;
+}
+
+class Follower {
+ public:
+  Follower(const LogFollowOptions& options, const LogFilter& filter, LogSink& sink)
+      : options_(options),
+        filter_(filter),
+        sink_(sink),
+        parser_(
+            [this](const logs::Entry& entry) {
+              if (done() || !filter_.Matches(entry)) return;
+              sink_.Put(options_.file, entry);
+              ++printed_;
+              pending_ = true;
+            },
+            [this](const logs::Problem& problem) { ReportProblem(options_.file, problem); }) {}
+
+  ~Follower() {
+    if (fd_ >= 0) ::close(fd_);
+    if (notify_ >= 0) ::close(notify_);
+  }
+
+  int Run() {
+    notify_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (notify_ >= 0) {
+      ::inotify_add_watch(notify_, DirectoryOf(options_.file).c_str(),
+                          IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM |
+                              IN_DELETE | IN_ATTRIB);
+    }
+    if (!Open(options_.fromStart)) {
+      std::fprintf(stderr, "dizez: %s: %s; waiting for it\n", options_.file.c_str(),
+                   std::strerror(errno));
+    }
+    while (!stopped && !done()) {
+      Step();
+      if (pending_) {
+        sink_.Flush();
+        pending_ = false;
+      }
+      if (done()) break;
+      Wait();
+    }
+    sink_.Flush();
+    return kExitOk;
+  }
+
+ private:
+  bool done() const { return options_.count > 0 && printed_ >= options_.count; }
+
+  // Opens the log; at its end unless fromStart (then whole).
+  bool Open(bool fromStart) {
+    fd_ = ::open(options_.file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    struct stat st {};
+    ::fstat(fd_, &st);
+    inode_ = st.st_ino;
+    device_ = st.st_dev;
+    const off_t start = fromStart ? 0 : ::lseek(fd_, 0, SEEK_END);
+    parser_.Restart(static_cast<uint64_t>(start < 0 ? 0 : start));
+    return true;
+  }
+
+  void ReadAvailable() {
+    std::vector<char> chunk(kReadSize);
+    while (true) {
+      const ssize_t got = ::read(fd_, chunk.data(), chunk.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return;
+      parser_.Feed(std::string_view(chunk.data(), static_cast<size_t>(got)));
+    }
+  }
+
+  void Step() {
+    if (fd_ < 0) {
+      Open(true);
+      if (fd_ < 0) return;
+    }
+    ReadAvailable();
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) < parser_.fed()) {
+      // Truncated (copy and truncate): what was held will not be completed.
+      parser_.Finish();
+      ::lseek(fd_, 0, SEEK_SET);
+      parser_.Restart(0);
+      ReadAvailable();
+    }
+    const bool writerDone = WriterDone(fd_);
+    if (parser_.held() > 0 && writerDone) parser_.SettleTail();
+    struct stat named {};
+    const bool replaced = ::stat(options_.file.c_str(), &named) != 0 || named.st_ino != inode_ ||
+                          named.st_dev != device_;
+    if (replaced && writerDone) {
+      // Renamed or removed: the old file is read to its end, then the new
+      // one from its start.
+      ReadAvailable();
+      parser_.Finish();
+      ::close(fd_);
+      fd_ = -1;
+      if (Open(true)) ReadAvailable();
+    }
+  }
+
+  void Wait() {
+    if (notify_ < 0) {
+      ::poll(nullptr, 0, kPollMilliseconds);
+      return;
+    }
+    pollfd watch{notify_, POLLIN, 0};
+    if (::poll(&watch, 1, kPollMilliseconds) > 0) {
+      char events[4096];
+      while (::read(notify_, events, sizeof events) > 0) {
+      }
+    }
+  }
+
+  const LogFollowOptions& options_;
+  const LogFilter& filter_;
+  LogSink& sink_;
+  logs::LogParser parser_;
+  int fd_ = -1;
+  int notify_ = -1;
+  ino_t inode_ = 0;
+  dev_t device_ = 0;
+  long printed_ = 0;
+  bool pending_ = false;
+};
+
+}  // namespace
+
+int FollowLog(const LogFollowOptions& options) {
+  const LogFilter filter(options.filter);
+  const LogOutputFormat format = ParseOutputFormat(options.format);
+  std::unique_ptr<LogSink> sink =
+      options.sqlite.empty() ? MakeStreamSink(format, stdout) : MakeSqliteSink(options.sqlite);
+  struct sigaction action {};
+  action.sa_handler = Stop;
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+  Follower follower(options, filter, *sink);
+  return follower.Run();
+}
+
+}  // namespace dizez::tool

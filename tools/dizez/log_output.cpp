@@ -1,0 +1,397 @@
+// The text outputs of `dizez log`: an aligned table, CSV (RFC 4180) and JSON
+// Lines, written in large pieces to a stream.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "log_tools.h"
+#include "tool_error.h"
+
+namespace dizez::tool {
+namespace {
+
+constexpr size_t kFlushAt = 1 << 20;
+constexpr size_t kUserFieldSlots = 5;
+
+std::string FormatName(logs::LogFormat format) {
+  return format == logs::LogFormat::Text ? "text" : "comma";
+}
+
+// Pieces appended to a buffer that goes to the stream when it is large.
+class BufferedSink : public LogSink {
+ public:
+  explicit BufferedSink(FILE* out) : out_(out) { buffer_.reserve(2 * kFlushAt); }
+  ~BufferedSink() override { Write(); }
+  void End() override { Write(); }
+  void Flush() override {
+    Write();
+    std::fflush(out_);
+  }
+
+ protected:
+  void Written() {
+    if (buffer_.size() >= kFlushAt) Write();
+  }
+  void Write() {
+    if (buffer_.empty()) return;
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size() && !failed_) {
+      failed_ = true;
+    }
+    buffer_.clear();
+  }
+  std::string buffer_;
+
+ private:
+  FILE* out_;
+  bool failed_ = false;
+};
+
+void AppendNumber(std::string& out, int64_t value) {
+  char digits[24];
+  const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+  out.append(digits, static_cast<size_t>(n));
+}
+
+// ---------------------------------------------------------------------------
+// JSON Lines: one object per entry.
+class JsonSink : public BufferedSink {
+ public:
+  using BufferedSink::BufferedSink;
+  void Put(const std::string& file, const logs::Entry& e) override {
+    std::string& o = buffer_;
+    o += "{\"file\":";
+    AppendJsonString(o, file);
+    o += ",\"offset\":";
+    AppendNumber(o, static_cast<int64_t>(e.offset));
+    o += ",\"format\":\"";
+    o += FormatName(e.format);
+    o += "\",\"time\":\"";
+    o += e.time.Iso();
+    o += "\",\"timestamp\":";
+    AppendJsonString(o, e.timestamp);
+    Text(",\"user_id\":", e.userId);
+    Text(",\"exe_name\":", e.exeName);
+    Text(",\"module\":", e.module);
+    Text(",\"procedure\":", e.procedure);
+    o += ",\"number\":";
+    AppendNumber(o, e.number);
+    o += ",\"level\":";
+    AppendNumber(o, e.level);
+    o += ",\"line\":";
+    AppendNumber(o, e.line);
+    o += ",\"level_overridden\":";
+    o += !e.levelOverridden ? "null" : *e.levelOverridden ? "true" : "false";
+    Text(",\"message\":", e.message);
+    o += ",\"log_only\":";
+    o += e.logOnly ? "true" : "false";
+    o += ",\"response\":";
+    if (e.logOnly) {
+      o += "null";
+    } else {
+      AppendJsonString(o, e.response);
+    }
+    Text(",\"log_text\":", e.logText);
+    o += ",\"user_fields\":[";
+    for (size_t k = 0; k < e.userFields.size(); ++k) {
+      const logs::UserField& field = e.userFields[k];
+      if (k > 0) o += ',';
+      o += "{\"index\":";
+      if (field.index > 0) {
+        AppendNumber(o, field.index);
+      } else {
+        o += "null";
+      }
+      o += ",\"title\":";
+      if (field.title) {
+        AppendJsonString(o, *field.title);
+      } else {
+        o += "null";
+      }
+      Text(",\"value\":", field.value);
+      o += '}';
+    }
+    o += "],\"ambiguous\":";
+    o += e.ambiguous ? "true" : "false";
+    o += "}\n";
+    Written();
+  }
+
+ private:
+  void Text(const char* key, const std::string& value) {
+    buffer_ += key;
+    AppendJsonString(buffer_, value);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// CSV: a header row, then one row per entry; a value is quoted when it
+// holds a comma, a quote or a line break, and its quotes are doubled.
+constexpr const char* kCsvHeader =
+    "file,offset,format,time,timestamp,user_id,exe_name,module,procedure,number,level,line,"
+    "level_overridden,message,log_only,response,log_text,user_title_1,user_field_1,"
+    "user_title_2,user_field_2,user_title_3,user_field_3,user_title_4,user_field_4,"
+    "user_title_5,user_field_5,ambiguous\r\n";
+
+class CsvSink : public BufferedSink {
+ public:
+  using BufferedSink::BufferedSink;
+  void Put(const std::string& file, const logs::Entry& e) override {
+    if (!headed_) {
+      buffer_ += kCsvHeader;
+      headed_ = true;
+    }
+    Value(file);
+    Number(static_cast<int64_t>(e.offset));
+    Value(FormatName(e.format));
+    Value(e.time.Iso());
+    Value(e.timestamp);
+    Value(e.userId);
+    Value(e.exeName);
+    Value(e.module);
+    Value(e.procedure);
+    Number(e.number);
+    Number(e.level);
+    Number(e.line);
+    Value(!e.levelOverridden ? "" : *e.levelOverridden ? "1" : "0");
+    Value(e.message);
+    Value(e.logOnly ? "1" : "0");
+    Value(e.response);
+    Value(e.logText);
+    // The text log's blocks in the order written, the comma log's fields by
+    // their numbers.
+    for (size_t k = 0; k < kUserFieldSlots; ++k) {
+      const logs::UserField* field = k < e.userFields.size() ? &e.userFields[k] : nullptr;
+      Value(field && field->title ? *field->title : "");
+      Value(field ? field->value : "");
+    }
+    buffer_ += e.ambiguous ? "1" : "0";
+    buffer_ += "\r\n";
+    Written();
+  }
+
+ private:
+  void Value(const std::string& value) {
+    if (value.find_first_of(",\"\r\n") == std::string::npos) {
+      buffer_ += value;
+    } else {
+      buffer_ += '"';
+      for (char c : value) {
+        if (c == '"') buffer_ += '"';
+        buffer_ += c;
+      }
+      buffer_ += '"';
+    }
+    buffer_ += ',';
+  }
+  void Number(int64_t value) {
+    AppendNumber(buffer_, value);
+    buffer_ += ',';
+  }
+  bool headed_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// The table: fixed columns, values cut to them, the message on the rest of
+// the line.
+struct Column {
+  const char* title;
+  size_t width;
+  bool right;
+};
+constexpr Column kColumns[] = {
+    {"TIME", 19, false},   {"NUMBER", 6, true},      {"LEVEL", 6, true},     {"USER", 12, false},
+    {"MODULE", 16, false}, {"PROCEDURE", 20, false}, {"RESPONSE", 8, false}, {"MESSAGE", 0, false}};
+constexpr size_t kMinMessageWidth = 20;
+constexpr size_t kDefaultWidth = 132;
+
+size_t TerminalWidth(FILE* out) {
+  winsize size{};
+  if (::ioctl(::fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+      size.ws_col > 0) {
+    return size.ws_col;
+  }
+  if (const char* columns = std::getenv("COLUMNS")) {
+    const long n = std::strtol(columns, nullptr, 10);
+    if (n > 0) return static_cast<size_t>(n);
+  }
+  return kDefaultWidth;
+}
+
+// Control bytes as spaces, so that a row stays one line; UTF-8 kept whole.
+std::string OneLine(const std::string& text) {
+  std::string line = AsUtf8(text);
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  }
+  return line;
+}
+
+// Characters (not bytes) of UTF-8 text.
+size_t Width(const std::string& text) {
+  size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// text cut or padded to width characters; a cut ends in "~".
+std::string Fit(const std::string& text, size_t width, bool right) {
+  const size_t have = Width(text);
+  if (have <= width) {
+    const std::string pad(width - have, ' ');
+    return right ? pad + text : text + pad;
+  }
+  std::string cut;
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) != 0x80 && ++n == width) break;
+    cut += text[i];
+  }
+  return cut + "~";
+}
+
+class TableSink : public BufferedSink {
+ public:
+  TableSink(FILE* out) : BufferedSink(out), width_(TerminalWidth(out)) {}
+  void Put(const std::string&, const logs::Entry& e) override {
+    if (!headed_) {
+      std::vector<std::string> titles;
+      for (const Column& column : kColumns) titles.push_back(column.title);
+      Row(titles);
+      headed_ = true;
+    }
+    std::string time = e.time.Iso();
+    time[10] = ' ';
+    Row({time, std::to_string(e.number), std::to_string(e.level), OneLine(e.userId),
+         OneLine(e.module), OneLine(e.procedure), e.logOnly ? "-" : OneLine(e.response),
+         OneLine(e.message)});
+    Written();
+  }
+
+ private:
+  void Row(const std::vector<std::string>& cells) {
+    size_t used = 0;
+    for (size_t k = 0; k + 1 < std::size(kColumns); ++k) {
+      buffer_ += Fit(cells[k], kColumns[k].width, kColumns[k].right);
+      buffer_ += ' ';
+      used += kColumns[k].width + 1;
+    }
+    const size_t room = width_ > used + kMinMessageWidth ? width_ - used : kMinMessageWidth;
+    std::string message = Fit(cells.back(), room, false);
+    while (!message.empty() && message.back() == ' ') message.pop_back();
+    buffer_ += message;
+    buffer_ += '\n';
+  }
+  size_t width_;
+  bool headed_ = false;
+};
+
+}  // namespace
+
+std::string AsUtf8(const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // The length of a well-formed sequence starting here, or 0.
+    size_t length = 0;
+    if (c >= 0xC2 && c <= 0xDF) length = 2;
+    if (c >= 0xE0 && c <= 0xEF) length = 3;
+    if (c >= 0xF0 && c <= 0xF4) length = 4;
+    bool good = length > 0 && i + length <= n;
+    for (size_t k = 1; good && k < length; ++k) {
+      good = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+    }
+    if (good && length >= 3) {
+      const unsigned char d = static_cast<unsigned char>(bytes[i + 1]);
+      if (c == 0xE0 && d < 0xA0) good = false;  // overlong
+      if (c == 0xED && d > 0x9F) good = false;  // surrogate
+      if (c == 0xF0 && d < 0x90) good = false;  // overlong
+      if (c == 0xF4 && d > 0x8F) good = false;  // past U+10FFFF
+    }
+    if (good) {
+      out.append(bytes, i, length);
+      i += length;
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+      ++i;
+    }
+  }
+  return out;
+}
+
+void AppendJsonString(std::string& out, const std::string& bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  out += '"';
+  bool ascii = true;
+  for (unsigned char c : bytes) ascii = ascii && c < 0x80;
+  const std::string converted = ascii ? std::string() : AsUtf8(bytes);
+  const std::string& text = ascii ? bytes : converted;
+  size_t run = 0;  // start of the bytes that need no escape
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+  }
+  out.append(text, run, text.size() - run);
+  out += '"';
+}
+
+std::unique_ptr<LogSink> MakeStreamSink(LogOutputFormat format, FILE* out) {
+  switch (format) {
+    case LogOutputFormat::Csv:
+      return std::make_unique<CsvSink>(out);
+    case LogOutputFormat::Json:
+      return std::make_unique<JsonSink>(out);
+    case LogOutputFormat::Table:
+      break;
+  }
+  return std::make_unique<TableSink>(out);
+}
+
+LogOutputFormat ParseOutputFormat(const std::string& name) {
+  if (name == "table") return LogOutputFormat::Table;
+  if (name == "csv") return LogOutputFormat::Csv;
+  if (name == "json") return LogOutputFormat::Json;
+  throw UsageError("--format: " + name + " is not table, csv or json");
+}
+
+void ReportProblem(const std::string& file, const logs::Problem& problem) {
+  std::fprintf(stderr, "%s: offset %llu: %s: %s (%llu bytes)\n", file.c_str(),
+               static_cast<unsigned long long>(problem.offset), logs::KindName(problem.kind),
+               problem.reason.c_str(), static_cast<unsigned long long>(problem.size));
+}
+
+}  // namespace dizez::tool

@@ -1,0 +1,131 @@
+// The parts of `dizez log`: the filters, the outputs (table, CSV, JSON
+// Lines, SQLite) and the commands show, follow and report.
+#pragma once
+
+#include <regex.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dizez/logreader.h"
+
+namespace CLI {
+class App;
+}
+
+namespace dizez::tool {
+
+struct LogFilterOptions {
+  std::vector<int> numbers;
+  std::optional<int> levelMin;
+  std::optional<int> levelMax;
+  std::string since;  // ISO 8601, "" for none
+  std::string until;
+  std::vector<std::string> modules;  // glob patterns
+  std::vector<std::string> procedures;
+  std::vector<std::string> users;
+  std::string grep;  // extended regular expression over the texts
+};
+
+// The filters of one command; an entry passes when it passes each given.
+class LogFilter {
+ public:
+  // Throws UsageError for a time or a pattern that cannot be read.
+  explicit LogFilter(const LogFilterOptions& options);
+  ~LogFilter();
+  LogFilter(const LogFilter&) = delete;
+  LogFilter& operator=(const LogFilter&) = delete;
+  bool Matches(const logs::Entry& entry) const;
+
+ private:
+  LogFilterOptions options_;
+  std::optional<int64_t> since_;
+  std::optional<int64_t> until_;
+  bool untilWholeDay_ = false;
+  std::optional<regex_t> grep_;
+};
+
+enum class LogOutputFormat { Table, Csv, Json };
+
+// Where entries go. Begin is called once per input file before its
+// entries, End after them.
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+  virtual void Begin(const std::string& file) { (void)file; }
+  virtual void Put(const std::string& file, const logs::Entry& entry) = 0;
+  virtual void End() {}
+  // Makes what was put visible (follow calls it after each batch).
+  virtual void Flush() {}
+};
+
+// Text outputs to a stream (stdout, or a pager's pipe).
+std::unique_ptr<LogSink> MakeStreamSink(LogOutputFormat format, FILE* out);
+// Appends to the table "entries" of the database at path, creating it and
+// the table when missing; one transaction per file (Begin to End), or per
+// Flush. Throws Failure.
+std::unique_ptr<LogSink> MakeSqliteSink(const std::string& path);
+
+// Text as UTF-8: valid UTF-8 stays, any other byte is read as Latin-1.
+std::string AsUtf8(const std::string& bytes);
+void AppendJsonString(std::string& out, const std::string& bytes);
+
+// "FILE: offset N: torn: reason (M bytes)" on stderr.
+void ReportProblem(const std::string& file, const logs::Problem& problem);
+
+LogOutputFormat ParseOutputFormat(const std::string& name);  // throws UsageError
+
+struct LogShowOptions {
+  std::vector<std::string> files;
+  LogFilterOptions filter;
+  std::string format = "table";
+  std::string sqlite;  // "" for none
+  bool noPager = false;
+};
+int ShowLogs(const LogShowOptions& options);
+
+struct LogFollowOptions {
+  std::string file;
+  LogFilterOptions filter;
+  std::string format = "json";
+  std::string sqlite;
+  bool fromStart = false;
+  long count = 0;  // stop after this many entries; 0 for never
+};
+int FollowLog(const LogFollowOptions& options);
+
+struct LogReportOptions {
+  std::vector<std::string> files;
+  LogFilterOptions filter;
+  std::string output;
+  std::string title;
+  int top = 10;
+};
+int ReportLogs(const LogReportOptions& options);
+
+class UsageFormatter;
+
+// The `log` command and its three sub-commands on app, their usage lines
+// given to usage; Run dispatches the one chosen (Chosen tells whether one
+// was).
+class LogCommands {
+ public:
+  LogCommands(CLI::App& app, UsageFormatter& usage);
+  bool Chosen() const;
+  int Run();
+
+ private:
+  CLI::App* log_;
+  CLI::App* show_;
+  CLI::App* follow_;
+  CLI::App* report_;
+  LogShowOptions showOptions_;
+  LogFollowOptions followOptions_;
+  LogReportOptions reportOptions_;
+};
+
+}  // namespace dizez::tool
