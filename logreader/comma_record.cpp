@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 #include "layout.h"
@@ -27,9 +26,11 @@ constexpr std::array<Field, 15> kShape = {Field::Cut,      Field::Cut,   Field::
                                           Field::Cut,      Field::Cut,   Field::Cut};
 constexpr size_t kFieldCount = kShape.size() + 1;
 static_assert(kFieldCount == 16);
+// Quoted fields followed by a comma: the timestamp, four texts, the message,
+// the response, the application text and four user fields.
+constexpr size_t kQuotedSeparators = 12;
 // Quote-comma places looked at before a record is given up as unclear.
 constexpr size_t kMaxBreaks = 4096;
-constexpr size_t kMemoBreaks = 32;
 // Ends tried for a record followed by bytes that are not a record.
 constexpr size_t kMaxPrefixes = 256;
 // What the writers put in the response field: an answer's six-byte name,
@@ -43,26 +44,80 @@ struct Span {
   size_t length;
 };
 
+// States (field, position) known to give no reading, for one record: an
+// open-addressed set that is emptied by moving to the next generation.
+class DeadStates {
+ public:
+  void Clear(size_t expected) {
+    size_t capacity = 64;
+    while (capacity < 4 * expected) capacity *= 2;
+    if (capacity > keys_.size()) {
+      keys_.assign(capacity, 0);
+      marks_.assign(capacity, 0);
+      generation_ = 0;
+    }
+    if (++generation_ == 0) {
+      std::fill(marks_.begin(), marks_.end(), 0);
+      generation_ = 1;
+    }
+    used_ = 0;
+  }
+  bool Contains(uint64_t key) const {
+    for (size_t i = Slot(key);; i = (i + 1) & (keys_.size() - 1)) {
+      if (marks_[i] != generation_) return false;
+      if (keys_[i] == key) return true;
+    }
+  }
+  void Insert(uint64_t key) {
+    if (2 * (used_ + 1) > keys_.size()) return;  // full enough: forget it
+    size_t i = Slot(key);
+    while (marks_[i] == generation_) i = (i + 1) & (keys_.size() - 1);
+    keys_[i] = key;
+    marks_[i] = generation_;
+    ++used_;
+  }
+
+ private:
+  size_t Slot(uint64_t key) const {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (keys_.size() - 1);
+  }
+  std::vector<uint64_t> keys_;
+  std::vector<uint32_t> marks_;
+  uint32_t generation_ = 0;
+  size_t used_ = 0;
+};
+
 class Shape {
  public:
-  explicit Shape(std::string_view record) : s_(record) {
+  Shape(std::string_view record, std::vector<size_t>& breaks, DeadStates& dead)
+      : s_(record), breaks_(breaks), dead_(dead) {
     // Every `",` is a place where a quoted value may end.
+    breaks_.clear();
     for (size_t i = 0; i + 1 < s_.size(); ++i) {
       const void* hit = std::memchr(s_.data() + i, '"', s_.size() - 1 - i);
       if (hit == nullptr) break;
       i = static_cast<const char*>(hit) - s_.data();
       if (s_[i + 1] == ',') breaks_.push_back(i);
     }
-    memo_ = breaks_.size() > kMemoBreaks;
+    dead_.Clear(breaks_.size() * kShape.size());
   }
 
   bool TooUnclear() const { return breaks_.size() > kMaxBreaks; }
+  // As many places as the separators after the quoted fields but the last
+  // (the timestamp's included): each is a separator.
+  bool Plain() const { return breaks_.size() == kQuotedSeparators; }
 
-  // Readings of fields k.. from pos (at most two), the first in spans.
+  // Readings of fields k.. from pos (at most enough), the first in spans.
+  int Count(size_t k, size_t pos, std::array<Span, kShape.size()>& spans, int enough) {
+    enough_ = enough;
+    return Count(k, pos, spans);
+  }
+
+ private:
   int Count(size_t k, size_t pos, std::array<Span, kShape.size()>& spans) {
     if (k == kShape.size()) return pos == s_.size() ? 1 : 0;
     const uint64_t key = (static_cast<uint64_t>(pos) << 4) | k;
-    if (memo_ && dead_.contains(key)) return 0;
+    if (dead_.Contains(key)) return 0;
     int readings = 0;
     const bool last = k + 1 == kShape.size();
     switch (kShape[k]) {
@@ -80,7 +135,7 @@ class Shape {
       }
       case Field::Response:
         for (std::string_view response : kResponses) {
-          if (readings >= 2) break;
+          if (readings >= enough_) break;
           const size_t close = pos + 1 + response.size();
           if (close + 1 >= s_.size() || s_[pos] != '"' || s_[close] != '"' ||
               s_[close + 1] != ',' || s_.substr(pos + 1, response.size()) != response) {
@@ -102,7 +157,7 @@ class Shape {
           break;
         }
         auto it = std::lower_bound(breaks_.begin(), breaks_.end(), pos + 1);
-        for (; it != breaks_.end() && readings < 2; ++it) {
+        for (; it != breaks_.end() && readings < enough_; ++it) {
           const size_t close = *it;
           if (close - pos - 1 > room) break;
           readings += Next(k, pos, close, close - pos - 1, spans, readings);
@@ -110,11 +165,10 @@ class Shape {
         break;
       }
     }
-    if (readings == 0 && memo_) dead_.insert(key);
+    if (readings == 0) dead_.Insert(key);
     return readings;
   }
 
- private:
   // The readings with field k's value from pos+1 to close (a quote and a
   // comma there); the spans of a second reading are not kept.
   int Next(size_t k, size_t pos, size_t close, size_t length,
@@ -129,11 +183,9 @@ class Shape {
   }
 
   std::string_view s_;
-  std::vector<size_t> breaks_;
-  // Only a record with many places to cut can make the search long; the
-  // states that gave no reading are remembered there.
-  bool memo_ = false;
-  std::unordered_set<uint64_t> dead_;  // states that give no reading
+  std::vector<size_t>& breaks_;
+  DeadStates& dead_;
+  int enough_ = 2;
 };
 
 }  // namespace
@@ -163,13 +215,18 @@ PieceResult ParseCommaRecord(std::string_view s, Entry& entry) {
     result.reason = "no quoted timestamp";
     return result;
   }
-  Shape shape(s);
+  // Kept between records: the search allocates only for a larger one.
+  thread_local std::vector<size_t> breaks;
+  thread_local DeadStates dead;
+  Shape shape(s, breaks, dead);
   if (shape.TooUnclear()) {
     result.reason = "too many quote-comma places to settle";
     return result;
   }
   std::array<Span, kShape.size()> spans{};
-  const int readings = shape.Count(0, kCommaStartSize, spans);
+  // With no more quote-comma places than the record's own separators, one
+  // reading at most is possible: the search stops at the first.
+  const int readings = shape.Count(0, kCommaStartSize, spans, shape.Plain() ? 1 : 2);
   if (readings == 0) {
     result.reason = "not sixteen fields of the record's shape";
     return result;

@@ -57,6 +57,13 @@ bool LineAt(std::string_view s, size_t pos, Line& line) {
 }
 
 bool AllOf(std::string_view text, char c) {
+  static const std::string kSpaces(kContentWidth, ' ');
+  static const std::string kDashes(kContentWidth, '-');
+  static const std::string kStars(kContentWidth, '*');
+  const std::string* run = c == ' ' ? &kSpaces : c == '-' ? &kDashes : c == '*' ? &kStars : nullptr;
+  if (run != nullptr && text.size() <= run->size()) {
+    return std::memcmp(text.data(), run->data(), text.size()) == 0;
+  }
   for (char x : text) {
     if (x != c) return false;
   }

@@ -1,7 +1,6 @@
 // The timestamp text of both logs read back, ISO 8601 times for filters and
 // output, and the answer names.
 #include <array>
-#include <cstdio>
 
 #include "layout.h"
 
@@ -65,10 +64,22 @@ int64_t LogTime::Seconds() const {
 }
 
 std::string LogTime::Iso() const {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, hour, minute,
-                second);
-  return text;
+  // "1994-03-08T14:05:09", digit by digit: it is formed for every entry.
+  char text[] = "0000-00-00T00:00:00";
+  auto put = [&](size_t at, int value, size_t digits) {
+    unsigned rest = value < 0 ? 0u : static_cast<unsigned>(value);
+    for (size_t i = digits; i > 0; --i) {
+      text[at + i - 1] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+  };
+  put(0, year, 4);
+  put(5, month, 2);
+  put(8, day, 2);
+  put(11, hour, 2);
+  put(14, minute, 2);
+  put(17, second, 2);
+  return std::string(text, sizeof text - 1);
 }
 
 // "Tue Mar 08 14:05:09 1994"

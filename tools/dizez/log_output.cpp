@@ -50,8 +50,15 @@ class BufferedSink : public LogSink {
 
 void AppendNumber(std::string& out, int64_t value) {
   char digits[24];
-  const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
-  out.append(digits, static_cast<size_t>(n));
+  char* end = digits + sizeof digits;
+  char* at = end;
+  uint64_t rest = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    *--at = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (value < 0) *--at = '-';
+  out.append(at, static_cast<size_t>(end - at));
 }
 
 // ---------------------------------------------------------------------------
