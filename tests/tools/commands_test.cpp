@@ -24,7 +24,7 @@ TEST(Commands, UsageErrorsExitTwoWithOneLine) {
   };
   const Case cases[] = {
       {{"bogus"},
-       "dizez: unknown command bogus; the commands are run, properties, about and table"},
+       "dizez: unknown command bogus; the commands are run, properties, about, table and log"},
       {{"tabel", "dump", "x"}, "dizez: unknown command tabel (did you mean table?)"},
       {{"rnu"}, "dizez: unknown command rnu (did you mean run?)"},
       {{"run"}, "dizez: run: a SCRIPT is required"},

@@ -219,7 +219,8 @@ TEST(LogShow, ProblemsGoToStandardErrorAndReadingGoesOn) {
       {{"log", "show", "--format", "xml", "torn.csv"}, "--format: xml is not"},
       {{"log", "show", "--grep", "(", "torn.csv"}, "--grep: ("},
       {{"log", "show"}, "FILE is required"},
-      {{"log", "report", "torn.csv"}, "--output is required"},
+      {{"log", "report", "torn.csv"}, "--output PAGE is required"},
+      {{"log", "show", "--levl-min", "3", "torn.csv"}, "did you mean --level-min?"},
   };
   for (const Usage& u : usages) {
     const ToolRun usage = RunTool(u.args, dir.Root());

@@ -95,6 +95,18 @@ std::string CommandPath(const CLI::App* command) {
   return path;
 }
 
+// How many positional arguments command takes: one a positional, or any
+// number for one that takes a list (FILE...).
+size_t PositionalRoom(CLI::App& command) {
+  size_t room = 0;
+  for (const CLI::Option* option : Positionals(command)) {
+    const int most = option->get_items_expected_max();
+    if (most < 0 || static_cast<size_t>(most) >= SIZE_MAX / 2) return SIZE_MAX;
+    room += static_cast<size_t>(most);
+  }
+  return room;
+}
+
 std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args) {
   CLI::App* command = &app;
   size_t positionals = 0;
@@ -153,7 +165,7 @@ std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args
       }
     }
     ++positionals;
-    if (!command->get_prefix_command() && positionals > Positionals(*command).size()) {
+    if (!command->get_prefix_command() && positionals > PositionalRoom(*command)) {
       return Prefix(command) + "unexpected argument " + arg;
     }
   }

@@ -10,20 +10,32 @@ namespace {
 
 void AddFilters(CLI::App* command, LogFilterOptions& filter) {
   command->add_option("--number", filter.numbers, "Only these message numbers (repeatable)")
-      ->delimiter(',');
-  command->add_option("--level-min", filter.levelMin, "Only levels of at least this");
-  command->add_option("--level-max", filter.levelMax, "Only levels of at most this");
-  command->add_option("--since", filter.since,
-                      "Only entries at or after this local time (1994-03-08[T14:05[:09]])");
-  command->add_option("--until", filter.until,
-                      "Only entries at or before this local time (a date alone: its whole day)");
-  command->add_option("--module", filter.modules, "Only modules matching this pattern (glob)");
-  command->add_option("--procedure", filter.procedures,
-                      "Only procedures matching this pattern (glob)");
-  command->add_option("--user", filter.users, "Only user ids matching this pattern (glob)");
-  command->add_option("--grep", filter.grep,
-                      "Only entries whose message, application text or a user field matches "
-                      "this extended regular expression");
+      ->delimiter(',')
+      ->type_name("N");
+  command->add_option("--level-min", filter.levelMin, "Only levels of at least this")
+      ->type_name("LEVEL");
+  command->add_option("--level-max", filter.levelMax, "Only levels of at most this")
+      ->type_name("LEVEL");
+  command
+      ->add_option("--since", filter.since,
+                   "Only entries at or after this local time (1994-03-08[T14:05[:09]])")
+      ->type_name("TIME");
+  command
+      ->add_option("--until", filter.until,
+                   "Only entries at or before this local time (a date alone: its whole day)")
+      ->type_name("TIME");
+  command->add_option("--module", filter.modules, "Only modules matching this pattern (glob)")
+      ->type_name("GLOB");
+  command
+      ->add_option("--procedure", filter.procedures, "Only procedures matching this pattern (glob)")
+      ->type_name("GLOB");
+  command->add_option("--user", filter.users, "Only user ids matching this pattern (glob)")
+      ->type_name("GLOB");
+  command
+      ->add_option("--grep", filter.grep,
+                   "Only entries whose message, application text or a user field matches "
+                   "this extended regular expression")
+      ->type_name("REGEX");
 }
 
 }  // namespace
@@ -35,40 +47,51 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
 
   show_ = log_->add_subcommand("show", "Show the entries of text or comma-delimited logs");
   show_->add_option("FILE", showOptions_.files, "The logs (either format, told from the bytes)")
-      ->required();
+      ->required()
+      ->type_name("FILE");
   usage.SetUsage(show_,
                  "dizez log show FILE... [FILTER...] [--format table|csv|json] [--sqlite DB]");
   AddFilters(show_, showOptions_.filter);
-  show_->add_option("--format", showOptions_.format, "table (default), csv or json (JSON Lines)");
-  show_->add_option("--sqlite", showOptions_.sqlite,
-                    "Append the entries to the table \"entries\" of this SQLite database");
+  show_->add_option("--format", showOptions_.format, "table (default), csv or json (JSON Lines)")
+      ->type_name("FORMAT");
+  show_
+      ->add_option("--sqlite", showOptions_.sqlite,
+                   "Append the entries to the table \"entries\" of this SQLite database")
+      ->type_name("DB");
   show_->add_flag("--no-pager", showOptions_.noPager, "Never page the table");
   show_->footer(
       "Problems (torn entries, ambiguous records, stray bytes) go to standard error with\n"
       "their byte offsets; the entries after them are read.");
 
   follow_ = log_->add_subcommand("follow", "Print whole entries as they are appended to a log");
-  follow_->add_option("FILE", followOptions_.file, "The log")->required();
+  follow_->add_option("FILE", followOptions_.file, "The log")->required()->type_name("FILE");
   usage.SetUsage(follow_,
                  "dizez log follow FILE [FILTER...] [--format json|csv|table] [--sqlite DB]");
   AddFilters(follow_, followOptions_.filter);
-  follow_->add_option("--format", followOptions_.format, "json (default), csv or table");
-  follow_->add_option("--sqlite", followOptions_.sqlite,
-                      "Append the entries to the table \"entries\" of this SQLite database");
+  follow_->add_option("--format", followOptions_.format, "json (default), csv or table")
+      ->type_name("FORMAT");
+  follow_
+      ->add_option("--sqlite", followOptions_.sqlite,
+                   "Append the entries to the table \"entries\" of this SQLite database")
+      ->type_name("DB");
   follow_->add_flag("--from-start", followOptions_.fromStart,
                     "Print the entries already in the log first");
-  follow_->add_option("--count", followOptions_.count, "Stop after this many entries");
+  follow_->add_option("--count", followOptions_.count, "Stop after this many entries")
+      ->type_name("N");
   follow_->footer(
       "Follows the log across rotation by rename and by copy-and-truncate. An entry is\n"
       "printed once it is whole: when the writer has closed the log, or the next entry began.");
 
   report_ = log_->add_subcommand("report", "Write an HTML page of counts, a chart and top errors");
-  report_->add_option("FILE", reportOptions_.files, "The logs")->required();
+  report_->add_option("FILE", reportOptions_.files, "The logs")->required()->type_name("FILE");
   usage.SetUsage(report_, "dizez log report FILE... [FILTER...] -o PAGE");
   AddFilters(report_, reportOptions_.filter);
-  report_->add_option("-o,--output", reportOptions_.output, "The page to write")->required();
-  report_->add_option("--title", reportOptions_.title, "The page's title");
-  report_->add_option("--top", reportOptions_.top, "How many top errors to list (10)");
+  report_->add_option("-o,--output", reportOptions_.output, "The page to write")
+      ->required()
+      ->type_name("PAGE");
+  report_->add_option("--title", reportOptions_.title, "The page's title")->type_name("TEXT");
+  report_->add_option("--top", reportOptions_.top, "How many top errors to list (10)")
+      ->type_name("N");
 }
 
 bool LogCommands::Chosen() const {
