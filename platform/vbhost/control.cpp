@@ -35,7 +35,7 @@ void ControlImpl::CreateWindowFor(HWND parent) {
   window_ = win::CreateWindow(kControlWindowClass, name_.c_str(), model_->model->windowStyle, 0, 0,
                               0, 0, parent, 0, WindowClassInstance(), nullptr);
   if (window_ == 0) {
-    throw Error(ErrorKind::CreateFailed, "cannot make the window of control " + name_);
+    throw Error(ErrorKind::CreateFailed, "cannot make the window of control " + Shortened(name_));
   }
   MapWindow(window_, this);
 }
@@ -71,7 +71,8 @@ std::vector<EventInfo> ControlImpl::Events() const {
 void ControlImpl::OnEvent(const std::string& eventName, EventHandler handler) {
   const EventSlot* event = model_->FindEvent(eventName);
   if (event == nullptr) {
-    throw Error(ErrorKind::UnknownProperty, name_ + " has no event " + eventName);
+    throw Error(ErrorKind::UnknownProperty,
+                Shortened(name_) + " has no event " + Shortened(eventName));
   }
   auto& kept = handlers_[event->handlerIndex];
   if (handler) {

@@ -60,7 +60,7 @@ class BlockArgs : public EventArgs {
   size_t Require(const std::string& name, int16_t type) const {
     const size_t index = IndexOf(name);
     if (index == Count()) {
-      throw Error(ErrorKind::UnknownProperty, event_.name + " has no parameter " + name);
+      throw Error(ErrorKind::UnknownProperty, event_.name + " has no parameter " + Shortened(name));
     }
     if (event_.types[index] != type) {
       throw Error(ErrorKind::WrongType,

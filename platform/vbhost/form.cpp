@@ -22,7 +22,7 @@ FormImpl::FormImpl(vbhost::Task& task, std::string name) : task_(task), name_(st
                               WindowClassInstance(), nullptr);
   if (window_ == 0) {
     ReleaseWindowClasses();
-    throw Error(ErrorKind::CreateFailed, "cannot make the window of form " + name_);
+    throw Error(ErrorKind::CreateFailed, "cannot make the window of form " + Shortened(name_));
   }
 }
 
@@ -83,13 +83,13 @@ Control& FormImpl::AddControl(const std::string& className, const std::string& n
   return *ApplicationCall(task_, [&]() -> Control* {
     const auto model = task_.models.find(NameKey(className));
     if (model == task_.models.end()) {
-      throw Error(ErrorKind::UnknownClass,
-                  name_ + ": no control class " + Shortened(className) + " is registered");
+      throw Error(ErrorKind::UnknownClass, Shortened(name_) + ": no control class " +
+                                               Shortened(className) + " is registered");
     }
     const std::string chosen = name.empty() ? FreeName(model->second->defaultName) : name;
     if (FindImpl(chosen) != nullptr) {
       throw Error(ErrorKind::NameInUse,
-                  name_ + " already has a control named " + Shortened(chosen));
+                  Shortened(name_) + " already has a control named " + Shortened(chosen));
     }
     auto control = std::make_unique<ControlImpl>(*this, model->second, chosen);
     control->CreateWindowFor(window_);
@@ -107,7 +107,7 @@ Control& FormImpl::AddControl(const std::string& className, const std::string& n
       const std::string what = Shortened(placed.Name());
       RemoveControl(placed.Name());
       throw Error(ErrorKind::LimitReached,
-                  name_ + ": " + what + " cannot be placed: " + StringLimitReason());
+                  Shortened(name_) + ": " + what + " cannot be placed: " + StringLimitReason());
     }
     return &placed;
   });

@@ -66,7 +66,7 @@ std::shared_ptr<Library> LoadLibrary(const std::string& moduleName,
   std::string why;
   const HINSTANCE instance = win::LoadLibrary(moduleName.c_str(), searchDirs, &why);
   if (instance == 0) {
-    throw Error(ErrorKind::LoadFailed, "cannot load library " + moduleName + ": " + why);
+    throw Error(ErrorKind::LoadFailed, "cannot load library " + Shortened(moduleName) + ": " + why);
   }
   StaticEntryPoints entries{};
   entries.libMain =
@@ -99,7 +99,7 @@ std::shared_ptr<Library> RegisterStaticLibrary(const std::string& moduleName,
                                    static_cast<const win::ResourceTable*>(entries.resources));
   }
   if (instance == 0) {
-    throw Error(ErrorKind::LoadFailed, "cannot register library " + moduleName);
+    throw Error(ErrorKind::LoadFailed, "cannot register library " + Shortened(moduleName));
   }
   vbhost::Start(moduleName, instance, entries);
   auto library = std::make_shared<LibraryImpl>(moduleName, instance, entries, false);

@@ -192,7 +192,7 @@ uint16_t Host::ApplicationInstance() const {
 
 Form& Host::CreateForm(const std::string& name) {
   if (FindForm(name) != nullptr) {
-    throw Error(ErrorKind::NameInUse, "a form named " + name + " already exists");
+    throw Error(ErrorKind::NameInUse, "a form named " + Shortened(name) + " already exists");
   }
   impl_->forms.push_back(std::make_unique<FormImpl>(*impl_, name));
   return *impl_->forms.back();

@@ -3,7 +3,6 @@
 // look-up index beside it, and the rule that keeps it in step with the
 // control that raises each error.
 #include <cstring>
-#include <limits>
 
 #include "record/errctl.h"
 #include "record/hoststr.h"
@@ -19,8 +18,6 @@ namespace {
 // equal to itself and nothing is written beyond the room.
 constexpr size_t kTableNameRoom = 130;
 
-// The largest block the desktop can allocate.
-constexpr unsigned long kLargestBlock = std::numeric_limits<DWORD>::max();
 
 struct TableCache {
   HGLOBAL block;                   // the image of the table file
@@ -110,7 +107,10 @@ int LoadTableCache(const char* name) {
   if (!IsValidTableHeader(header, got)) return CloseAndFail(file);
 
   const long length = _filelength(file);
-  if (length <= 0 || static_cast<unsigned long>(length) > kLargestBlock) return CloseAndFail(file);
+  // A file over the limit is an invalid table: it is not loaded.
+  if (length <= 0 || static_cast<unsigned long>(length) > kTableSizeLimit) {
+    return CloseAndFail(file);
+  }
   const HGLOBAL block = GlobalAlloc(GMEM_DDESHARE, static_cast<DWORD>(length));
   if (block == 0) return CloseAndFail(file);
   auto* records = static_cast<uint8_t*>(GlobalLock(block));

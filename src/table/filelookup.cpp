@@ -2,6 +2,7 @@
 // read from the start, in pieces of whole records, up to the first record
 // whose number is not below the wanted one. A table that cannot be used
 // answers with a built-in text.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -66,6 +67,15 @@ constexpr size_t kPageAlignment = 4096;
 alignas(kPageAlignment) char gStreamBuffer[kStreamBufferSize];
 alignas(kPageAlignment) uint8_t gPiece[kLargestPieceRecords * kRecordSize];
 
+// The file's length by a seek to its end and back to its start; -1 when
+// either seek fails.
+long StreamLength(std::FILE* stream) {
+  if (std::fseek(stream, 0, SEEK_END) != 0) return -1;
+  const long length = std::ftell(stream);
+  if (length < 0 || std::fseek(stream, 0, SEEK_SET) != 0) return -1;
+  return length;
+}
+
 // Closes the stream; a failed close does not change the result.
 MessageRecord CloseAndReturn(std::FILE* stream, const MessageRecord& result) {
   std::fclose(stream);
@@ -82,10 +92,17 @@ MessageRecord LookupMessageInFile(HCTL control, int16_t number) {
   std::FILE* stream = std::fopen(name, kTableOpenMode);
   if (stream == nullptr) return FailureResult(number, kOpenFailureText);
   std::setvbuf(stream, gStreamBuffer, _IOFBF, kStreamBufferSize);
+  // A file over the limit is refused before any of it is read.
+  const long length = StreamLength(stream);
+  if (length < 0) return CloseAndReturn(stream, FailureResult(number, kReadFailureText));
+  if (static_cast<unsigned long>(length) > kTableSizeLimit) {
+    return CloseAndReturn(stream, FailureResult(number, kInvalidTableText));
+  }
 
   // The first piece holds the header and the records after it.
   size_t records = kFirstPieceRecords;
   size_t got = std::fread(gPiece, 1, records * kRecordSize, stream);
+  size_t total = got;
   if (got < kRecordSize) {
     if (std::ferror(stream)) return CloseAndReturn(stream, FailureResult(number, kReadFailureText));
     // The file ended inside the header: what was read is all there is.
@@ -118,8 +135,18 @@ MessageRecord LookupMessageInFile(HCTL control, int16_t number) {
     // count, as it would reading record by record.
     if (std::ferror(stream)) return CloseAndReturn(stream, FailureResult(number, kReadFailureText));
     if (got < records * kRecordSize) return CloseAndReturn(stream, result);
+    // A file that grew past the limit while it was read is refused as well.
+    if (total >= kTableSizeLimit) {
+      const bool more = std::fgetc(stream) != EOF;
+      if (std::ferror(stream)) {
+        return CloseAndReturn(stream, FailureResult(number, kReadFailureText));
+      }
+      return CloseAndReturn(stream, more ? FailureResult(number, kInvalidTableText) : result);
+    }
     records = records * 2 < kLargestPieceRecords ? records * 2 : kLargestPieceRecords;
+    records = std::min(records, (kTableSizeLimit - total) / kRecordSize);
     got = std::fread(gPiece, 1, records * kRecordSize, stream);
+    total += got;
     first = 0;
   }
 }

@@ -23,6 +23,17 @@ constexpr size_t kHeaderTextSize = sizeof(kHeaderText) - 1;
 constexpr size_t kHeaderCheckSize = kNumberSize + kLevelSize + kHeaderTextSize;
 static_assert(kHeaderCheckSize == 17);
 
+// The most records a table file may hold, header included: one for each
+// 16-bit number. The compiler writes at most the header and the 32,767
+// messages numbered 1 to 32767, half of it. A longer file is an invalid
+// table: no look-up reads, and the cache loads, more than its first
+// kTableSizeLimit bytes.
+constexpr size_t kTableRecordLimit = 65536;
+constexpr size_t kTableSizeLimit = kTableRecordLimit * kRecordSize;
+static_assert(kTableSizeLimit == 13369344);
+constexpr size_t kLargestCompiledRecords = 1 + 32767;
+static_assert(2 * kLargestCompiledRecords <= kTableRecordLimit);
+
 // One record, also the result of both look-ups.
 struct MessageRecord {
   int16_t number;

@@ -3,6 +3,7 @@
 // and strings of 64 KB and more in every string property. Each has one clear
 // outcome, and the pass always runs to its end with nothing left open.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -137,6 +138,59 @@ TEST_F(BadInputTest, TablesOfEveryWrongShape) {
     EXPECT_EQ(Integer("ErrorLevel"), 40);
     EXPECT_NE(Log().find(kOpenFailure), std::string::npos);
   }
+}
+
+// Tables by their size: the largest the compiler writes and a file of the
+// limit's 65,536 records are read and loaded; past the limit a table is
+// invalid, whatever it holds, and neither look-up reads it. The files are
+// sparse: the gaps read as records numbered 0, which every look-up passes.
+TEST_F(BadInputTest, TablesUpToTheSizeLimitAndPastIt) {
+  constexpr off_t kLimit = 65536 * 204;
+  const std::string header = dizez_test::TableBytes({});
+  const std::string wanted = Record(kNumber, kNoBoxLevel, "Recalculated.");
+  std::string compiled = header;
+  for (int number = 1; number <= 32767; ++number) {
+    compiled +=
+        number == kNumber ? wanted : Record(static_cast<int16_t>(number), kNoBoxLevel, "Message.");
+  }
+  struct Case {
+    const char* label;
+    std::string start;  // the file's first bytes
+    off_t size;         // its length, the rest sparse
+    bool wantedAtEnd;   // the wanted record is the file's last
+    bool valid;
+  };
+  const Case cases[] = {
+      {"the largest table the compiler writes", compiled, off_t(compiled.size()), false, true},
+      {"the limit, the wanted record last", header, kLimit, true, true},
+      {"one record past the limit, the wanted record first", header + wanted, kLimit + 204, false,
+       false},
+      {"a byte past the limit, the wanted record first", header + wanted, kLimit + 1, false, false},
+      {"2 GB, the wanted record first", header + wanted, off_t{1} << 31, false, false},
+  };
+  for (bool memory : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + (memory ? ", cache" : ", file"));
+      FreeTableCache(0);
+      const std::string path = dir.Path("sized.tbl");
+      dizez_test::WriteFile(path, c.start);
+      ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
+      if (c.wantedAtEnd) {
+        std::FILE* file = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        std::fseek(file, static_cast<long>(c.size) - 204, SEEK_SET);
+        std::fwrite(wanted.data(), 1, wanted.size(), file);
+        std::fclose(file);
+      }
+      UseTableName(path, memory);
+      std::filesystem::remove(LogPath());
+      Raise();
+      EXPECT_EQ(TableCacheLoaded(), memory && c.valid);
+      EXPECT_EQ(Integer("ErrorLevel"), c.valid ? kNoBoxLevel : 40);
+      EXPECT_NE(Log().find(c.valid ? "Recalculated." : kInvalidTable), std::string::npos) << Log();
+    }
+  }
+  std::filesystem::remove(dir.Path("sized.tbl"));
 }
 
 // The pass runs as usual and nothing is written, created or changed.

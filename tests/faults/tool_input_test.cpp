@@ -136,5 +136,50 @@ TEST_F(ToolInputTest, ABrokenFormFileStopsTheRunAtItsLine) {
   }
 }
 
+// A name of a megabyte, wherever a command quotes it in an error, is cut to
+// its first 60 bytes and its length: the line stays short and says which.
+// (A command-line argument can be at most 128 KB: those are 100,000 bytes.)
+TEST_F(ToolInputTest, ErrorLinesQuoteALongNameShortened) {
+  const std::string huge(1 << 20, 'N');
+  const std::string shown = std::string(60, 'N') + "... (1048576 bytes)";
+  const std::string argument(100000, 'N');
+  const std::string argumentShown = std::string(60, 'N') + "... (100000 bytes)";
+  Write("ok.frm", kForm);
+  Write("long.frm", "Begin DIzez DIzez1\n   " + huge + " = 1\nEnd\n");
+  Write("twice.frm", "Begin DIzez DIzez1\n   " + huge + " = 1\n   " + huge + " = 2\nEnd\n");
+  Write("word.frm", "Begin DIzez DIzez1\n   Tag = " + huge + "\nEnd\n");
+  Write("long.lua", "AddControl('DIzez')\nDIzez1[string.rep('N', 1 << 20)] = 1.5\n");
+  const struct {
+    const char* label;
+    std::vector<std::string> args;
+    std::string message;  // the error line
+  } cases[] = {
+      {"an unknown property in a form",
+       {"run", "--form", "long.frm", "none.lua"},
+       "dizez: long.frm:2: DIzez1 has no property " + shown},
+      {"a property set twice in a form",
+       {"run", "--form", "twice.frm", "none.lua"},
+       "dizez: twice.frm:3: " + shown + " is set twice (first at line 2)"},
+      {"a value that is no value in a form",
+       {"run", "--form", "word.frm", "none.lua"},
+       "dizez: word.frm:2: expected a quoted text, an integer, True or False, found " + shown},
+      {"an unknown property in a script",
+       {"run", "long.lua"},
+       "dizez: long.lua:2: DIzez1." + shown + " takes integers, not 1.5"},
+      {"an unknown control of a form",
+       {"properties", "--form", "ok.frm", argument},
+       "dizez: ok.frm: the form has no control named " + argumentShown},
+      {"a table file of that name",
+       {"table", "check", argument},
+       "dizez: cannot read " + argumentShown + ": File name too long"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ToolRun run = RunTool(c.args, dir.Root());
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_EQ(run.err, c.message + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace faults_test

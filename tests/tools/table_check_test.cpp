@@ -1,7 +1,9 @@
 // Table check: the header, the count, a trailing piece, and every record a
 // look-up can never find, each named; a sound table has no findings.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "table/record.h"
@@ -140,6 +142,39 @@ TEST(TableCheck, TheCommandExitsOneWhenThereAreFindings) {
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.err, "dizez: cannot read none.tbl: No such file or directory\n");
   EXPECT_EQ(missing.out, "");
+}
+
+// The tools read no table past the limit of 65,536 records: check and dump
+// refuse a longer file with one line, having read no more than the limit,
+// and check a file of exactly the limit. The files are sparse.
+TEST(TableCheck, TablesPastTheSizeLimitAreRefusedByCheckAndDump) {
+  constexpr off_t kLimit = 65536 * 204;
+  const std::string refused =
+      ": the file is larger than 13369344 bytes (65536 records), the most a table may hold; "
+      "every look-up answers with the invalid-table text\n";
+  dizez_tool_test::TempDir dir;
+  const struct {
+    const char* name;
+    off_t size;
+  } oversized[] = {{"byte.tbl", kLimit + 1}, {"huge.tbl", off_t{1} << 31}};
+  for (const auto& file : oversized) {
+    SCOPED_TRACE(file.name);
+    dizez_tool_test::WriteFile(dir.Path(file.name), Table({1}));
+    ASSERT_EQ(::truncate(dir.Path(file.name).c_str(), file.size), 0);
+    for (const char* command : {"check", "dump"}) {
+      const auto run = dizez_tool_test::RunTool({"table", command, file.name}, dir.Root());
+      EXPECT_EQ(run.exitCode, 1) << command;
+      EXPECT_EQ(run.err, std::string("dizez: ") + file.name + refused) << command;
+      EXPECT_EQ(run.out, "") << command;
+    }
+  }
+  dizez_tool_test::WriteFile(dir.Path("limit.tbl"), Table({1}));
+  ASSERT_EQ(::truncate(dir.Path("limit.tbl").c_str(), kLimit), 0);
+  const auto limit = dizez_tool_test::RunTool({"table", "check", "limit.tbl"}, dir.Root());
+  EXPECT_EQ(limit.exitCode, 1);
+  EXPECT_EQ(limit.out.substr(0, limit.out.find('\n')), "limit.tbl: valid header, 65535 messages");
+  EXPECT_EQ(std::count(limit.out.begin(), limit.out.end(), '\n'), 65535)
+      << "the summary and one line for each record numbered 0";
 }
 
 }  // namespace

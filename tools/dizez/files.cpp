@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -45,22 +47,27 @@ mode_t NewFileMode() {
 }  // namespace
 
 std::string ReadWholeFile(const std::string& path) {
+  return ReadFileUpTo(path, SIZE_MAX - 1);
+}
+
+std::string ReadFileUpTo(const std::string& path, size_t limit) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Failure("cannot read " + path + ": " + Reason(errno));
+  if (fd < 0) throw Failure("cannot read " + Shortened(path) + ": " + Reason(errno));
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
-    throw Failure("cannot read " + path + ": " + Reason(EISDIR));
+    throw Failure("cannot read " + Shortened(path) + ": " + Reason(EISDIR));
   }
   std::string bytes;
   std::vector<char> chunk(kReadChunk);
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+  while (bytes.size() <= limit) {
+    const size_t wanted = std::min(chunk.size(), limit + 1 - bytes.size());
+    const ssize_t got = ::read(fd, chunk.data(), wanted);
     if (got < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
       ::close(fd);
-      throw Failure("cannot read " + path + ": " + Reason(error));
+      throw Failure("cannot read " + Shortened(path) + ": " + Reason(error));
     }
     if (got == 0) break;
     bytes.append(chunk.data(), static_cast<size_t>(got));
@@ -74,11 +81,11 @@ void WriteFileAtomically(const std::string& path, const std::string& bytes) {
   std::vector<char> name(temporary.begin(), temporary.end());
   name.push_back('\0');
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) throw Failure("cannot write " + path + ": " + Reason(errno));
+  if (fd < 0) throw Failure("cannot write " + Shortened(path) + ": " + Reason(errno));
   temporary = name.data();
   const auto fail = [&](int error) {
     ::unlink(temporary.c_str());
-    throw Failure("cannot write " + path + ": " + Reason(error));
+    throw Failure("cannot write " + Shortened(path) + ": " + Reason(error));
   };
   // mkostemp makes the file 0600; a table or a form is an ordinary file.
   if (::fchmod(fd, NewFileMode()) != 0 || !WriteAll(fd, bytes.data(), bytes.size()) ||

@@ -3,12 +3,16 @@
 // it is on disk, so a failed command never leaves a partial file behind.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace dizez::tool {
 
 // The file's bytes. Throws Failure("cannot read FILE: reason").
 std::string ReadWholeFile(const std::string& path);
+// The same, reading no more than limit bytes and one more: a result longer
+// than limit tells that the file is.
+std::string ReadFileUpTo(const std::string& path, size_t limit);
 
 // Replaces path by bytes, atomically. Throws Failure("cannot write FILE:
 // reason"); the target is then untouched and no temporary file is left.

@@ -85,7 +85,7 @@ class Reader {
   FormFile Finish() {
     if (open_) {
       Fail(form_.controls.back().line,
-           "the block of " + form_.controls.back().name + " has no End");
+           "the block of " + Shortened(form_.controls.back().name) + " has no End");
     }
     return std::move(form_);
   }
@@ -97,7 +97,7 @@ class Reader {
 
   void Begin(int line, const std::vector<std::string_view>& words) {
     if (open_) {
-      Fail(line, "Begin inside the block of " + form_.controls.back().name + " (line " +
+      Fail(line, "Begin inside the block of " + Shortened(form_.controls.back().name) + " (line " +
                      std::to_string(form_.controls.back().line) + "); close it with End first");
     }
     if (words.size() != 3) Fail(line, "expected Begin CLASS NAME");
@@ -131,8 +131,8 @@ class Reader {
     for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const auto [first, fresh] = seen_.emplace(key, line);
     if (!fresh) {
-      Fail(line,
-           property.name + " is set twice (first at line " + std::to_string(first->second) + ")");
+      Fail(line, Shortened(property.name) + " is set twice (first at line " +
+                     std::to_string(first->second) + ")");
     }
     form_.controls.back().properties.push_back(std::move(property));
   }
@@ -152,10 +152,10 @@ class Reader {
     const char* stop = digits.data() + digits.size();
     const auto [last, error] = std::from_chars(digits.data(), stop, number);
     if (error == std::errc::result_out_of_range) {
-      Fail(line, "the number " + std::string(word) + " is too large");
+      Fail(line, "the number " + Shortened(word) + " is too large");
     }
     if (digits.empty() || error != std::errc() || last != stop) {
-      Fail(line, "expected a quoted text, an integer, True or False, found " + std::string(word));
+      Fail(line, "expected a quoted text, an integer, True or False, found " + Shortened(word));
     }
     return number;
   }
@@ -232,7 +232,7 @@ std::string FormatForm(const FormFile& form) {
     for (const SavedProperty& property : control.properties) {
       if (const auto* string = std::get_if<std::string>(&property.value);
           string != nullptr && string->find_first_of("\r\n") != std::string::npos) {
-        throw Failure("cannot save " + control.name + "." + property.name +
+        throw Failure("cannot save " + Shortened(control.name) + "." + Shortened(property.name) +
                       ": its text holds a line break, which a form file cannot keep");
       }
       text += kIndent + property.name + std::string(width - property.name.size(), ' ') +

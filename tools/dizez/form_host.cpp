@@ -35,7 +35,7 @@ void LoadForm(Form& form, const FormFile& file, const std::string& fileName) {
   try {
     form.Loaded();
   } catch (const Error& error) {
-    throw Failure(fileName + ": " + error.what());
+    throw Failure(Shortened(fileName) + ": " + error.what());
   }
 }
 

@@ -64,13 +64,13 @@ Value ParseSetting(const PropertyInfo& info, const std::string& text) {
 void ApplySetting(Control& control, const std::string& setting) {
   const size_t assign = setting.find('=');
   if (assign == std::string::npos || assign == 0) {
-    throw UsageError("--set: expected NAME=VALUE, found \"" + setting + "\"");
+    throw UsageError("--set: expected NAME=VALUE, found \"" + Shortened(setting) + "\"");
   }
   const std::string name = setting.substr(0, assign);
   try {
     control.Set(name, ParseSetting(control.Property(name), setting.substr(assign + 1)));
   } catch (const std::exception& error) {
-    throw Failure("--set " + setting + ": " + error.what());
+    throw Failure("--set " + Shortened(setting) + ": " + error.what());
   }
 }
 
@@ -111,13 +111,14 @@ Control& ChosenControl(Form& form, const PropertiesOptions& options) {
   if (!options.control.empty()) {
     Control* found = form.Find(options.control);
     if (found == nullptr) {
-      throw Failure(options.form + ": the form has no control named " + options.control);
+      throw Failure(Shortened(options.form) + ": the form has no control named " +
+                    Shortened(options.control));
     }
     return *found;
   }
   const std::vector<Control*> controls = form.Controls();
   if (controls.size() != 1) {
-    throw Failure(options.form + ": the form holds " + std::to_string(controls.size()) +
+    throw Failure(Shortened(options.form) + ": the form holds " + std::to_string(controls.size()) +
                   " controls; name the one to list");
   }
   return *controls.front();
@@ -128,7 +129,7 @@ Control& ChosenControl(Form& form, const PropertiesOptions& options) {
 int ListProperties(const PropertiesOptions& options) {
   for (const std::string& setting : options.sets) {
     if (setting.find('=') == std::string::npos || setting.front() == '=') {
-      throw UsageError("--set: expected NAME=VALUE, found \"" + setting + "\"");
+      throw UsageError("--set: expected NAME=VALUE, found \"" + Shortened(setting) + "\"");
     }
   }
   const std::shared_ptr<Library> library = LoadControlLibrary();

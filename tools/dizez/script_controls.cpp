@@ -47,7 +47,7 @@ int ControlNewIndex(lua_State* lua) {
   lua_State* const outer = std::exchange(state.running, lua);
   const bool ok = Attempt(state, [&] {
     const std::string name(key, length);
-    control->Set(name, ValueFromLua(lua, 3, control->Name() + "." + name));
+    control->Set(name, ValueFromLua(lua, 3, control->Name(), name));
   });
   state.running = outer;
   const bool failed = TakeFaceError(state, !ok);
@@ -67,14 +67,20 @@ int ControlToString(lua_State* lua) {
 
 }  // namespace
 
-Value ValueFromLua(lua_State* lua, int index, const std::string& what) {
+std::string QualifiedName(const std::string& owner, std::string_view name) {
+  return Shortened(owner) + "." + Shortened(name);
+}
+
+Value ValueFromLua(lua_State* lua, int index, const std::string& owner, std::string_view name) {
   switch (lua_type(lua, index)) {
     case LUA_TBOOLEAN:
       return lua_toboolean(lua, index) != 0;
     case LUA_TNUMBER: {
       int integral = 0;
       const lua_Integer number = lua_tointegerx(lua, index, &integral);
-      if (!integral) throw Failure(what + " takes integers, not " + Describe(lua, index));
+      if (!integral) {
+        throw Failure(QualifiedName(owner, name) + " takes integers, not " + Describe(lua, index));
+      }
       return static_cast<int64_t>(number);
     }
     case LUA_TSTRING: {
@@ -83,7 +89,8 @@ Value ValueFromLua(lua_State* lua, int index, const std::string& what) {
       return std::string(text, length);
     }
     default:
-      throw Failure(what + " cannot take a " + luaL_typename(lua, index) + " value");
+      throw Failure(QualifiedName(owner, name) + " cannot take a " + luaL_typename(lua, index) +
+                    " value");
   }
 }
 

@@ -74,16 +74,18 @@ int ArgsNewIndex(lua_State* lua) {
   ScriptState& state = StateOf(lua);
   const bool ok = Attempt(state, [&] {
     const std::string name(key, length);
-    const std::string what = args->EventName() + "." + name;
     const size_t index = IndexOf(*args, name);
-    const Value value = ValueFromLua(lua, 3, what);
+    const Value value = ValueFromLua(lua, 3, args->EventName(), name);
     if (index < args->Count() && args->IsString(index)) {
       const auto* text = std::get_if<std::string>(&value);
-      if (text == nullptr) throw Failure(what + " takes a string");
+      if (text == nullptr)
+        throw Failure(QualifiedName(args->EventName(), name) + " takes a string");
       args->SetString(name, *text);
     } else {
       const auto* number = std::get_if<int64_t>(&value);
-      if (index < args->Count() && number == nullptr) throw Failure(what + " takes an integer");
+      if (index < args->Count() && number == nullptr) {
+        throw Failure(QualifiedName(args->EventName(), name) + " takes an integer");
+      }
       args->SetInteger(name, number != nullptr ? *number : 0);  // throws for an unknown name
     }
   });

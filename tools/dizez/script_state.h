@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dizez/host.h"
@@ -87,7 +88,11 @@ void BindControlGlobal(lua_State* lua, ScriptState& state, Control* control);
 int AddControlFunction(lua_State* lua);
 
 // Values (script_controls.cpp).
-Value ValueFromLua(lua_State* lua, int index, const std::string& what);
+// The value at index for the property or argument name of owner; throws
+// Failure naming both (shortened) when Lua's value has no host kind.
+Value ValueFromLua(lua_State* lua, int index, const std::string& owner, std::string_view name);
+// "owner.name" as an error quotes it.
+std::string QualifiedName(const std::string& owner, std::string_view name);
 void PushValue(lua_State* lua, const Value& value);
 
 // Warns of global functions named <control>_<name> where the control has

@@ -6,6 +6,7 @@
 
 #include "table/record.h"
 #include "table_tools.h"
+#include "tool_error.h"
 
 namespace dizez::tool {
 namespace {
@@ -41,7 +42,7 @@ std::string Record(size_t index, int16_t number) {
 
 TableReport CheckTable(const std::string& bytes, const std::string& fileName) {
   TableReport report;
-  const std::string prefix = fileName + ": ";
+  const std::string prefix = Shortened(fileName) + ": ";
   const size_t whole = bytes.size() / kRecordSize;
   const size_t messages = whole > 0 ? whole - 1 : 0;
   const size_t trailing = bytes.size() % kRecordSize;

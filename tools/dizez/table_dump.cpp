@@ -45,7 +45,7 @@ void AppendPad(std::string* out, char* current, char wanted) {
 }
 
 std::string NotCompilable(const std::string& fileName, const std::string& why) {
-  return fileName + ": " + why +
+  return Shortened(fileName) + ": " + why +
          "; dump takes only tables that the compiler writes (see dizez table check)";
 }
 

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "dizez/host.h"
+
 namespace dizez::tool {
 
 constexpr int kExitOk = 0;
@@ -31,9 +33,12 @@ class Interrupted : public std::runtime_error {
   Interrupted() : std::runtime_error("interrupted") {}
 };
 
+// A name, a word or a file name as an error quotes it: a long one shortened.
+using dizez::Shortened;
+
 // "file:line: message", the form of every error found in a file.
 inline std::string AtLine(const std::string& file, int line, const std::string& message) {
-  return file + ":" + std::to_string(line) + ": " + message;
+  return Shortened(file) + ":" + std::to_string(line) + ": " + message;
 }
 
 }  // namespace dizez::tool
