@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/ascii.h"
 #include "vbhost/internal.h"
 #include "win/ui.h"
 
@@ -36,20 +37,8 @@ void CountDefaultProcCall() {
   ++TheCounters().defaultProcCalls;
 }
 
-namespace {
-
-// Names are ASCII: letters fold to lower case, whatever the locale.
-unsigned char Folded(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
-}
-
-}  // namespace
-
 std::string NameKey(const std::string& name) {
-  std::string key = name;
-  for (char& c : key) c = static_cast<char>(Folded(c));
-  return key;
+  return ascii::Lowered(name);
 }
 
 namespace {
@@ -70,7 +59,7 @@ uint64_t WordAt(const char* at, size_t count) {
 }
 
 // Each ASCII capital of the word folded to lower case, eight at a time, as
-// Folded does one at a time.
+// ascii::Folded does one at a time.
 uint64_t FoldedWord(uint64_t word) {
   const uint64_t low7 = word & ~kHighBits;
   const uint64_t atLeastA = low7 + (0x80 - 'A') * kEveryByte;
@@ -106,9 +95,7 @@ bool NameEqual::operator()(const std::string& a, const std::string& b) const {
 int DefaultNameNumber(const std::string& name, const std::string& base) {
   constexpr size_t kMostDigits = 9;  // any number of controls fits
   if (name.size() <= base.size() || name.size() - base.size() > kMostDigits) return 0;
-  for (size_t i = 0; i < base.size(); ++i) {
-    if (Folded(name[i]) != Folded(base[i])) return 0;
-  }
+  if (!ascii::StartsWithFolded(name, base)) return 0;
   if (name[base.size()] == '0') return 0;
   int number = 0;
   for (size_t i = base.size(); i < name.size(); ++i) {

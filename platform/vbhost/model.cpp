@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 
+#include "common/ascii.h"
 #include "vbhost/internal.h"
 
 namespace dizez::vbhost {
@@ -60,14 +61,6 @@ std::vector<std::string> ReadEnumList(const char* list) {
   return entries;
 }
 
-std::string Trim(const std::string& text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
-
 // "ErrorNumber As Integer, ErrorMessage As String" -> the parameter names;
 // parameters the profile does not name are called Param1, Param2, ...
 std::vector<std::string> ReadProfile(const char* profile, size_t count) {
@@ -75,7 +68,7 @@ std::vector<std::string> ReadProfile(const char* profile, size_t count) {
   std::string rest = profile != nullptr ? profile : "";
   while (!rest.empty() && names.size() < count) {
     const size_t comma = rest.find(',');
-    std::string piece = Trim(rest.substr(0, comma));
+    std::string piece(ascii::Trimmed(rest.substr(0, comma)));
     rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
     size_t word = 0;
     while (word < piece.size() && !std::isspace(static_cast<unsigned char>(piece[word]))) ++word;

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "common/ascii.h"
 #include "ui_parts.h"
 
 namespace win::ui {
@@ -21,7 +22,7 @@ bool Offers(UINT style, int answer) {
 
 std::string AnswerWord(int answer) {
   const std::string name = ButtonName(answer);
-  return name.empty() ? std::to_string(answer) : '"' + detail::Lowered(name) + '"';
+  return name.empty() ? std::to_string(answer) : '"' + ascii::Lowered(name) + '"';
 }
 
 // The text with every line after the first indented to column.
@@ -103,7 +104,7 @@ bool ScriptedFace::RunDialog(DialogSession& session) {
       session.Close();
       break;
     }
-    const std::string action = detail::Lowered(dialogActions_[nextAction_++]);
+    const std::string action = ascii::Lowered(dialogActions_[nextAction_++]);
     const DialogItem* button = detail::DefaultPushButton(dialog);
     if (action == kActionOk && button) {
       if (trace_) std::fprintf(trace_, "  action: ok (command %d)\n", button->id);

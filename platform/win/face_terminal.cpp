@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/ascii.h"
 #include "ui_parts.h"
 
 namespace win::ui {
@@ -13,9 +14,9 @@ constexpr const char* kCloseWords[] = {"close", "q"};
 // The button that a line names: by name, first letter or code, any case; 0
 // when it names none of them.
 int ButtonNamed(const std::string& line, UINT style) {
-  const std::string word = detail::Lowered(line);
+  const std::string word = ascii::Lowered(line);
   for (int button : ButtonsOf(style)) {
-    const std::string name = detail::Lowered(ButtonName(button));
+    const std::string name = ascii::Lowered(ButtonName(button));
     if (word == name || (word.size() == 1 && word[0] == name[0]) ||
         word == std::to_string(button)) {
       return button;
@@ -28,18 +29,18 @@ int ButtonNamed(const std::string& line, UINT style) {
 // names the default one.
 const DialogItem* PushButtonNamed(const std::string& line, const DialogTemplate& dialog) {
   if (line.empty()) return detail::DefaultPushButton(dialog);
-  const std::string word = detail::Lowered(line);
+  const std::string word = ascii::Lowered(line);
   for (size_t i = 0; i < dialog.itemCount; ++i) {
     const DialogItem& item = dialog.items[i];
     if (!detail::IsPushButton(item)) continue;
-    const std::string text = detail::Lowered(detail::PlainText(item.text));
+    const std::string text = ascii::Lowered(detail::PlainText(item.text));
     if (!text.empty() && (word == text || (word.size() == 1 && word[0] == text[0]))) return &item;
   }
   return nullptr;
 }
 
 bool IsCloseWord(const std::string& line) {
-  const std::string word = detail::Lowered(line);
+  const std::string word = ascii::Lowered(line);
   for (const char* close : kCloseWords) {
     if (word == close) return true;
   }
@@ -63,7 +64,7 @@ class TerminalFace : public Face {
         std::fputs("\n", out_);
         return 0;
       }
-      line = detail::Trimmed(line);
+      line = std::string(ascii::Trimmed(line));
       if (line.empty()) return fallback;
       if (const int button = ButtonNamed(line, request.style)) return button;
       std::fprintf(out_, "please answer one of: %s\n", detail::ButtonList(request.style).c_str());
@@ -94,7 +95,7 @@ class TerminalFace : public Face {
         session.Close();
         return true;  // the end of the input ends the dialog as far as it can be
       }
-      line = detail::Trimmed(line);
+      line = std::string(ascii::Trimmed(line));
       if (IsCloseWord(line)) {
         session.Close();
       } else if (const DialogItem* button = PushButtonNamed(line, dialog)) {

@@ -1,6 +1,5 @@
 // The user-interface seam: MessageBox and MessageBeep go to the current face;
 // the words of a box's style; the "none" face.
-#include <cctype>
 #include <utility>
 
 #include "fault_table.h"
@@ -111,18 +110,6 @@ std::string ButtonList(UINT style) {
     list += ButtonName(button);
   }
   return list;
-}
-
-std::string Lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return "";
-  const size_t last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
 }
 
 bool ReadLine(FILE* in, std::string* line) {

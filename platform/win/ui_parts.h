@@ -11,7 +11,6 @@ namespace win::ui::detail {
 
 // "Yes, No": the buttons of a style, by name, in order.
 std::string ButtonList(UINT style);
-std::string Lowered(std::string text);
 // The text of a push button without its mnemonic marks ("&OK" -> "OK").
 std::string PlainText(const char* text);
 // The push button that Enter presses: the default one, else the first push
@@ -21,6 +20,5 @@ bool IsPushButton(const DialogItem& item);
 // One line from in, without its line end; false at the end of the input
 // when nothing was read.
 bool ReadLine(FILE* in, std::string* line);
-std::string Trimmed(const std::string& text);
 
 }  // namespace win::ui::detail

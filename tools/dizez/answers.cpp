@@ -1,8 +1,8 @@
 // Parsing the scripted answers of `dizez run --answers`.
 #include "answers.h"
 
-#include <cctype>
 
+#include "common/ascii.h"
 #include "tool_error.h"
 
 namespace dizez::tool {
@@ -16,21 +16,8 @@ struct AnswerName {
 constexpr AnswerName kAnswers[] = {{1, "ok"},     {2, "cancel"}, {3, "abort"}, {4, "retry"},
                                    {5, "ignore"}, {6, "yes"},    {7, "no"}};
 
-std::string Trimmed(const std::string& text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
-
-std::string Lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 int AnswerOf(const std::string& item) {
-  const std::string word = Lowered(item);
+  const std::string word = ascii::Lowered(item);
   for (const AnswerName& answer : kAnswers) {
     if (word == answer.name || word == std::to_string(answer.code)) return answer.code;
   }
@@ -41,12 +28,12 @@ int AnswerOf(const std::string& item) {
 
 std::vector<int> ParseAnswers(const std::string& list) {
   std::vector<int> answers;
-  if (Trimmed(list).empty()) return answers;
+  if (ascii::Trimmed(list).empty()) return answers;
   size_t start = 0;
   int position = 1;
   for (;;) {
     const size_t comma = list.find(',', start);
-    const std::string item = Trimmed(list.substr(start, comma - start));
+    const std::string item(ascii::Trimmed(list.substr(start, comma - start)));
     const int code = AnswerOf(item);
     if (code == 0) {
       throw UsageError("--answers: item " + std::to_string(position) + " \"" + item +

@@ -2,11 +2,11 @@
 #include "form_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <map>
 #include <string_view>
 
+#include "common/ascii.h"
 #include "tool_error.h"
 
 namespace dizez::tool {
@@ -22,22 +22,16 @@ constexpr char kAssignSeparator[] = " =   ";
 constexpr int64_t kTrue = -1;
 constexpr int64_t kFalse = 0;
 
+constexpr char kLineBlanks[] = " \t\r";
+
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
+// A line without its blanks and, at its end, the carriage return of a
+// CR LF line end.
 std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && (IsBlank(text.back()) || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
-
-bool SameWord(std::string_view word, const char* lowered) {
-  const std::string_view other(lowered);
-  return word.size() == other.size() &&
-         std::equal(word.begin(), word.end(), other.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == b;
-         });
+  return ascii::Trimmed(text, kLineBlanks);
 }
 
 std::vector<std::string_view> Words(std::string_view text) {
@@ -77,8 +71,8 @@ class Reader {
     if (text.empty() || text.front() == kComment) return;
     if (text.find(kAssign) != std::string_view::npos) return Property(line, text);
     const std::vector<std::string_view> words = Words(text.substr(0, text.find(kComment)));
-    if (SameWord(words.front(), kBegin)) return Begin(line, words);
-    if (SameWord(words.front(), kEnd) && words.size() == 1) return End(line);
+    if (ascii::EqualFolded(words.front(), kBegin)) return Begin(line, words);
+    if (ascii::EqualFolded(words.front(), kEnd) && words.size() == 1) return End(line);
     Fail(line, "expected NAME = VALUE, Begin CLASS NAME or End");
   }
 
@@ -127,8 +121,7 @@ class Reader {
     property.name = name;
     property.line = line;
     property.value = ParseValue(line, Trimmed(text.substr(assign + 1)));
-    std::string key = property.name;  // property names ignore case
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string key = ascii::Lowered(property.name);  // property names ignore case
     const auto [first, fresh] = seen_.emplace(key, line);
     if (!fresh) {
       Fail(line, Shortened(property.name) + " is set twice (first at line " +
@@ -144,8 +137,8 @@ class Reader {
     while (end < text.size() && !IsBlank(text[end]) && text[end] != kComment) ++end;
     const std::string_view word = text.substr(0, end);
     if (!OnlyComment(text.substr(end))) Fail(line, "something follows the value");
-    if (SameWord(word, "true")) return true;
-    if (SameWord(word, "false")) return false;
+    if (ascii::EqualFolded(word, "true")) return true;
+    if (ascii::EqualFolded(word, "false")) return false;
     std::string_view digits = word;
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
     int64_t number = 0;

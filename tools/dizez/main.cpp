@@ -10,6 +10,7 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "common/ascii.h"
 #include "log_tools.h"
 #include "tool_error.h"
 #include "warnings.h"
@@ -45,7 +46,7 @@ int Failed(const std::string& message) {
 
 // A parser's own text, as a last resort: its first letter lowered.
 std::string Plain(const CLI::App* command, std::string text) {
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  if (!text.empty()) text[0] = ascii::Folded(text[0]);
   const std::string path = CommandPath(command);
   return path.empty() ? text : path + ": " + text;
 }

@@ -3,16 +3,11 @@
 #include "nearest.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "common/ascii.h"
 
 namespace dizez::tool {
 namespace {
-
-std::string Lowered(const std::string& text) {
-  std::string lowered = text;
-  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lowered;
-}
 
 // Optimal string alignment distance.
 size_t Distance(const std::string& a, const std::string& b) {
@@ -34,11 +29,11 @@ size_t Distance(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string Nearest(const std::string& word, const std::vector<std::string>& candidates) {
-  const std::string wanted = Lowered(word);
+  const std::string wanted = ascii::Lowered(word);
   std::string best;
   size_t bestDistance = 0;
   for (const std::string& candidate : candidates) {
-    const std::string known = Lowered(candidate);
+    const std::string known = ascii::Lowered(candidate);
     // A beginning of a longer word is meant as that word.
     size_t distance = known.size() > wanted.size() && wanted.size() >= 3 &&
                               known.compare(0, wanted.size(), wanted) == 0

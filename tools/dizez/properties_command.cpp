@@ -2,11 +2,11 @@
 // values, as a properties window shows it, after the --set assignments;
 // --save writes the form with them.
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 
 #include "commands.h"
+#include "common/ascii.h"
 #include "files.h"
 #include "form_host.h"
 #include "tool_error.h"
@@ -17,11 +17,6 @@ namespace {
 constexpr char kEnumSeparator[] = " - ";
 constexpr size_t kColumnGap = 2;
 constexpr char kIndent[] = "  ";
-
-std::string Lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool ParseInteger(const std::string& text, int64_t* value) {
   const char* end = text.data() + text.size();
@@ -36,8 +31,8 @@ Value ParseSetting(const PropertyInfo& info, const std::string& text) {
     case PropertyType::String:
       return text;
     case PropertyType::Bool:
-      if (Lowered(text) == "true") return true;
-      if (Lowered(text) == "false") return false;
+      if (ascii::Lowered(text) == "true") return true;
+      if (ascii::Lowered(text) == "false") return false;
       if (ParseInteger(text, &number)) return number;
       throw Failure(info.name + " takes True or False");
     case PropertyType::Enum:
@@ -47,7 +42,8 @@ Value ParseSetting(const PropertyInfo& info, const std::string& text) {
         const size_t separator = entry.find(kEnumSeparator);
         const std::string label =
             separator == std::string::npos ? entry : entry.substr(separator + 3);
-        if (Lowered(text) == Lowered(entry) || Lowered(text) == Lowered(label)) {
+        if (ascii::Lowered(text) == ascii::Lowered(entry) ||
+            ascii::Lowered(text) == ascii::Lowered(label)) {
           return static_cast<int64_t>(i);
         }
       }
@@ -95,7 +91,7 @@ std::string Listing(Control& control) {
     if (info.inDesignList) listed.push_back(info);
   }
   std::sort(listed.begin(), listed.end(), [](const PropertyInfo& a, const PropertyInfo& b) {
-    return Lowered(a.name) < Lowered(b.name);
+    return ascii::Lowered(a.name) < ascii::Lowered(b.name);
   });
   size_t width = 0;
   for (const PropertyInfo& info : listed) width = std::max(width, info.name.size());

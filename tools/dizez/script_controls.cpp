@@ -30,26 +30,30 @@ std::string Describe(lua_State* lua, int index) {
 
 int ControlIndex(lua_State* lua) {
   Control* control = CheckControl(lua);
-  size_t length = 0;
-  const char* key = luaL_checklstring(lua, 2, &length);
-  ScriptState& state = StateOf(lua);
-  const bool ok = Attempt(state, [&] { state.value = control->Get(std::string(key, length)); });
-  if (!ok) return RaiseFailure(lua, state);
-  PushValue(lua, state.value);
-  return 1;
+  return PushField(lua, [control](const std::string& name) { return control->Get(name); });
 }
+
+// The set runs on this thread: the handlers it fires run there too.
+class RunningSet {
+ public:
+  RunningSet(ScriptState& state, lua_State* lua)
+      : state_(state), outer_(std::exchange(state.running, lua)) {}
+  ~RunningSet() { state_.running = outer_; }
+  RunningSet(const RunningSet&) = delete;
+  RunningSet& operator=(const RunningSet&) = delete;
+
+ private:
+  ScriptState& state_;
+  lua_State* outer_;
+};
 
 int ControlNewIndex(lua_State* lua) {
   Control* control = CheckControl(lua);
-  size_t length = 0;
-  const char* key = luaL_checklstring(lua, 2, &length);
   ScriptState& state = StateOf(lua);
-  lua_State* const outer = std::exchange(state.running, lua);
-  const bool ok = Attempt(state, [&] {
-    const std::string name(key, length);
+  const bool ok = SetField(lua, [&](const std::string& name) {
+    const RunningSet running(state, lua);
     control->Set(name, ValueFromLua(lua, 3, control->Name(), name));
   });
-  state.running = outer;
   const bool failed = TakeFaceError(state, !ok);
   if (state.exitRequested) return RaiseExit(lua);
   if (failed) return RaiseFailure(lua, state);

@@ -4,8 +4,8 @@
 // parameters; assigning a field is the by-reference write. A failing
 // function becomes an exception the host keeps and reports after the
 // property set that fired the event.
-#include <cctype>
 
+#include "common/ascii.h"
 #include "script_state.h"
 #include "tool_error.h"
 
@@ -29,13 +29,8 @@ struct EventCall {
 
 // The parameter named name (any case), or Count() when there is none.
 size_t IndexOf(const EventArgs& args, const std::string& name) {
-  const auto lowered = [](std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-  };
-  const std::string key = lowered(name);
   for (size_t i = 0; i < args.Count(); ++i) {
-    if (lowered(args.Name(i)) == key) return i;
+    if (ascii::EqualFolded(args.Name(i), name)) return i;
   }
   return args.Count();
 }
@@ -50,30 +45,16 @@ EventArgs* CheckArgs(lua_State* lua) {
 
 int ArgsIndex(lua_State* lua) {
   EventArgs* args = CheckArgs(lua);
-  size_t length = 0;
-  const char* key = luaL_checklstring(lua, 2, &length);
-  ScriptState& state = StateOf(lua);
-  const bool ok = Attempt(state, [&] {
-    const std::string name(key, length);
+  return PushField(lua, [args](const std::string& name) -> Value {
     const size_t index = IndexOf(*args, name);
-    if (index < args->Count() && args->IsString(index)) {
-      state.value = args->GetString(name);
-    } else {
-      state.value = args->GetInteger(name);  // throws for an unknown name
-    }
+    if (index < args->Count() && args->IsString(index)) return args->GetString(name);
+    return args->GetInteger(name);  // throws for an unknown name
   });
-  if (!ok) return RaiseFailure(lua, state);
-  PushValue(lua, state.value);
-  return 1;
 }
 
 int ArgsNewIndex(lua_State* lua) {
   EventArgs* args = CheckArgs(lua);
-  size_t length = 0;
-  const char* key = luaL_checklstring(lua, 2, &length);
-  ScriptState& state = StateOf(lua);
-  const bool ok = Attempt(state, [&] {
-    const std::string name(key, length);
+  const bool ok = SetField(lua, [&](const std::string& name) {
     const size_t index = IndexOf(*args, name);
     const Value value = ValueFromLua(lua, 3, args->EventName(), name);
     if (index < args->Count() && args->IsString(index)) {
@@ -89,7 +70,7 @@ int ArgsNewIndex(lua_State* lua) {
       args->SetInteger(name, number != nullptr ? *number : 0);  // throws for an unknown name
     }
   });
-  if (!ok) return RaiseFailure(lua, state);
+  if (!ok) return RaiseFailure(lua, StateOf(lua));
   return 0;
 }
 
@@ -135,9 +116,7 @@ void DispatchEvent(ScriptState& state, Control& control, const std::string& even
   const int status = lua_pcall(lua, 1, 0, 0);
   Detach(lua, call);
   if (status == LUA_OK) return;
-  std::string message = lua_type(lua, -1) == LUA_TSTRING ? std::string(lua_tostring(lua, -1))
-                                                         : std::string("(error object is a ") +
-                                                               luaL_typename(lua, -1) + " value)";
+  std::string message = ErrorObjectText(lua, "");
   lua_settop(lua, top);
   if (state.exitRequested) message = "os.exit";  // passed on by the property set
   throw Failure(message);

@@ -105,6 +105,11 @@ int RaiseFailure(lua_State* lua, ScriptState& state) {
   return lua_error(lua);
 }
 
+std::string ErrorObjectText(lua_State* lua, const std::string& prefix) {
+  if (lua_type(lua, -1) == LUA_TSTRING) return lua_tostring(lua, -1);
+  return prefix + "(error object is a " + luaL_typename(lua, -1) + " value)";
+}
+
 int RaiseExit(lua_State* lua) {
   lua_pushlightuserdata(lua, &exitMarker);
   return lua_error(lua);
@@ -154,10 +159,7 @@ ScriptOutcome ScriptHost::Run() {
       outcome.exitCode = state_->exitCode;
     } else {
       outcome.exitCode = EXIT_FAILURE;
-      outcome.message =
-          lua_type(lua, -1) == LUA_TSTRING
-              ? std::string(lua_tostring(lua, -1))
-              : state_->scriptName + ": (error object is a " + luaL_typename(lua, -1) + " value)";
+      outcome.message = ErrorObjectText(lua, state_->scriptName + ": ");
     }
     lua_pop(lua, 1);
   }

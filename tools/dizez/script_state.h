@@ -48,6 +48,14 @@ struct ScriptState {
 
 ScriptState& StateOf(lua_State* lua);
 
+// Values (script_controls.cpp).
+// The value at index for the property or argument name of owner; throws
+// Failure naming both (shortened) when Lua's value has no host kind.
+Value ValueFromLua(lua_State* lua, int index, const std::string& owner, std::string_view name);
+// "owner.name" as an error quotes it.
+std::string QualifiedName(const std::string& owner, std::string_view name);
+void PushValue(lua_State* lua, const Value& value);
+
 // Runs work, catching every exception into state.failure. work must not
 // raise Lua errors (it calls only Lua functions that cannot fail).
 template <class Work>
@@ -71,6 +79,34 @@ int RaiseFailure(lua_State* lua, ScriptState& state);
 // Raises the request of os.exit again (an error object no script code reads).
 int RaiseExit(lua_State* lua);
 
+// The field accesses of a userdata type, for its __index and __newindex:
+// the field's name is the string at index 2. PushField pushes the value
+// that read(name) gives and returns 1, or raises read's failure; SetField
+// runs write(name) and answers whether it succeeded (state.failure tells
+// why not). The work runs under Attempt: it may throw, but must not raise
+// Lua errors.
+template <class Read>
+int PushField(lua_State* lua, Read&& read) {
+  size_t length = 0;
+  const char* key = luaL_checklstring(lua, 2, &length);
+  ScriptState& state = StateOf(lua);
+  const bool ok = Attempt(state, [&] { state.value = read(std::string(key, length)); });
+  if (!ok) return RaiseFailure(lua, state);
+  PushValue(lua, state.value);
+  return 1;
+}
+
+template <class Write>
+bool SetField(lua_State* lua, Write&& write) {
+  size_t length = 0;
+  const char* key = luaL_checklstring(lua, 2, &length);
+  return Attempt(StateOf(lua), [&] { write(std::string(key, length)); });
+}
+
+// The text of the error object on top of the stack; an object that is not
+// a string is told as "(error object is a <type> value)", after prefix.
+std::string ErrorObjectText(lua_State* lua, const std::string& prefix);
+
 // After a host call: takes the scripted face's error, if any, into
 // state.failure unless the call already failed (the first failure wins: a
 // handler's error comes before the box its pass showed). True when the
@@ -86,14 +122,6 @@ void BindControlGlobals(lua_State* lua, ScriptState& state);
 // The same for one control.
 void BindControlGlobal(lua_State* lua, ScriptState& state, Control* control);
 int AddControlFunction(lua_State* lua);
-
-// Values (script_controls.cpp).
-// The value at index for the property or argument name of owner; throws
-// Failure naming both (shortened) when Lua's value has no host kind.
-Value ValueFromLua(lua_State* lua, int index, const std::string& owner, std::string_view name);
-// "owner.name" as an error quotes it.
-std::string QualifiedName(const std::string& owner, std::string_view name);
-void PushValue(lua_State* lua, const Value& value);
 
 // Warns of global functions named <control>_<name> where the control has
 // no such event: the host never calls them (script_warnings.cpp).

@@ -1,29 +1,14 @@
 // Handlers that are never called: a global function named <control>_<name>
 // where the control has no event <name> (a misspelt ErrorTrap, say).
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
+#include "common/ascii.h"
 #include "nearest.h"
 #include "script_state.h"
 #include "warnings.h"
 
 namespace dizez::tool {
-namespace {
-
-bool StartsWithFolded(const std::string& text, const std::string& prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) !=
-        std::tolower(static_cast<unsigned char>(prefix[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 void WarnUnusedHandlers(ScriptState& state) {
   lua_State* lua = state.lua;
   struct Bound {
@@ -52,7 +37,7 @@ void WarnUnusedHandlers(ScriptState& state) {
       const char* key = lua_tolstring(lua, -2, &length);
       const std::string name(key, length);
       for (const Bound& control : controls) {
-        if (!StartsWithFolded(name, control.name + "_")) continue;
+        if (!ascii::StartsWithFolded(name, control.name + "_")) continue;
         bool used = false;
         for (const std::string& handler : control.events) used = used || handler == name;
         if (!used) unused.push_back(name);
