@@ -8,28 +8,42 @@
 #include "win/ui.h"
 
 namespace dizez {
+namespace {
+
+// The scripted face SetUserInterface made last. While it is the face in use,
+// the error check that follows every property set reaches it without a
+// cast.
+std::shared_ptr<win::ui::ScriptedFace>& MadeScriptedFace() {
+  static auto* face = new std::shared_ptr<win::ui::ScriptedFace>();  // outlives static destructors
+  return *face;
+}
+
+}  // namespace
 
 void SetUserInterface(const FaceOptions& options) {
   const auto plain = [](bool terminal) {
     return terminal ? win::ui::MakeTerminalFace(stdin, stdout) : win::ui::MakeNoFace();
   };
-  std::shared_ptr<win::ui::Face> face;
+  std::shared_ptr<win::ui::ScriptedFace> scripted;
   if (options.kind == FaceKind::Scripted) {
-    face = std::make_shared<win::ui::ScriptedFace>(
+    scripted = std::make_shared<win::ui::ScriptedFace>(
         options.answers, options.dialogActions, plain(options.fallBackToTerminal), options.trace);
   } else if (options.trace != nullptr) {
     // A script with nothing in it hands every box on, and traces it.
-    face = std::make_shared<win::ui::ScriptedFace>(std::vector<int>{}, std::vector<std::string>{},
-                                                   plain(options.kind == FaceKind::Terminal),
-                                                   options.trace);
-  } else {
-    face = plain(options.kind == FaceKind::Terminal);
+    scripted = std::make_shared<win::ui::ScriptedFace>(
+        std::vector<int>{}, std::vector<std::string>{}, plain(options.kind == FaceKind::Terminal),
+        options.trace);
   }
-  win::ui::SetFace(std::move(face));
+  MadeScriptedFace() = scripted;
+  win::ui::SetFace(scripted ? scripted : plain(options.kind == FaceKind::Terminal));
 }
 
 std::string TakeUserInterfaceError() {
-  auto scripted = std::dynamic_pointer_cast<win::ui::ScriptedFace>(win::ui::CurrentFace());
+  const std::shared_ptr<win::ui::Face> current = win::ui::CurrentFace();
+  const std::shared_ptr<win::ui::ScriptedFace>& made = MadeScriptedFace();
+  if (made && current == made) return made->TakeError();
+  // A face set some other way.
+  auto scripted = std::dynamic_pointer_cast<win::ui::ScriptedFace>(current);
   return scripted ? scripted->TakeError() : std::string();
 }
 

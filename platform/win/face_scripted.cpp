@@ -127,6 +127,7 @@ bool ScriptedFace::RunDialog(DialogSession& session) {
 }
 
 std::string ScriptedFace::TakeError() {
+  if (error_.empty()) return std::string();  // the usual case, after every property set
   return std::exchange(error_, std::string());
 }
 
