@@ -135,7 +135,8 @@ uint32_t Allocate(Tables& tables, Kind kind, const char* text, size_t length) {
   ++slot.generation;
   slot.kind = kind;
   Unpoison(slot.text);
-  slot.text.assign(text, length);
+  slot.text.clear();  // a freed slot keeps its buffer: appending into it copies, no more
+  slot.text.append(text, length);
   (kind == Kind::String ? tables.liveStrings : tables.liveLanguageStrings)++;
   return slot.generation << kIndexBits | index;
 }
