@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build deps test demo asan asan-test bench fuzz clean
+.PHONY: all build deps test demo package asan asan-test bench fuzz clean
 
 all: build
 
@@ -20,6 +20,10 @@ test: deps build
 
 demo: deps build
 	@scripts/demo
+
+# The Debian package of the build, in build/package/.
+package: deps build
+	cd build && cpack
 
 build-asan/CMakeCache.txt:
 	cmake --preset asan

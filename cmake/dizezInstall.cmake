@@ -3,7 +3,7 @@
 # the imported target dizez::host) and a pkg-config file.
 #
 #   <prefix>/bin/dizez
-#   <prefix>/<libdir>/libdizez-platform.so
+#   <prefix>/<libdir>/libdizez-platform.so.1 (and its links)
 #   <prefix>/<libdir>/libdizez_logreader.a      (dizez::logreader)
 #   <prefix>/<libdir>/dizez/RAZIZ100.so          (the tool looks here)
 #   <prefix>/<includedir>/dizez/host.h, logreader.h
@@ -26,8 +26,9 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/dizez
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h")
 
-# The module finds the platform library one directory up.
-set_target_properties(RAZIZ100 PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+# The module finds the platform library beside it in the build tree and one
+# directory up once installed.
+set_target_properties(RAZIZ100 PROPERTIES INSTALL_RPATH "$ORIGIN;$ORIGIN/..")
 install(TARGETS RAZIZ100 LIBRARY DESTINATION ${dizez_module_install_dir})
 
 if(TARGET dizez)

@@ -1,0 +1,84 @@
+# bash completion for dizez: commands, their options, the answers of
+# --answers, and files where a command takes one.
+_dizez() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  local prev=
+  ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local command=${COMP_WORDS[1]}
+  COMPREPLY=()
+
+  if ((COMP_CWORD == 1)); then
+    COMPREPLY=($(compgen -W "run properties about table --help --version" -- "$cur"))
+    return
+  fi
+
+  case $prev in
+    --form | --save)
+      COMPREPLY=($(compgen -f -X '!*.frm' -- "$cur") $(compgen -d -- "$cur"))
+      return
+      ;;
+    -o | --output)
+      COMPREPLY=($(compgen -f -- "$cur"))
+      return
+      ;;
+    --answers)
+      local answered=${cur%"${cur##*,}"}
+      COMPREPLY=($(compgen -P "$answered" -W "ok cancel abort retry ignore yes no" -- "${cur##*,}"))
+      return
+      ;;
+    --set)
+      return
+      ;;
+  esac
+
+  case $command in
+    run)
+      # Everything after the script is the script's own.
+      local i
+      for ((i = 2; i < COMP_CWORD; i++)); do
+        case ${COMP_WORDS[i]} in
+          --form | --answers) ((i++)) ;;
+          -*) ;;
+          *)
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return
+            ;;
+        esac
+      done
+      if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--form --answers --design --quiet --help" -- "$cur"))
+      else
+        COMPREPLY=($(compgen -f -X '!*.lua' -- "$cur") $(compgen -d -- "$cur") $(compgen -W "-" -- "$cur"))
+      fi
+      ;;
+    properties)
+      COMPREPLY=($(compgen -W "--form --set --save --help" -- "$cur"))
+      ;;
+    about)
+      COMPREPLY=($(compgen -W "--help" -- "$cur"))
+      ;;
+    table)
+      if ((COMP_CWORD == 2)); then
+        COMPREPLY=($(compgen -W "compile dump check --help" -- "$cur"))
+        return
+      fi
+      case ${COMP_WORDS[2]} in
+        compile)
+          if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "-o --output --help" -- "$cur"))
+          else
+            COMPREPLY=($(compgen -f -X '!*.msg' -- "$cur") $(compgen -d -- "$cur"))
+          fi
+          ;;
+        dump | check)
+          if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--help" -- "$cur"))
+          else
+            COMPREPLY=($(compgen -f -X '!*.tbl' -- "$cur") $(compgen -d -- "$cur"))
+          fi
+          ;;
+      esac
+      ;;
+  esac
+}
+complete -o filenames -F _dizez dizez
