@@ -8,7 +8,7 @@ _dizez() {
   COMPREPLY=()
 
   if ((COMP_CWORD == 1)); then
-    COMPREPLY=($(compgen -W "run properties about table --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "run properties about table log --help --version" -- "$cur"))
     return
   fi
 
@@ -26,7 +26,16 @@ _dizez() {
       COMPREPLY=($(compgen -P "$answered" -W "ok cancel abort retry ignore yes no" -- "${cur##*,}"))
       return
       ;;
-    --set)
+    --set | --number | --level-min | --level-max | --since | --until | --module | --procedure | \
+      --user | --grep | --title | --top | --count)
+      return
+      ;;
+    --format)
+      COMPREPLY=($(compgen -W "table csv json" -- "$cur"))
+      return
+      ;;
+    --sqlite)
+      COMPREPLY=($(compgen -f -- "$cur"))
       return
       ;;
   esac
@@ -78,6 +87,24 @@ _dizez() {
           fi
           ;;
       esac
+      ;;
+    log)
+      if ((COMP_CWORD == 2)); then
+        COMPREPLY=($(compgen -W "show follow report --help" -- "$cur"))
+        return
+      fi
+      local filters="--number --level-min --level-max --since --until --module --procedure --user --grep"
+      local options
+      case ${COMP_WORDS[2]} in
+        show) options="$filters --format --sqlite --no-pager --help" ;;
+        follow) options="$filters --format --sqlite --from-start --count --help" ;;
+        report) options="$filters -o --output --title --top --help" ;;
+      esac
+      if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+      else
+        COMPREPLY=($(compgen -f -- "$cur"))
+      fi
       ;;
   esac
 }

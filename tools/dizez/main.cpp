@@ -60,7 +60,8 @@ int Main(int argc, char** argv) {
   app.add_flag("--version", version, "Print the version and exit");
   formatter->SetUsage(&app, "dizez [--version] [--help] COMMAND [ARG...]");
   app.footer(
-      "Commands: run, properties, about, table compile, table dump, table check.\n"
+      "Commands: run, properties, about, table compile, table dump, table check,\n"
+      "log show, log follow, log report.\n"
       "'dizez COMMAND --help' describes a command; man dizez has the whole reference.\n");
 
   RunOptions run;
