@@ -13,6 +13,13 @@ using HSZ = uint32_t;    // a host-held zero-terminated string; 0: none
 using HLSTR = uint32_t;  // a host language string (characters and length)
 using USHORT = uint16_t;
 
+// The string segment of a control, which VBCreateHsz takes: its handle's
+// high 16 bits.
+constexpr int kControlSegmentShift = 16;
+constexpr uint16_t ControlSegment(HCTL control) {
+  return static_cast<uint16_t>(control >> kControlSegmentShift);
+}
+
 // A control procedure: control, its window, message, wParam, lParam.
 using PCTLPROC = LRESULT (*)(HCTL, HWND, USHORT, USHORT, LPARAM);
 

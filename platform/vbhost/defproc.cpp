@@ -78,8 +78,7 @@ int VBGetControlProperty(HCTL control, USHORT position, void* value) {
   const PropertySlot& slot = properties[position];
   const dizez::Value current = found->GetProperty(slot, false);
   if (slot.info.type == dizez::PropertyType::String) {
-    Write32(value, VBCreateHsz(static_cast<uint16_t>(control >> 16),
-                               std::get<std::string>(current).c_str()));
+    Write32(value, VBCreateHsz(ControlSegment(control), std::get<std::string>(current).c_str()));
   } else if (slot.info.standard) {
     const int64_t number = std::holds_alternative<bool>(current)
                                ? (std::get<bool>(current) ? kTrue16 : 0)

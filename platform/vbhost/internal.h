@@ -273,7 +273,6 @@ void UnregisterControl(HCTL hctl);
 void MapWindow(HWND window, ControlImpl* control);
 void UnmapWindow(HWND window);
 // A control handle is its segment in the high 16 bits, the low ones 0.
-constexpr int kControlSegmentShift = 16;
 constexpr HCTL kControlOffsetMask = (HCTL{1} << kControlSegmentShift) - 1;
 // The live controls by segment (null where none lives), for the look-up
 // that nearly every host call makes.
@@ -281,24 +280,24 @@ struct LiveControls {
   ControlImpl* const* bySegment = nullptr;
   size_t count = 0;
 };
-extern constinit LiveControls liveControls;
+extern constinit LiveControls g_liveControls;
 // Records the fault of an unknown handle; null.
 [[gnu::noinline, gnu::cold]] ControlImpl* UnknownControl(HCTL hctl, const char* caller);
 // The control of a handle; a fault and null when it is unknown.
 inline ControlImpl* FindControl(HCTL hctl, const char* caller) {
   const HCTL segment = hctl >> kControlSegmentShift;
-  if ((hctl & kControlOffsetMask) == 0 && segment < liveControls.count) {
-    if (ControlImpl* found = liveControls.bySegment[segment]) return found;
+  if ((hctl & kControlOffsetMask) == 0 && segment < g_liveControls.count) {
+    if (ControlImpl* found = g_liveControls.bySegment[segment]) return found;
   }
   return UnknownControl(hctl, caller);
 }
 ControlImpl* ControlOfWindow(HWND window);
 // Moves every live record to a fresh allocation while a task checks record
 // pointers (CountCheckingTask counts such tasks in, +1, and out, -1).
-extern constinit int checkingTasks;
+extern constinit int g_checkingTasks;
 void RelocateEveryRecord();
 inline void RelocateRecords() {
-  if (checkingTasks != 0) RelocateEveryRecord();
+  if (g_checkingTasks != 0) RelocateEveryRecord();
 }
 void CountCheckingTask(int change);
 // Destroys a control removed while it ran, once it no longer runs.

@@ -194,7 +194,7 @@ void ControlImpl::StoreDefault(const PropertySlot& slot, LPARAM lParam) {
   }
   const auto old = static_cast<HSZ>(LoadField(record_.get(), offset, DT_HSZ));
   if (old != 0) ReleaseHsz(old, "VBDefControlProc");
-  const HSZ fresh = VBCreateHsz(static_cast<uint16_t>(hctl_ >> 16), text != nullptr ? text : "");
+  const HSZ fresh = VBCreateHsz(ControlSegment(hctl_), text != nullptr ? text : "");
   StoreField(record_.get(), offset, DT_HSZ, fresh);  // the record as it is after the move
 }
 

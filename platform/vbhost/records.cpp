@@ -41,7 +41,7 @@ HCTL RegisterControl(ControlImpl* control) {
       registry.controls.emplace(hctl, control);
       if (registry.bySegment.size() <= segment) {
         registry.bySegment.resize(segment + 1);
-        liveControls = {registry.bySegment.data(), registry.bySegment.size()};
+        g_liveControls = {registry.bySegment.data(), registry.bySegment.size()};
       }
       registry.bySegment[segment] = control;
       return hctl;
@@ -65,7 +65,7 @@ void UnmapWindow(HWND window) {
   TheRegistry().windows.erase(window);
 }
 
-constinit LiveControls liveControls;
+constinit LiveControls g_liveControls;
 
 ControlImpl* UnknownControl(HCTL hctl, const char* caller) {
   char text[16];
@@ -80,10 +80,10 @@ ControlImpl* ControlOfWindow(HWND window) {
   return found != registry.windows.end() ? found->second : nullptr;
 }
 
-constinit int checkingTasks = 0;
+constinit int g_checkingTasks = 0;
 
 void CountCheckingTask(int change) {
-  checkingTasks += change;
+  g_checkingTasks += change;
 }
 
 void RelocateEveryRecord() {

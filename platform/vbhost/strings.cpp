@@ -78,15 +78,15 @@ void Unpoison(std::string& text) {
 
 // Made at the first use and never destroyed: it outlives every static
 // destructor that may still release a string.
-constinit Tables* theTables = nullptr;
+constinit Tables* g_tables = nullptr;
 
 [[gnu::noinline]] Tables& MakeTables() {
-  theTables = new Tables();
-  return *theTables;
+  g_tables = new Tables();
+  return *g_tables;
 }
 
 inline Tables& TheTables() {
-  return theTables != nullptr ? *theTables : MakeTables();
+  return g_tables != nullptr ? *g_tables : MakeTables();
 }
 
 uint32_t IndexOf(uint32_t handle) {

@@ -2,10 +2,9 @@
 // task uses (VBINITCC on use, VBTERMCC at its end), the models they register,
 // and the stack of running contexts through which a control asks the host
 // for its mode and application instance, nested calls included.
-#include <climits>
-#include <cstdlib>
 
 #include "vbhost/internal.h"
+#include "win/program.h"
 #include "win/ui.h"
 
 namespace dizez::vbhost {
@@ -56,9 +55,7 @@ HINSTANCE RegisterApplication(const std::string& path) {
 }  // namespace
 
 std::string ProgramPath() {
-  char path[PATH_MAX];
-  if (realpath("/proc/self/exe", path) == nullptr) return "/proc/self/exe";
-  return path;
+  return win::ExecutablePath();
 }
 
 ContextScope::ContextScope(Task* task, ControlImpl* control) {

@@ -18,7 +18,7 @@ struct FaultCounts {
   unsigned calls[kServiceCount];
   bool anyArmed;
 };
-extern constinit FaultCounts faultCounts;
+extern constinit FaultCounts g_faultCounts;
 
 // Asks the armed switches about a call already counted.
 bool Trips(fault::Service service);
@@ -27,15 +27,15 @@ bool Trips(fault::Service service);
 // switch has come due). A failing call then reports the desktop's failure
 // value for that service and changes nothing else.
 inline bool Fails(fault::Service service) {
-  ++faultCounts.calls[static_cast<size_t>(service) % kServiceCount];
-  return faultCounts.anyArmed && Trips(service);
+  ++g_faultCounts.calls[static_cast<size_t>(service) % kServiceCount];
+  return g_faultCounts.anyArmed && Trips(service);
 }
 
 // Counts the call of service and answers whether a switch may be armed, in
 // which case the caller asks Trips itself.
 inline bool CountCall(fault::Service service) {
-  ++faultCounts.calls[static_cast<size_t>(service) % kServiceCount];
-  return faultCounts.anyArmed;
+  ++g_faultCounts.calls[static_cast<size_t>(service) % kServiceCount];
+  return g_faultCounts.anyArmed;
 }
 
 }  // namespace win::detail

@@ -8,7 +8,7 @@
 namespace win {
 namespace {
 
-using detail::faultCounts;
+using detail::g_faultCounts;
 using detail::kServiceCount;
 
 // A switch that is armed fails the call whose number (counted from the
@@ -76,7 +76,7 @@ bool AnyArmed(const Table& table) {
 
 namespace detail {
 
-constinit FaultCounts faultCounts{};
+constinit FaultCounts g_faultCounts{};
 
 bool Trips(fault::Service service) {
   Table& table = TheTable();
@@ -85,7 +85,7 @@ bool Trips(fault::Service service) {
   const bool byAny = table.anyService.Trips();
   if (!byService && !byAny) return false;
   ++table.injected;
-  faultCounts.anyArmed = AnyArmed(table);
+  g_faultCounts.anyArmed = AnyArmed(table);
   return true;
 }
 
@@ -95,12 +95,12 @@ namespace fault {
 
 void FailNth(Service service, unsigned n, bool sticky) {
   EntryOf(service).fail.Arm(n, sticky);
-  faultCounts.anyArmed = AnyArmed(TheTable());
+  g_faultCounts.anyArmed = AnyArmed(TheTable());
 }
 
 void FailNthAny(unsigned n, bool sticky) {
   TheTable().anyService.Arm(n, sticky);
-  faultCounts.anyArmed = AnyArmed(TheTable());
+  g_faultCounts.anyArmed = AnyArmed(TheTable());
 }
 
 void Reset() {
@@ -108,16 +108,16 @@ void Reset() {
   for (Entry& entry : table.entries) entry.fail = Switch{};
   table.injected = 0;
   table.anyService = Switch{};
-  faultCounts = detail::FaultCounts{};
+  g_faultCounts = detail::FaultCounts{};
 }
 
 unsigned Calls(Service service) {
-  return faultCounts.calls[IndexOf(service)];
+  return g_faultCounts.calls[IndexOf(service)];
 }
 
 unsigned TotalCalls() {
   unsigned total = 0;
-  for (const unsigned calls : faultCounts.calls) total += calls;
+  for (const unsigned calls : g_faultCounts.calls) total += calls;
   return total;
 }
 

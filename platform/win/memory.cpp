@@ -39,22 +39,22 @@ struct Heap {
   HGLOBAL lastIssued = kNoBlock;
 };
 
-constinit Heap theHeap;
+constinit Heap g_heap;
 
 size_t ChunkOf(HGLOBAL handle) {
   return handle >> kChunkBits;
 }
 
 Block* BlockOf(HGLOBAL handle) {
-  Chunk* chunk = theHeap.chunks[ChunkOf(handle)].get();
+  Chunk* chunk = g_heap.chunks[ChunkOf(handle)].get();
   if (chunk == nullptr) return nullptr;
   Block& block = chunk->blocks[handle & (kChunkSize - 1)];
   return block.address != nullptr ? &block : nullptr;
 }
 
 void ReleaseIfEmpty(size_t chunk) {
-  if (theHeap.chunks[chunk] != nullptr && theHeap.chunks[chunk]->live == 0) {
-    theHeap.chunks[chunk].reset();
+  if (g_heap.chunks[chunk] != nullptr && g_heap.chunks[chunk]->live == 0) {
+    g_heap.chunks[chunk].reset();
   }
 }
 
@@ -62,9 +62,9 @@ void ReleaseIfEmpty(size_t chunk) {
 // the issuing leaves is released if none of its blocks lives.
 HGLOBAL FreeHandle() {
   for (unsigned tries = 0; tries < kLastHandle; ++tries) {
-    const HGLOBAL previous = theHeap.lastIssued;
+    const HGLOBAL previous = g_heap.lastIssued;
     const HGLOBAL next = previous == kLastHandle ? 1 : static_cast<HGLOBAL>(previous + 1);
-    theHeap.lastIssued = next;
+    g_heap.lastIssued = next;
     if (ChunkOf(previous) != ChunkOf(next)) ReleaseIfEmpty(ChunkOf(previous));
     if (BlockOf(next) == nullptr) return next;
   }
@@ -74,23 +74,23 @@ HGLOBAL FreeHandle() {
 // Files a new live block under its handle; false when no memory is left
 // for the table.
 bool Keep(HGLOBAL handle, const Block& block) {
-  std::unique_ptr<Chunk>& chunk = theHeap.chunks[ChunkOf(handle)];
+  std::unique_ptr<Chunk>& chunk = g_heap.chunks[ChunkOf(handle)];
   if (chunk == nullptr) {
     chunk.reset(new (std::nothrow) Chunk());
     if (chunk == nullptr) return false;
   }
   chunk->blocks[handle & (kChunkSize - 1)] = block;
   ++chunk->live;
-  ++theHeap.live;
+  ++g_heap.live;
   return true;
 }
 
 void Forget(HGLOBAL handle) {
-  Chunk& chunk = *theHeap.chunks[ChunkOf(handle)];
+  Chunk& chunk = *g_heap.chunks[ChunkOf(handle)];
   chunk.blocks[handle & (kChunkSize - 1)] = Block{};
   --chunk.live;
-  --theHeap.live;
-  if (ChunkOf(handle) != ChunkOf(theHeap.lastIssued)) ReleaseIfEmpty(ChunkOf(handle));
+  --g_heap.live;
+  if (ChunkOf(handle) != ChunkOf(g_heap.lastIssued)) ReleaseIfEmpty(ChunkOf(handle));
 }
 
 }  // namespace
@@ -172,7 +172,7 @@ DWORD GlobalSize(HGLOBAL block) {
 namespace diag {
 
 size_t LiveBlocks() {
-  return theHeap.live;
+  return g_heap.live;
 }
 
 }  // namespace diag

@@ -13,6 +13,7 @@
 
 #include "fault_table.h"
 #include "handle_space.h"
+#include "win/program.h"
 
 namespace win {
 namespace {
@@ -63,12 +64,6 @@ std::string RealPath(const char* path) {
   return ::realpath(path, resolved) ? std::string(resolved) : std::string();
 }
 
-std::string ExecutableDirectory() {
-  const std::string executable = RealPath(kExecutableLink);
-  const size_t slash = executable.find_last_of('/');
-  return slash == std::string::npos ? std::string() : executable.substr(0, slash);
-}
-
 bool IsFile(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -86,6 +81,16 @@ const ResourceTable* ResourcesOf(void* library) {
 }
 
 }  // namespace
+
+std::string ExecutablePath() {
+  return RealPath(kExecutableLink);
+}
+
+std::string ExecutableDirectory() {
+  const std::string executable = ExecutablePath();
+  const size_t slash = executable.find_last_of('/');
+  return slash == std::string::npos ? std::string() : executable.substr(0, slash);
+}
 
 /******************************************************************
  *  RegisterModule
@@ -200,7 +205,7 @@ int GetModuleFileName(HINSTANCE module, char* buffer, int size) {
   if (!buffer || size <= 0) return 0;
   std::string path;
   if (module == kNoModule) {
-    path = RealPath(kExecutableLink);
+    path = ExecutablePath();
   } else if (const Module* found = ModuleOf(module)) {
     path = found->path;
   } else {

@@ -2,7 +2,6 @@
 // comma-delimited log writers share.
 #include "log/logio.h"
 
-#include <charconv>
 #include <cstring>
 
 #include "record/errctl.h"
@@ -29,11 +28,6 @@ bool LogNamesAnswer(HCTL hctl, int16_t action) {
   if (record->ErrorNumber == 0) return false;
   if (action == ActionLogOnly) return false;
   return record->ErrorLevel <= kHighestAnsweredLevel;
-}
-
-size_t FormatDecimal(int32_t value, char* out) {
-  const std::to_chars_result result = std::to_chars(out, out + kDecimalRoom, value);
-  return static_cast<size_t>(result.ptr - out);
 }
 
 void PutPieces(LogOutput& out, const void* bytes, size_t count) {

@@ -1,11 +1,12 @@
 // What the two log writers share: the gate, one open log file with its
-// failure flag, the answer rule and the decimal form of numbers.
+// failure flag, and the answer rule.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "host/vbapi.h"
+#include "record/decimal.h"
 #include "win/desktop.h"
 
 // Both writers append through one of these. failed is set by the first
@@ -19,9 +20,6 @@ struct LogOutput {
 extern const char kLogOnlyText[];
 extern const size_t kLogOnlyTextSize;
 
-// Room for the decimal form of any signed 32-bit value: "-2147483648".
-constexpr size_t kDecimalRoom = 11;
-
 // True when logging is switched off (LogEnabled zero) or bypassed for this
 // error (BypassLog non-zero), or when the control has no record.
 bool LogGateClosed(HCTL hctl);
@@ -30,10 +28,6 @@ bool LogGateClosed(HCTL hctl);
 // not ActionLogOnly, ErrorLevel kHighestAnsweredLevel or lower. Reads
 // ErrorNumber and ErrorLevel afresh.
 bool LogNamesAnswer(HCTL hctl, int16_t action);
-
-// The decimal form of value into out (at least kDecimalRoom bytes, no
-// terminator); returns its length.
-size_t FormatDecimal(int32_t value, char* out);
 
 // The largest single write: every count below it is told apart from the
 // failure value of _lwrite.

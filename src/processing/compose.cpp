@@ -1,12 +1,12 @@
 // The message-box text of one error: the level's band (closing literal and
 // box style), the number or developer prefix, measured once and built in one
 // global block.
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "processing/processing.h"
+#include "record/decimal.h"
 #include "record/errctl.h"
 #include "record/hoststr.h"
 #include "record/severity.h"
@@ -29,8 +29,6 @@ constexpr size_t kNameCut = 60;
 // message part (never half a character), so that the prefix and the
 // literal are always shown.
 constexpr size_t kMaxComposedLength = 0xFFFF;
-// Room for a signed 32-bit number in decimal, its sign and a terminator.
-constexpr size_t kNumberRoom = 12;
 
 // One piece of the composed text.
 struct Piece {
@@ -57,11 +55,6 @@ void AddText(Pieces* pieces, const char* text) {
   Add(pieces, text, std::strlen(text));
 }
 
-// The decimal form of value, terminated, into room of kNumberRoom bytes.
-void Decimal(char (&room)[kNumberRoom], int32_t value) {
-  *std::to_chars(room, room + kNumberRoom - 1, value).ptr = '\0';
-}
-
 }  // namespace
 
 void ComposeMessage(HCTL hctl, int16_t level) {
@@ -73,19 +66,17 @@ void ComposeMessage(HCTL hctl, int16_t level) {
   const bool displayNumber = ErrCtl(hctl)->DisplayNumber != 0;
   const bool developerMode = ErrCtl(hctl)->DeveloperMode != 0;
 
-  char number[kNumberRoom];
-  char line[kNumberRoom];
+  char number[kDecimalRoom];
+  char line[kDecimalRoom];
   Pieces pieces;
   if (developerMode) {
-    Decimal(number, ErrCtl(hctl)->ErrorNumber);
-    Decimal(line, ErrCtl(hctl)->ErrorLine);
     const char* module = StringPropertyText(hctl, kOffErrorModule);
     const char* procedure = StringPropertyText(hctl, kOffErrorProcedure);
     AddText(&pieces, kLabelNumber);
-    AddText(&pieces, number);
+    Add(&pieces, number, FormatDecimal(ErrCtl(hctl)->ErrorNumber, number));
     AddText(&pieces, kLineEnd);
     AddText(&pieces, kLabelLine);
-    AddText(&pieces, line);
+    Add(&pieces, line, FormatDecimal(ErrCtl(hctl)->ErrorLine, line));
     AddText(&pieces, kLineEnd);
     AddText(&pieces, kLabelModule);
     Add(&pieces, module, CharacterCut(module, kNameCut));
@@ -94,9 +85,8 @@ void ComposeMessage(HCTL hctl, int16_t level) {
     Add(&pieces, procedure, CharacterCut(procedure, kNameCut));
     AddText(&pieces, kBlankLine);
   } else if (displayNumber) {
-    Decimal(number, ErrCtl(hctl)->ErrorNumber);
     AddText(&pieces, kLabelNumber);
-    AddText(&pieces, number);
+    Add(&pieces, number, FormatDecimal(ErrCtl(hctl)->ErrorNumber, number));
     AddText(&pieces, kBlankLine);
   }
   const size_t prefixLength = pieces.length;

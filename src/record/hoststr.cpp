@@ -41,6 +41,6 @@ void ReleaseStringProperty(HCTL hctl, uint16_t offset) {
 void ReplaceStringProperty(HCTL hctl, uint16_t offset, const char* text) {
   const HSZ old = ReadHszAt(hctl, offset);
   if (old != 0) VBDestroyHsz(old);
-  const HSZ fresh = VBCreateHsz(static_cast<uint16_t>(hctl >> 16), text);
+  const HSZ fresh = VBCreateHsz(ControlSegment(hctl), text);
   StoreHsz(VBDerefControl(hctl), offset, fresh);
 }

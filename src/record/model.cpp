@@ -3,6 +3,8 @@
 // constant data that the model hands to the host.
 #include "record/model.h"
 
+#include <cstddef>
+
 #include "record/errctl.h"
 
 namespace {
@@ -45,31 +47,38 @@ constexpr PROPINFO Prop(const char* name, uint32_t flags, uint16_t offset) {
   return PROPINFO{name, flags, offset, 0, 0, nullptr, 0};
 }
 
-constexpr PROPINFO kErrorNumber = Prop("ErrorNumber", kRunShort, 0);
-constexpr PROPINFO kErrorLine = Prop("ErrorLine", kRunLong, 2);
+constexpr PROPINFO kErrorNumber = Prop("ErrorNumber", kRunShort, offsetof(ErrCtlData, ErrorNumber));
+constexpr PROPINFO kErrorLine = Prop("ErrorLine", kRunLong, offsetof(ErrCtlData, ErrorLine));
 constexpr PROPINFO kErrorTableName = Prop("ErrorTableName", kDesignString, kOffErrorTableName);
 constexpr PROPINFO kErrorLogName = Prop("ErrorLogName", kDesignString, kOffErrorLogName);
 constexpr PROPINFO kErrorLogText = Prop("ErrorLogText", kRunString, kOffErrorLogText);
 constexpr PROPINFO kErrorMessage = Prop("ErrorMessage", kHiddenString, kOffErrorMessage);
-constexpr PROPINFO kErrorBoxParameters = Prop("ErrorBoxParameters", kHiddenShort, 22);
-constexpr PROPINFO kErrorBoxResponse = Prop("ErrorBoxResponse", kOutShort, 24);
+constexpr PROPINFO kErrorBoxParameters =
+    Prop("ErrorBoxParameters", kHiddenShort, offsetof(ErrCtlData, ErrorBoxParameters));
+constexpr PROPINFO kErrorBoxResponse =
+    Prop("ErrorBoxResponse", kOutShort, offsetof(ErrCtlData, ErrorBoxResponse));
 constexpr PROPINFO kErrorBoxTitle = Prop("ErrorBoxTitle", kDesignString, kOffErrorBoxTitle);
 constexpr PROPINFO kErrorProcedure = Prop("ErrorProcedure", kRunString, kOffErrorProcedure);
 constexpr PROPINFO kErrorMessageVB = Prop("ErrorMessageVB", kWriteOnlyString, kOffErrorMessageVB);
 constexpr PROPINFO kErrorEXEName = Prop("ErrorEXEName", kOutString, kOffErrorEXEName);
 constexpr PROPINFO kErrorUserID = Prop("ErrorUserID", kRunString, kOffErrorUserID);
 constexpr PROPINFO kErrorModule = Prop("ErrorModule", kRunString, kOffErrorModule);
-constexpr PROPINFO kErrorLevel = Prop("ErrorLevel", kOutShort, 50);
-constexpr PROPINFO kErrorLevelOVD = Prop("ErrorLevelOVD", kRunShort, 52);
-constexpr PROPINFO kErrorResult = Prop("ErrorResult", kOutShort, 54);
-constexpr PROPINFO kErrorMemoryEnabled = Prop("ErrorMemoryEnabled", kDesignBool, 56);
-constexpr PROPINFO kLogOnly = Prop("LogOnly", kWriteOnlyBool, 58);
+constexpr PROPINFO kErrorLevel = Prop("ErrorLevel", kOutShort, offsetof(ErrCtlData, ErrorLevel));
+constexpr PROPINFO kErrorLevelOVD =
+    Prop("ErrorLevelOVD", kRunShort, offsetof(ErrCtlData, ErrorLevelOVD));
+constexpr PROPINFO kErrorResult = Prop("ErrorResult", kOutShort, offsetof(ErrCtlData, ErrorResult));
+constexpr PROPINFO kErrorMemoryEnabled =
+    Prop("ErrorMemoryEnabled", kDesignBool, offsetof(ErrCtlData, ErrorMemoryEnabled));
+constexpr PROPINFO kLogOnly = Prop("LogOnly", kWriteOnlyBool, offsetof(ErrCtlData, LogOnly));
 constexpr PROPINFO kAbout = Prop("About...", kDesignOnlyString, kOffAbout);
-constexpr PROPINFO kMessageLiteral = Prop("MessageLiteral", kDesignBool, 64);
-constexpr PROPINFO kLogEnabled = Prop("LogEnabled", kDesignBool, 66);
-constexpr PROPINFO kBypassLog = Prop("BypassLog", kRunBool, 68);
-constexpr PROPINFO kTableEnabled = Prop("TableEnabled", kDesignBool, 70);
-constexpr PROPINFO kLogFormat{"LogFormat", kDesignEnum, 72, 0, 0, kLogFormatList, kLogFormatMax};
+constexpr PROPINFO kMessageLiteral =
+    Prop("MessageLiteral", kDesignBool, offsetof(ErrCtlData, MessageLiteral));
+constexpr PROPINFO kLogEnabled = Prop("LogEnabled", kDesignBool, offsetof(ErrCtlData, LogEnabled));
+constexpr PROPINFO kBypassLog = Prop("BypassLog", kRunBool, offsetof(ErrCtlData, BypassLog));
+constexpr PROPINFO kTableEnabled =
+    Prop("TableEnabled", kDesignBool, offsetof(ErrCtlData, TableEnabled));
+constexpr PROPINFO kLogFormat{"LogFormat",    kDesignEnum,  offsetof(ErrCtlData, LogFormat), 0, 0,
+                              kLogFormatList, kLogFormatMax};
 constexpr PROPINFO kUserLogTitle1 = Prop("UserLogTitle1", kRunString, kOffUserLogTitle1);
 constexpr PROPINFO kUserLogField1 = Prop("UserLogField1", kRunString, kOffUserLogField1);
 constexpr PROPINFO kUserLogTitle2 = Prop("UserLogTitle2", kRunString, kOffUserLogTitle2);
@@ -80,8 +89,10 @@ constexpr PROPINFO kUserLogTitle4 = Prop("UserLogTitle4", kRunString, kOffUserLo
 constexpr PROPINFO kUserLogField4 = Prop("UserLogField4", kRunString, kOffUserLogField4);
 constexpr PROPINFO kUserLogTitle5 = Prop("UserLogTitle5", kRunString, kOffUserLogTitle5);
 constexpr PROPINFO kUserLogField5 = Prop("UserLogField5", kRunString, kOffUserLogField5);
-constexpr PROPINFO kDisplayNumber = Prop("DisplayNumber", kDesignBool, 113);
-constexpr PROPINFO kDeveloperMode = Prop("DeveloperMode", kDesignBool, 115);
+constexpr PROPINFO kDisplayNumber =
+    Prop("DisplayNumber", kDesignBool, offsetof(ErrCtlData, DisplayNumber));
+constexpr PROPINFO kDeveloperMode =
+    Prop("DeveloperMode", kDesignBool, offsetof(ErrCtlData, DeveloperMode));
 
 constexpr int16_t kErrorTrapTypes[] = {ET_I2, ET_I2, ET_SD, ET_I2};
 constexpr uint16_t kErrorTrapParams = 4;

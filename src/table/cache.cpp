@@ -18,7 +18,6 @@ namespace {
 // equal to itself and nothing is written beyond the room.
 constexpr size_t kTableNameRoom = 130;
 
-
 struct TableCache {
   HGLOBAL block;                   // the image of the table file
   const uint8_t* records;          // the block, locked for its life; null: nothing loaded
@@ -31,7 +30,7 @@ struct TableCache {
 };
 
 // The library's one cache: at load nothing is loaded, no records, no name.
-TableCache gTableCache;
+TableCache g_tableCache;
 
 void ReleaseBlock(HGLOBAL block) {
   GlobalUnlock(block);
@@ -39,15 +38,15 @@ void ReleaseBlock(HGLOBAL block) {
 }
 
 void ReleaseLongName() {
-  if (gTableCache.longNameBlock == 0) return;
-  ReleaseBlock(gTableCache.longNameBlock);
-  gTableCache.longNameBlock = 0;
-  gTableCache.longName = nullptr;
-  gTableCache.tableNameLength = 0;
+  if (g_tableCache.longNameBlock == 0) return;
+  ReleaseBlock(g_tableCache.longNameBlock);
+  g_tableCache.longNameBlock = 0;
+  g_tableCache.longName = nullptr;
+  g_tableCache.tableNameLength = 0;
 }
 
 const char* TableNameBytes() {
-  return gTableCache.longName != nullptr ? gTableCache.longName : gTableCache.tableName;
+  return g_tableCache.longName != nullptr ? g_tableCache.longName : g_tableCache.tableName;
 }
 
 // Remembers name as the table name. 0 when a long name's block cannot be
@@ -56,8 +55,8 @@ int StoreTableName(const char* name) {
   const size_t length = std::strlen(name);
   if (length <= kTableNameRoom) {
     ReleaseLongName();
-    std::memcpy(gTableCache.tableName, name, length);
-    gTableCache.tableNameLength = length;
+    std::memcpy(g_tableCache.tableName, name, length);
+    g_tableCache.tableNameLength = length;
     return 1;
   }
   const HGLOBAL block = GlobalAlloc(GMEM_DDESHARE, static_cast<DWORD>(length));
@@ -69,16 +68,16 @@ int StoreTableName(const char* name) {
   }
   std::memcpy(bytes, name, length);
   ReleaseLongName();
-  gTableCache.longNameBlock = block;
-  gTableCache.longName = bytes;
-  gTableCache.tableNameLength = length;
+  g_tableCache.longNameBlock = block;
+  g_tableCache.longName = bytes;
+  g_tableCache.tableNameLength = length;
   return 1;
 }
 
 // Same length, same bytes: no letter case folding, no path resolution.
 bool IsTableName(const char* name) {
   const size_t length = std::strlen(name);
-  return length == gTableCache.tableNameLength && std::memcmp(name, TableNameBytes(), length) == 0;
+  return length == g_tableCache.tableNameLength && std::memcmp(name, TableNameBytes(), length) == 0;
 }
 
 int CloseAndFail(HFILE file) {
@@ -89,7 +88,7 @@ int CloseAndFail(HFILE file) {
 }  // namespace
 
 bool TableCacheLoaded() {
-  return gTableCache.records != nullptr;
+  return g_tableCache.records != nullptr;
 }
 
 int LoadTableCache(const char* name) {
@@ -130,24 +129,24 @@ int LoadTableCache(const char* name) {
     ReleaseBlock(block);
     return 0;
   }
-  gTableCache.block = block;
-  gTableCache.recordCount = static_cast<int32_t>(length / static_cast<long>(kRecordSize));
-  gTableCache.records = records;
+  g_tableCache.block = block;
+  g_tableCache.recordCount = static_cast<int32_t>(length / static_cast<long>(kRecordSize));
+  g_tableCache.records = records;
   // The index only speeds look-ups up: when its block cannot be had, the
   // cache is loaded all the same and answered by the walk.
-  BuildCacheIndex(records, gTableCache.recordCount, &gTableCache.index);
+  BuildCacheIndex(records, g_tableCache.recordCount, &g_tableCache.index);
   return 1;
 }
 
 int LookupMessageInCache(HCTL control, int16_t number, MessageRecord* found) {
   if (ErrCtl(control)->TableEnabled == 0) return 0;
-  if (gTableCache.records == nullptr || gTableCache.recordCount <= 1) return 0;
-  if (gTableCache.index.block == 0) return WalkMessageInCache(control, number, found);
+  if (g_tableCache.records == nullptr || g_tableCache.recordCount <= 1) return 0;
+  if (g_tableCache.index.block == 0) return WalkMessageInCache(control, number, found);
   // Where the walk would stop; only a record of the wanted number there is
   // found.
-  const int32_t position = FindInCacheIndex(gTableCache.index, number);
-  if (position >= gTableCache.recordCount) return 0;
-  const uint8_t* record = gTableCache.records + static_cast<size_t>(position) * kRecordSize;
+  const int32_t position = FindInCacheIndex(g_tableCache.index, number);
+  if (position >= g_tableCache.recordCount) return 0;
+  const uint8_t* record = g_tableCache.records + static_cast<size_t>(position) * kRecordSize;
   if (DecodeInt16(record + kNumberOffset) != number) return 0;
   DecodeMessageRecord(record, found);
   const int16_t override = ErrCtl(control)->ErrorLevelOVD;
@@ -157,28 +156,28 @@ int LookupMessageInCache(HCTL control, int16_t number, MessageRecord* found) {
 
 int WalkMessageInCache(HCTL control, int16_t number, MessageRecord* found) {
   if (ErrCtl(control)->TableEnabled == 0) return 0;
-  if (gTableCache.records == nullptr) return 0;
-  return WalkCacheImage(gTableCache.records, gTableCache.recordCount, number,
+  if (g_tableCache.records == nullptr) return 0;
+  return WalkCacheImage(g_tableCache.records, g_tableCache.recordCount, number,
                         ErrCtl(control)->ErrorLevelOVD, found);
 }
 
 bool TableCacheIndexed() {
-  return gTableCache.records != nullptr && gTableCache.index.block != 0;
+  return g_tableCache.records != nullptr && g_tableCache.index.block != 0;
 }
 
 void TableCacheBlocks(HGLOBAL* image, HGLOBAL* index) {
-  const bool loaded = gTableCache.records != nullptr;
-  *image = loaded ? gTableCache.block : 0;
-  *index = loaded ? gTableCache.index.block : 0;
+  const bool loaded = g_tableCache.records != nullptr;
+  *image = loaded ? g_tableCache.block : 0;
+  *index = loaded ? g_tableCache.index.block : 0;
 }
 
 int FreeTableCache(int exitCode) {
   (void)exitCode;
-  if (gTableCache.records == nullptr) return 1;
-  FreeCacheIndex(&gTableCache.index);
-  ReleaseBlock(gTableCache.block);
-  gTableCache.block = 0;
-  gTableCache.records = nullptr;
+  if (g_tableCache.records == nullptr) return 1;
+  FreeCacheIndex(&g_tableCache.index);
+  ReleaseBlock(g_tableCache.block);
+  g_tableCache.block = 0;
+  g_tableCache.records = nullptr;
   ReleaseLongName();
   return 1;
 }

@@ -1,7 +1,6 @@
 // Parsing the scripted answers of `dizez run --answers`.
 #include "answers.h"
 
-
 #include "common/ascii.h"
 #include "tool_error.h"
 

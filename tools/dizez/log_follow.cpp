@@ -25,10 +25,10 @@ namespace {
 constexpr int kPollMilliseconds = 50;
 constexpr size_t kReadSize = 1 << 16;
 
-volatile std::sig_atomic_t stopped = 0;
+volatile std::sig_atomic_t g_stopped = 0;
 
 void Stop(int) {
-  stopped = 1;
+  g_stopped = 1;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -77,7 +77,7 @@ class Follower {
       std::fprintf(stderr, "dizez: %s: %s; waiting for it\n", options_.file.c_str(),
                    std::strerror(errno));
     }
-    while (!stopped && !done()) {
+    while (!g_stopped && !done()) {
       Step();
       if (pending_) {
         sink_.Flush();

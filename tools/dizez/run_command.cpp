@@ -34,12 +34,12 @@ std::string ApplicationPath(const std::string& script) {
 // An interrupt (Ctrl-C) stops the script at its next instruction; a box
 // waiting for an answer on the terminal answers as one not shown. The host
 // then shuts down in order and the run ends with "interrupted".
-volatile std::sig_atomic_t interrupted = 0;
-ScriptHost* runningScript = nullptr;
+volatile std::sig_atomic_t g_interrupted = 0;
+ScriptHost* g_runningScript = nullptr;
 
 void OnInterrupt(int) {
-  interrupted = 1;
-  if (runningScript != nullptr) runningScript->Interrupt();
+  g_interrupted = 1;
+  if (g_runningScript != nullptr) g_runningScript->Interrupt();
 }
 
 // Catches SIGINT while it lives (without restarting reads, so that a box's
@@ -47,7 +47,7 @@ void OnInterrupt(int) {
 class InterruptCatcher {
  public:
   explicit InterruptCatcher(ScriptHost& script) {
-    runningScript = &script;
+    g_runningScript = &script;
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
@@ -55,7 +55,7 @@ class InterruptCatcher {
   }
   ~InterruptCatcher() {
     ::sigaction(SIGINT, &former_, nullptr);
-    runningScript = nullptr;
+    g_runningScript = nullptr;
   }
   InterruptCatcher(const InterruptCatcher&) = delete;
   InterruptCatcher& operator=(const InterruptCatcher&) = delete;
@@ -94,7 +94,7 @@ int RunScript(const RunOptions& options) {
   if (!options.form.empty()) LoadFormFile(form, options.form);
 
   ScriptOutcome outcome;
-  interrupted = 0;
+  g_interrupted = 0;
   {
     ScriptHost lua(form, script, args);
     InterruptCatcher catcher(lua);
@@ -102,7 +102,7 @@ int RunScript(const RunOptions& options) {
   }
   std::fflush(stdout);
   SetUserInterface(FaceOptions{});
-  if (outcome.interrupted || interrupted != 0) throw Interrupted();
+  if (outcome.interrupted || g_interrupted != 0) throw Interrupted();
   if (!outcome.message.empty()) throw Failure(outcome.message);
   return outcome.exitCode;
 }

@@ -14,7 +14,7 @@ namespace dizez::tool {
 namespace {
 
 // The error object of os.exit: the address of this marker.
-char exitMarker;
+char g_exitMarker;
 
 // The values of an ErrorTrap handler's e.ErrorAction.
 struct ActionConstant {
@@ -111,7 +111,7 @@ std::string ErrorObjectText(lua_State* lua, const std::string& prefix) {
 }
 
 int RaiseExit(lua_State* lua) {
-  lua_pushlightuserdata(lua, &exitMarker);
+  lua_pushlightuserdata(lua, &g_exitMarker);
   return lua_error(lua);
 }
 

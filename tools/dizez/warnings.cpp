@@ -8,16 +8,16 @@
 namespace dizez::tool {
 namespace {
 
-bool quietWarnings = false;
+bool g_quietWarnings = false;
 
 }  // namespace
 
 void SetQuiet(bool quiet) {
-  quietWarnings = quiet;
+  g_quietWarnings = quiet;
 }
 
 void Warn(const std::string& text) {
-  if (quietWarnings) return;
+  if (g_quietWarnings) return;
   std::fflush(stdout);  // in order with what the script printed
   std::fprintf(stderr, "dizez: warning: %s\n", text.c_str());
   std::fflush(stderr);
