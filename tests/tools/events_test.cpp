@@ -57,6 +57,29 @@ print("result", c.ErrorResult)
   EXPECT_EQ(run.out, "ErrorLogSet\nErrorTrap\t7\t40\t1\tinteger\nDisk full\nresult\t50\n");
 }
 
+// The handler is looked up by the control's name at each event: after a
+// rename, even one by the handler itself in the middle of a pass, the
+// functions of the new name handle the events.
+TEST_F(Events, HandlersFollowARename) {
+  const ToolRun run = Run(R"(
+function DIzez1_ErrorLogSet(e) print("DIzez1 ErrorLogSet") end
+function DIzez1_ErrorTrap(e) print("DIzez1 ErrorTrap") c.Name = "Renamed" end
+function Renamed_ErrorLogSet(e) print("Renamed ErrorLogSet") end
+function Renamed_ErrorTrap(e) print("Renamed ErrorTrap") e.ErrorAction = ActionCancel end
+c.ErrorLevelOVD = 75
+c.ErrorNumber = 7
+c.ErrorLevelOVD = 75
+c.ErrorNumber = 8
+c.Name = "DIzez1"
+c.ErrorLevelOVD = 75
+c.ErrorNumber = 9
+)");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "DIzez1 ErrorLogSet\nDIzez1 ErrorTrap\nRenamed ErrorLogSet\nRenamed ErrorTrap\n"
+            "DIzez1 ErrorLogSet\nDIzez1 ErrorTrap\n");
+}
+
 TEST_F(Events, ByReferenceWritesSteerThePass) {
   struct Case {
     const char* handler;

@@ -79,9 +79,11 @@ print(DIzez1, Errors.Name)
 Errors.ErrorNumber = 12
 local again = AddControl("DIzez")
 print(again.Name)
+Errors.nAME = "Faults" -- property names take any case, Name too
+print(Errors, Faults.Name)
 )");
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "nil\tErrors\ntrap of Errors\t12\nDIzez1\n");
+  EXPECT_EQ(run.out, "nil\tErrors\ntrap of Errors\t12\nDIzez1\nnil\tFaults\n");
 }
 
 TEST_F(RunScript, ErrorEXENameIsTheScriptsFullPath) {

@@ -2,8 +2,10 @@
 // properties (read and set through the host, with its conversions and access
 // rules), globals by control name, and AddControl.
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
+#include "common/ascii.h"
 #include "script_state.h"
 #include "tool_error.h"
 
@@ -13,12 +15,23 @@ namespace {
 constexpr char kControlType[] = "dizez.Control";
 // The registry table that maps a control (light userdata) to its userdata.
 constexpr char kControlsKey[] = "dizez.controls";
+// The standard property whose set renames a control.
+constexpr std::string_view kNameProperty = "Name";
 
 struct ControlBox {
   Control* control;
 };
 
+// The control of the userdata at index 1. The control type's metatable is
+// the first upvalue of each of its functions: comparing with it costs far
+// less than finding the type by its name, as luaL_checkudata does (which
+// still raises the error for anything else).
 Control* CheckControl(lua_State* lua) {
+  if (void* box = lua_touserdata(lua, 1); box != nullptr && lua_getmetatable(lua, 1)) {
+    const bool ours = lua_rawequal(lua, -1, lua_upvalueindex(1)) != 0;
+    lua_pop(lua, 1);
+    if (ours) return static_cast<ControlBox*>(box)->control;
+  }
   return static_cast<ControlBox*>(luaL_checkudata(lua, 1, kControlType))->control;
 }
 
@@ -59,7 +72,11 @@ int ControlNewIndex(lua_State* lua) {
   if (failed) return RaiseFailure(lua, state);
   // Only a set of its own Name renames a control; a handler that renames
   // another does so through a set of that one.
-  BindControlGlobal(lua, state, control);
+  size_t length = 0;
+  const char* key = lua_tolstring(lua, 2, &length);
+  if (ascii::EqualFolded(std::string_view(key, length), kNameProperty)) {
+    BindControlGlobal(lua, state, control);
+  }
   return 0;
 }
 
@@ -115,7 +132,8 @@ void RegisterControlType(lua_State* lua) {
                               {"__newindex", ControlNewIndex},
                               {"__tostring", ControlToString},
                               {nullptr, nullptr}};
-  luaL_setfuncs(lua, methods, 0);
+  lua_pushvalue(lua, -1);  // each function's upvalue: the metatable, for CheckControl
+  luaL_setfuncs(lua, methods, 1);
   lua_pop(lua, 1);
   lua_newtable(lua);
   lua_setfield(lua, LUA_REGISTRYINDEX, kControlsKey);

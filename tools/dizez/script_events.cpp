@@ -5,6 +5,9 @@
 // function becomes an exception the host keeps and reports after the
 // property set that fired the event.
 
+#include <memory>
+#include <utility>
+
 #include "common/ascii.h"
 #include "script_state.h"
 #include "tool_error.h"
@@ -20,11 +23,21 @@ struct ArgsBox {
   EventArgs* args;  // null once the handler has returned
 };
 
+// The name of the global that handles one event of one control, kept as a
+// Lua string in the registry, so that a dispatch pushes it without making
+// and hashing it again. Made again when the control has been renamed.
+struct HandlerName {
+  std::string controlName;  // the control's name when the string was made
+  int ref = LUA_NOREF;      // the string, in the registry
+};
+
 // One handler call in progress, handed to CallHandler.
 struct EventCall {
   EventArgs* args;
-  std::string function;    // the global that handles it
-  int anchor = LUA_NOREF;  // registry reference that keeps e alive until detached
+  int nameRef;              // the handler's name in the registry, or LUA_NOREF:
+  std::string function;     // then its name, made for this call
+  int madeRef = LUA_NOREF;  // the registry reference CallHandler made for it
+  int anchor = LUA_NOREF;   // registry reference that keeps e alive until detached
 };
 
 // The parameter named name (any case), or Count() when there is none.
@@ -80,7 +93,13 @@ int ArgsNewIndex(lua_State* lua) {
 int CallHandler(lua_State* lua) {
   auto* call = static_cast<EventCall*>(lua_touserdata(lua, 1));
   lua_pushglobaltable(lua);
-  lua_pushlstring(lua, call->function.data(), call->function.size());
+  if (call->nameRef != LUA_NOREF) {
+    lua_rawgeti(lua, LUA_REGISTRYINDEX, call->nameRef);
+  } else {
+    lua_pushlstring(lua, call->function.data(), call->function.size());
+    lua_pushvalue(lua, -1);
+    call->madeRef = luaL_ref(lua, LUA_REGISTRYINDEX);
+  }
   if (lua_rawget(lua, -2) != LUA_TFUNCTION) return 0;
   auto* box = static_cast<ArgsBox*>(lua_newuserdatauv(lua, sizeof(ArgsBox), 0));
   box->args = call->args;
@@ -103,17 +122,26 @@ void Detach(lua_State* lua, EventCall& call) {
 
 // Calls the script's function for the event, if it has one now: a function
 // defined by an earlier handler of the same pass is found.
-void DispatchEvent(ScriptState& state, Control& control, const std::string& event,
-                   EventArgs& args) {
+void DispatchEvent(ScriptState& state, Control& control, const std::string& event, EventArgs& args,
+                   HandlerName& name) {
   // The handler runs on the thread (a coroutine, say) whose set fired it.
   lua_State* lua = state.running != nullptr ? state.running : state.lua;
   if (state.exitRequested) return;  // the script is on its way out
-  EventCall call{&args, control.Name() + kEventSeparator + event};
+  const bool named = name.ref != LUA_NOREF && name.controlName == control.Name();
+  // A handler may rename the control: the name made is the one fired under.
+  std::string firedAs = named ? std::string() : control.Name();
+  EventCall call{&args, named ? name.ref : LUA_NOREF,
+                 named ? std::string() : firedAs + kEventSeparator + event};
   if (!lua_checkstack(lua, kDispatchSlots)) throw Failure("the script's stack is full");
   const int top = lua_gettop(lua);
   lua_pushcfunction(lua, CallHandler);
   lua_pushlightuserdata(lua, &call);
   const int status = lua_pcall(lua, 1, 0, 0);
+  if (call.madeRef != LUA_NOREF) {
+    luaL_unref(lua, LUA_REGISTRYINDEX, name.ref);
+    name.ref = call.madeRef;
+    name.controlName = std::move(firedAs);
+  }
   Detach(lua, call);
   if (status == LUA_OK) return;
   std::string message = ErrorObjectText(lua, "");
@@ -135,9 +163,11 @@ void RegisterEventArgsType(lua_State* lua) {
 void BindEvents(ScriptState& state, Control& control) {
   ScriptState* owner = &state;
   for (const EventInfo& event : control.Events()) {
-    control.OnEvent(event.name, [owner, name = event.name](Control& fired, EventArgs& args) {
-      DispatchEvent(*owner, fired, name, args);
-    });
+    auto handler = std::make_shared<HandlerName>();
+    control.OnEvent(event.name,
+                    [owner, name = event.name, handler](Control& fired, EventArgs& args) {
+                      DispatchEvent(*owner, fired, name, args, *handler);
+                    });
   }
 }
 
