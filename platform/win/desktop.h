@@ -48,15 +48,11 @@ constexpr UINT OF_READWRITE = 0x0002;
 constexpr UINT OF_CREATE = 0x1000;
 constexpr UINT OF_EXIST = 0x4000;
 // Others may read the file but not write it while it is open: a whole-file
-// advisory lock, waited for, held until _lclose. Only opens that ask for it
-// wait for each other; readers and other writers are never held up. A
-// second such open of the same file in the same process is refused
-// (kErrorSharingViolation) rather than left waiting for ever.
+// advisory lock, held until _lclose. A second such open of the same file,
+// by this process or another, fails at once with kErrorSharingViolation;
+// the caller retries if it means to wait. Readers and other writers are
+// never held up. A file system that keeps no locks opens the file unlocked.
 constexpr UINT OF_SHARE_DENY_WRITE = 0x0020;
-// With OF_CREATE: a file that already exists is opened as it is, content in
-// place, not emptied (the stand-in's own flag), so that a file another
-// process created meanwhile is kept.
-constexpr UINT OF_CREATE_KEEP = 0x0080;
 
 // The desktop's error codes, as OpenFile leaves them in nErrCode.
 constexpr WORD kErrorFileNotFound = 2;
@@ -64,7 +60,8 @@ constexpr WORD kErrorPathNotFound = 3;
 constexpr WORD kErrorTooManyOpenFiles = 4;
 constexpr WORD kErrorAccessDenied = 5;
 constexpr WORD kErrorInvalidName = 123;
-constexpr WORD kErrorSharingViolation = 32;
+constexpr WORD kErrorSharingViolation = 32;  // locked by another handle
+constexpr WORD kErrorInvalidParameter = 87;
 constexpr WORD kErrorGeneral = 31;
 
 struct OFSTRUCT {
@@ -78,11 +75,43 @@ struct OFSTRUCT {
 // without opening it (the result is then a non-negative value that is not
 // an open handle); OF_READ, OF_WRITE, OF_READWRITE open an existing file
 // with that access, content in place; OF_CREATE creates a new, empty file
-// (truncating one that exists, unless OF_CREATE_KEEP) opened for writing.
-// The name is used unchanged; a name without a directory is taken relative
-// to the current directory. Returns the handle, or HFILE_ERROR with
-// reOpen->nErrCode set. reOpen may be null.
+// (emptying one that exists) opened for writing. Only regular files open:
+// a directory, FIFO, socket or device is refused (kErrorAccessDenied)
+// without waiting for it. The name is used unchanged; a name without a
+// directory is taken relative to the current directory. Returns the
+// handle, or HFILE_ERROR with reOpen->nErrCode set. reOpen is required: a
+// null one is refused (HFILE_ERROR).
 HFILE OpenFile(const char* fileName, OFSTRUCT* reOpen, UINT style);
+
+// CreateFile, for the one thing OpenFile cannot do: open a file that
+// exists, content in place, or create it when it does not, in one step, so
+// that no creation can empty what another process has just written
+// (OPEN_ALWAYS). Access is GENERIC_READ and/or GENERIC_WRITE; share is
+// FILE_SHARE_READ (others may read but not write: the whole-file lock of
+// OF_SHARE_DENY_WRITE, refused at once with kErrorSharingViolation while
+// another handle holds it) or FILE_SHARE_READ | FILE_SHARE_WRITE (no lock);
+// creation is OPEN_EXISTING or OPEN_ALWAYS. security and templateFile must
+// be null. Only regular files open, as for OpenFile. Returns the handle
+// (FileHandleOf gives it as a file handle), or INVALID_HANDLE_VALUE with
+// GetLastError set to the desktop's error code.
+using HANDLE = void*;
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(-1);
+constexpr DWORD GENERIC_READ = 0x80000000;
+constexpr DWORD GENERIC_WRITE = 0x40000000;
+constexpr DWORD FILE_SHARE_READ = 0x0001;
+constexpr DWORD FILE_SHARE_WRITE = 0x0002;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x0080;
+HANDLE CreateFile(const char* fileName, DWORD access, DWORD share, void* security, DWORD creation,
+                  DWORD flags, HANDLE templateFile);
+// The error code of the last CreateFile that failed.
+DWORD GetLastError();
+// The file handle (for _lread, _lwrite, _llseek, _lclose) of a handle that
+// CreateFile gave: the desktop's file handles are its handles' numbers.
+inline HFILE FileHandleOf(HANDLE handle) {
+  return static_cast<HFILE>(reinterpret_cast<intptr_t>(handle));
+}
 
 // The origins of _llseek.
 constexpr int FILE_BEGIN = 0;
@@ -90,14 +119,17 @@ constexpr int FILE_CURRENT = 1;
 constexpr int FILE_END = 2;
 
 // _llseek: from origin FILE_BEGIN, FILE_CURRENT or FILE_END. Returns the new
-// position, or HFILE_ERROR.
+// position, or HFILE_ERROR (also when held writes passed on by the move were
+// refused). After a move to the end, writes go to the end as it is when
+// they reach the file.
 LONG _llseek(HFILE file, LONG offset, int origin);
 
 // _lread / _lwrite: return the number of bytes transferred, or
 // static_cast<UINT>(HFILE_ERROR). A write either writes every byte or fails.
 // Writes are held per handle and passed on to the file, in order, when the
-// handle is next moved, read, measured or closed (or when much is held); a
-// held write that the file then refuses makes _lclose fail.
+// handle is next moved, read or closed (or when much is held); a held write
+// that the file then refuses makes the next move and _lclose fail. A write
+// of 0 bytes makes the file end at the position (cut or grown).
 UINT _lread(HFILE file, void* buffer, UINT bytes);
 UINT _lwrite(HFILE file, const void* buffer, UINT bytes);
 
@@ -110,9 +142,18 @@ long _hread(HFILE file, void* buffer, long bytes);
 // refused). The handle is released in either case.
 HFILE _lclose(HFILE file);
 
-// _filelength: the run-time library's length of an open file, in bytes;
-// -1 when it cannot be determined.
-long _filelength(HFILE file);
+// Durable writes (off at start): while on, _lclose syncs a file written
+// through the handle to the disk before the handle, and its lock, is given
+// up. The host's setting.
+void SetDurableWrites(bool durable);
+
+// ---------------------------------------------------------------------------
+// Time.
+// Sleep: suspends the caller for about milliseconds (0: gives up the rest
+// of its turn).
+void Sleep(DWORD milliseconds);
+// GetTickCount: milliseconds since some fixed moment, wrapping at 2^32.
+DWORD GetTickCount();
 
 // OutputDebugString: a line for whoever watches the program's diagnostics
 // (the warning sink, below); nothing when nobody does. Cannot fail.
@@ -313,7 +354,6 @@ BOOL EndDialog(HWND dialog, int result);
 
 // The desktop's names, unqualified. TRUE and FALSE stay in namespace win:
 // toolkits that define them as macros may be included beside this header.
-using win::_filelength;
 using win::_hread;
 using win::_lclose;
 using win::_llseek;
@@ -322,6 +362,7 @@ using win::_lwrite;
 using win::ATOM;
 using win::BOOL;
 using win::BYTE;
+using win::CreateFile;
 using win::CreateWindow;
 using win::DefWindowProc;
 using win::DestroyWindow;
@@ -334,14 +375,22 @@ using win::DLGPROC;
 using win::DS_MODALFRAME;
 using win::DWORD;
 using win::EndDialog;
+using win::FILE_ATTRIBUTE_NORMAL;
 using win::FILE_BEGIN;
 using win::FILE_CURRENT;
 using win::FILE_END;
+using win::FILE_SHARE_READ;
+using win::FILE_SHARE_WRITE;
+using win::FileHandleOf;
 using win::FindResource;
 using win::FreeLibrary;
+using win::GENERIC_READ;
+using win::GENERIC_WRITE;
+using win::GetLastError;
 using win::GetModuleFileName;
 using win::GetModuleHandle;
 using win::GetProcAddress;
+using win::GetTickCount;
 using win::GlobalAlloc;
 using win::GlobalFree;
 using win::GlobalLock;
@@ -351,6 +400,7 @@ using win::GMEM_DDESHARE;
 using win::GMEM_FIXED;
 using win::GMEM_MOVEABLE;
 using win::GMEM_ZEROINIT;
+using win::HANDLE;
 using win::HFILE;
 using win::HFILE_ERROR;
 using win::HGLOBAL;
@@ -363,11 +413,13 @@ using win::IDNO;
 using win::IDOK;
 using win::IDRETRY;
 using win::IDYES;
+using win::INVALID_HANDLE_VALUE;
 using win::IsWindow;
 using win::kErrorAccessDenied;
 using win::kErrorFileNotFound;
 using win::kErrorGeneral;
 using win::kErrorInvalidName;
+using win::kErrorInvalidParameter;
 using win::kErrorPathNotFound;
 using win::kErrorSharingViolation;
 using win::kErrorTooManyOpenFiles;
@@ -395,13 +447,14 @@ using win::MessageBeep;
 using win::MessageBox;
 using win::MSG;
 using win::OF_CREATE;
-using win::OF_CREATE_KEEP;
 using win::OF_EXIST;
 using win::OF_READ;
 using win::OF_READWRITE;
 using win::OF_SHARE_DENY_WRITE;
 using win::OF_WRITE;
 using win::OFSTRUCT;
+using win::OPEN_ALWAYS;
+using win::OPEN_EXISTING;
 using win::OpenFile;
 using win::OutputDebugString;
 using win::PeekMessage;
@@ -417,6 +470,7 @@ using win::ResourceTableProc;
 using win::ResourceType;
 using win::SendMessage;
 using win::ShowWindow;
+using win::Sleep;
 using win::SW_HIDE;
 using win::SW_SHOW;
 using win::SW_SHOWNORMAL;

@@ -37,7 +37,7 @@ struct Entry {
 
 // The services' names, in the order of fault::Service.
 constexpr const char* kServiceNames[] = {
-    "Open", "Read",       "Write",         "Seek",         "Close",  "FileLength",    "Alloc",
+    "Open", "Read",       "Write",         "Seek",         "Close",  "Alloc",
     "Lock", "MessageBox", "RegisterClass", "CreateWindow", "Dialog", "ModuleFileName"};
 static_assert(std::size(kServiceNames) == kServiceCount, "one name per service");
 

@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 
 #include "file_table.h"
+#include "syscalls.h"
 
 namespace win {
 namespace detail {
@@ -31,6 +33,7 @@ HeldBytes& SpareRoom() {
 }  // namespace
 
 constinit std::vector<OpenHandle> handleTable;
+constinit bool durableWrites = false;
 
 HFILE AddHandle(OpenHandle&& handle) {
   std::vector<OpenHandle>& table = Handles();
@@ -55,27 +58,6 @@ OpenHandle RemoveHandle(HFILE file) {
   return removed;
 }
 
-bool LockedHere(dev_t device, ino_t inode) {
-  for (const OpenHandle& handle : Handles()) {
-    if (handle.fd >= 0 && handle.locked && handle.device == device && handle.inode == inode) {
-      return true;
-    }
-  }
-  return false;
-}
-
-long WriteFully(int fd, const void* buffer, size_t count) {
-  const auto* bytes = static_cast<const char*>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t put = ::write(fd, bytes + done, count - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return -1;
-    done += static_cast<size_t>(put);
-  }
-  return static_cast<long>(done);
-}
-
 void Hold(OpenHandle& handle, const void* bytes, size_t count) {
   HeldBytes& held = handle.held;
   if (held.TryAppend(bytes, count)) return;
@@ -91,37 +73,71 @@ void Hold(OpenHandle& handle, const void* bytes, size_t count) {
   held.TryAppend(bytes, count);
 }
 
-long WriteFullyAt(int fd, const void* buffer, size_t count, off_t offset) {
+namespace {
+
+// Some kernels and file systems know no RWF_APPEND; the end is then found
+// first (under the lock, nobody else appends in between).
+bool AppendFlagRefused(int error) {
+  return error == EOPNOTSUPP || error == EINVAL || error == ENOSYS;
+}
+
+// One system call of a transfer: up to count bytes at the position, or at
+// the end of the file.
+ssize_t WriteOnce(OpenHandle& handle, const char* bytes, size_t count, off_t at) {
+  if (!handle.appending) return sys::calls.pwrite(handle.fd, bytes, count, at);
+  static bool appendFlagWorks = true;
+  if (appendFlagWorks) {
+    iovec piece{const_cast<char*>(bytes), count};
+    const ssize_t put = sys::calls.pwritev2(handle.fd, &piece, 1, -1, RWF_APPEND);
+    if (put >= 0 || !AppendFlagRefused(errno)) return put;
+    appendFlagWorks = false;
+  }
+  if (sys::calls.lseek(handle.fd, 0, SEEK_END) < 0) return -1;
+  return sys::calls.write(handle.fd, bytes, count);
+}
+
+// Writes all count bytes, retrying after a signal and continuing after a
+// short count; the position (and a known length) move past what reached
+// the file. false when the file refused some of it.
+bool Transfer(OpenHandle& handle, const void* buffer, size_t count) {
   const auto* bytes = static_cast<const char*>(buffer);
   size_t done = 0;
+  bool refused = false;
   while (done < count) {
-    const ssize_t put = ::pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
+    const ssize_t put =
+        WriteOnce(handle, bytes + done, count - done, handle.position + static_cast<off_t>(done));
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return -1;
+    if (put <= 0) {
+      refused = true;
+      break;
+    }
     done += static_cast<size_t>(put);
   }
-  return static_cast<long>(done);
-}
-
-void Advance(OpenHandle& handle, size_t bytes) {
-  handle.position += static_cast<off_t>(bytes);
-  if (handle.lengthKnown && handle.position > handle.length) handle.length = handle.position;
-}
-
-void PassOnHeld(OpenHandle& handle) {
-  HeldBytes& held = handle.held;
-  if (held.empty()) return;
-  long written;
-  if (handle.positioned) {
-    written = WriteFullyAt(handle.fd, held.room.get(), held.size, handle.position);
-    // The caller was told these bytes were written: the position moves
-    // past them even when the file refused them.
-    Advance(handle, held.size);
+  if (done != 0) handle.written = true;
+  if (handle.appending && handle.lengthKnown) {
+    handle.length += static_cast<off_t>(done);
+    handle.position = handle.length;
   } else {
-    written = WriteFully(handle.fd, held.room.get(), held.size);
+    handle.position += static_cast<off_t>(done);
+    if (handle.lengthKnown && handle.position > handle.length) handle.length = handle.position;
   }
-  if (written < 0) handle.lost = true;
+  return !refused;
+}
+
+}  // namespace
+
+bool PassOn(OpenHandle& handle) {
+  HeldBytes& held = handle.held;
+  if (held.empty()) return true;
+  const bool taken = Transfer(handle, held.room.get(), held.size);
+  if (!taken) handle.lost = true;
   held.size = 0;
+  return taken;
+}
+
+bool Put(OpenHandle& handle, const void* bytes, size_t count) {
+  // Bytes that cannot follow the held ones are not written either.
+  return PassOn(handle) && Transfer(handle, bytes, count);
 }
 
 namespace {
@@ -157,13 +173,14 @@ bool StatxMissing() {
 
 int Facts(int directory, const char* name, int flags, FileFacts* facts) {
   struct statx info {};
-  if (::statx(directory, name, flags, kFactsMask, &info) == 0) {
+  if (sys::calls.statx(directory, name, flags, kFactsMask, &info) == 0) {
     FactsFrom(info, facts);
     return 0;
   }
   if (!StatxMissing()) return -1;
   struct stat plain {};
-  const int got = (flags & AT_EMPTY_PATH) ? ::fstat(directory, &plain) : ::stat(name, &plain);
+  const int got = (flags & AT_EMPTY_PATH) ? sys::calls.fstat(directory, &plain)
+                                          : sys::calls.fstatat(AT_FDCWD, name, &plain, 0);
   if (got == 0) FactsFrom(plain, facts);
   return got;
 }

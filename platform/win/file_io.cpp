@@ -11,6 +11,7 @@
 
 #include "fault_table.h"
 #include "file_table.h"
+#include "syscalls.h"
 
 namespace win {
 namespace {
@@ -18,31 +19,14 @@ namespace {
 constexpr int kSeekOrigins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
 constexpr long kTransferError = -1;
 
-// Reads until count bytes or the end of the file. The bytes read, or -1.
-long ReadFully(int fd, void* buffer, size_t count) {
-  auto* bytes = static_cast<char*>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t got = ::read(fd, bytes + done, count - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return kTransferError;
-    if (got == 0) break;
-    done += static_cast<size_t>(got);
-  }
-  return static_cast<long>(done);
-}
-
-// More held than this is passed on at once; a write this large goes to the
-// file straight away.
-constexpr size_t kHeldLimit = 64 * 1024;
-
 // Reads at offset (pread) until count bytes or the end of the file. The
 // bytes read, or -1.
 long ReadFullyAt(int fd, void* buffer, size_t count, off_t offset) {
   auto* bytes = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < count) {
-    const ssize_t got = ::pread(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
+    const ssize_t got =
+        sys::calls.pread(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return kTransferError;
     if (got == 0) break;
@@ -56,8 +40,7 @@ long ReadFile(fault::Service service, HFILE file, void* buffer, long bytes) {
   if (detail::Fails(service)) return kTransferError;
   detail::OpenHandle* handle = detail::HandleOf(file);
   if (handle == nullptr || bytes < 0 || (buffer == nullptr && bytes > 0)) return kTransferError;
-  detail::PassOnHeld(*handle);
-  if (!handle->positioned) return ReadFully(handle->fd, buffer, static_cast<size_t>(bytes));
+  if (!detail::PassOn(*handle)) return kTransferError;
   const long got = ReadFullyAt(handle->fd, buffer, static_cast<size_t>(bytes), handle->position);
   if (got > 0) handle->position += got;
   return got;
@@ -65,21 +48,25 @@ long ReadFile(fault::Service service, HFILE file, void* buffer, long bytes) {
 
 constexpr UINT kWriteFailed = static_cast<UINT>(HFILE_ERROR);
 
+using detail::kHeldLimit;
+
 // A write that does not fit the held room: what is held goes first when the
 // two would pass the limit, a large write goes to the file at once, and the
 // room grows for the rest.
 [[gnu::noinline]] UINT WriteBeyondRoom(detail::OpenHandle& handle, const void* buffer, UINT bytes) {
-  if (handle.held.size + bytes > kHeldLimit) detail::PassOnHeld(handle);
-  if (bytes >= kHeldLimit) {
-    const long written = handle.positioned
-                             ? detail::WriteFullyAt(handle.fd, buffer, bytes, handle.position)
-                             : detail::WriteFully(handle.fd, buffer, bytes);
-    if (written < 0) return kWriteFailed;
-    if (handle.positioned) detail::Advance(handle, bytes);
-  } else {
-    detail::Hold(handle, buffer, bytes);
-  }
+  if (bytes >= kHeldLimit) return detail::Put(handle, buffer, bytes) ? bytes : kWriteFailed;
+  if (handle.held.size + bytes > kHeldLimit && !detail::PassOn(handle)) return kWriteFailed;
+  detail::Hold(handle, buffer, bytes);
   return bytes;
+}
+
+// A write of no bytes: the file ends at the position (cut, or grown), after
+// the held bytes have been passed on.
+[[gnu::noinline]] UINT EndAtPosition(detail::OpenHandle& handle) {
+  if (!detail::PassOn(handle)) return kWriteFailed;
+  if (sys::calls.ftruncate(handle.fd, handle.position) != 0) return kWriteFailed;
+  if (handle.lengthKnown) handle.length = handle.position;
+  return 0;
 }
 
 // _lwrite past its short case: the checks, then the room or the file.
@@ -88,7 +75,7 @@ constexpr UINT kWriteFailed = static_cast<UINT>(HFILE_ERROR);
       (buffer == nullptr && bytes > 0)) {
     return kWriteFailed;
   }
-  if (bytes == 0) return 0;
+  if (bytes == 0) return EndAtPosition(*handle);
   detail::HeldBytes& held = handle->held;
   if (held.size + bytes < kHeldLimit && held.TryAppend(buffer, bytes)) return bytes;
   return WriteBeyondRoom(*handle, buffer, bytes);
@@ -108,7 +95,11 @@ constexpr UINT kWriteFailed = static_cast<UINT>(HFILE_ERROR);
  * Moves the file position: origin 0 from the start, 1 from the current
  * position, 2 from the end. The new position, or HFILE_ERROR for a bad
  * handle or origin, a position before the start, or one beyond what a LONG
- * holds. Held writes are passed on first.
+ * holds. Held writes are passed on first; when the file refuses them the
+ * move is made and HFILE_ERROR reported (and _lclose fails too). A move to
+ * the end itself leaves the handle appending: what is written next goes to
+ * the end as it is when it reaches the file, until the handle is moved
+ * elsewhere.
  */
 LONG _llseek(HFILE file, LONG offset, int origin) {
   if (detail::Fails(fault::Service::Seek)) return HFILE_ERROR;
@@ -116,19 +107,16 @@ LONG _llseek(HFILE file, LONG offset, int origin) {
   if (handle == nullptr || origin < 0 || origin >= static_cast<int>(std::size(kSeekOrigins))) {
     return HFILE_ERROR;
   }
-  detail::PassOnHeld(*handle);
-  off_t position;
-  if (!handle->positioned) {
-    position = ::lseek(handle->fd, offset, kSeekOrigins[origin]);
-  } else {
-    const off_t base = kSeekOrigins[origin] == SEEK_SET   ? 0
-                       : kSeekOrigins[origin] == SEEK_CUR ? handle->position
-                                                          : detail::LengthOf(*handle);
-    position = base < 0 ? -1 : base + offset;
-    if (position >= 0 && position <= LONG_MAX) handle->position = position;
-  }
+  const bool passed = detail::PassOn(*handle);
+  const int from = kSeekOrigins[origin];
+  const off_t base = from == SEEK_SET   ? 0
+                     : from == SEEK_CUR ? handle->position
+                                        : detail::LengthOf(*handle);
+  const off_t position = base < 0 ? -1 : base + offset;
   if (position < 0 || position > LONG_MAX) return HFILE_ERROR;
-  return static_cast<LONG>(position);
+  handle->position = position;
+  if (from != SEEK_CUR || offset != 0) handle->appending = from == SEEK_END && offset == 0;
+  return passed ? static_cast<LONG>(position) : HFILE_ERROR;
 }
 
 /******************************************************************
@@ -155,11 +143,13 @@ long _hread(HFILE file, void* buffer, long bytes) {
 /******************************************************************
  *  _lwrite
  *
- * Writes every byte at the file position, or fails. The bytes are held for
- * the handle and passed on to the file, in order, when the handle is next
- * moved, read, measured or closed, or when more than 64 KB are held; a
- * write of 64 KB or more goes to the file at once. A write the file then
- * refuses makes _lclose fail. A count of 0 writes nothing and returns 0.
+ * Writes every byte at the file position (at the end, appending), or
+ * fails. The bytes are held for the handle and passed on to the file, in
+ * order, when the handle is next moved, read, cut or closed, or when more
+ * than 64 KB are held; a write of 64 KB or more goes to the file at once. A
+ * write the file then refuses makes the next move and _lclose fail. A count
+ * of 0 makes the file end at the position, as the desktop does: 0, or
+ * HFILE_ERROR when it cannot be cut.
  */
 UINT _lwrite(HFILE file, const void* buffer, UINT bytes) {
   // Written so that the common case, a short write into the room, makes no

@@ -57,20 +57,22 @@ struct HeldBytes {
   }
 };
 
-// One open handle.
+// One open handle, of a regular file: it is read and written at its own
+// position. Held bytes go at the position, which moves past the bytes that
+// reach the file when they are passed on; a handle that was moved to the end
+// is appending, and its bytes go to the end as it is when they are passed
+// on.
 struct OpenHandle {
   int fd = -1;            // -1: the handle is not open
   bool writable = false;  // opened with write access
   bool locked = false;    // holds the whole-file lock (OF_SHARE_DENY_WRITE)
-  dev_t device = 0;       // the file's identity, once examined at the open
+  bool appending = false;
+  bool written = false;  // bytes reached the file through this handle
+  dev_t device = 0;      // the file's identity, examined at the open
   ino_t inode = 0;
-  // A regular file keeps its position here and is read and written at it;
-  // anything else (a pipe, a device) uses the descriptor's own. Held bytes
-  // go at the position, which moves past them when they are passed on.
-  bool positioned = false;
   off_t position = 0;
   // The length measured under the lock, kept up to date by this handle's
-  // writes: no other writer may change a locked file.
+  // writes: no other appender may write a locked file.
   bool lengthKnown = false;
   off_t length = 0;
   HeldBytes held;     // written by the caller, not yet passed to the file
@@ -81,6 +83,8 @@ struct OpenHandle {
 // what an OF_EXIST probe returns), so every live handle is positive.
 constexpr HFILE kFirstHandle = 1;
 extern constinit std::vector<OpenHandle> handleTable;
+// Files written through a handle are synced to the disk before it closes.
+extern constinit bool durableWrites;
 
 // The handle's entry, or null when the handle is not open.
 inline OpenHandle* HandleOf(HFILE file) {
@@ -92,20 +96,32 @@ inline OpenHandle* HandleOf(HFILE file) {
 HFILE AddHandle(OpenHandle&& handle);
 // Takes the handle out of the table; its entry is returned for closing.
 OpenHandle RemoveHandle(HFILE file);
-// True when another open handle of this process holds the lock on the file.
-bool LockedHere(dev_t device, ino_t inode);
 
-// Writes all count bytes to fd, retrying after a signal and a short count.
-// The bytes written (count), or -1.
-long WriteFully(int fd, const void* buffer, size_t count);
+// ---------------------------------------------------------------------------
+// The held writer: the one way bytes reach a file. _lwrite holds what it is
+// given (Hold), up to the holding limit; the holder passes it on (PassOn)
+// when the handle is next moved, read, cut or closed, or when the limit
+// would be passed; a write too large to hold is passed on at once (Put).
+// Either way the bytes go in one transfer: at the handle's position, or,
+// appending, at the end of the file as it is then, so that an outside
+// appender's lines are never overwritten and an outside truncation leaves
+// no hole. A file system that keeps no locks still gets each transfer as
+// one append.
+
+// More held than this is passed on at once; a write this large goes to the
+// file straight away.
+constexpr size_t kHeldLimit = 64 * 1024;
+
 // Adds count bytes to the handle's held writes.
 void Hold(OpenHandle& handle, const void* bytes, size_t count);
-// Writes all count bytes at offset (pwrite), likewise.
-long WriteFullyAt(int fd, const void* buffer, size_t count, off_t offset);
-// Passes the held bytes on to the file; a failure is kept as lost.
-void PassOnHeld(OpenHandle& handle);
-// Moves a positioned file's position past bytes written at it.
-void Advance(OpenHandle& handle, size_t bytes);
+// Passes the held bytes on. false when the file refused some of them (they
+// are then kept as lost, and _lclose fails); the position has moved past
+// the bytes that reached the file, as the desktop reports it.
+bool PassOn(OpenHandle& handle);
+// Passes count bytes on at once, the held ones first; false when the file
+// refused some of either (the write then fails at its call).
+bool Put(OpenHandle& handle, const void* bytes, size_t count);
+
 // What the file services need to know of a file (never its times).
 struct FileFacts {
   mode_t mode = 0;

@@ -1,5 +1,5 @@
 // Desktop file services on POSIX, part one: OpenFile (with its existence
-// probe, creation and whole-file lock), _lclose and _filelength. Reads,
+// probe, creation and whole-file lock) and _lclose. Reads,
 // writes and seeks are in file_io.cpp, the handle table in file_handles.cpp.
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,6 +13,7 @@
 
 #include "fault_table.h"
 #include "file_table.h"
+#include "syscalls.h"
 
 namespace win {
 namespace {
@@ -57,6 +58,9 @@ WORD DesktopErrorOf(int error, const char* name) {
     case EISDIR:
     case ETXTBSY:
       return kErrorAccessDenied;
+    case ENXIO:  // a FIFO without a reader, a socket, a device not there
+    case ENODEV:
+      return kErrorAccessDenied;
     case ENAMETOOLONG:
     case ELOOP:
     case EINVAL:
@@ -66,10 +70,15 @@ WORD DesktopErrorOf(int error, const char* name) {
   }
 }
 
+// The styles the desktop's OpenFile has that these services give.
+constexpr UINT kKnownStyles = 0x0003 | OF_SHARE_DENY_WRITE | OF_CREATE | OF_EXIST;
+
 // The open(2) flags for an OpenFile style: the one place where the desktop's
-// modes become POSIX's. -1 for an access mode the desktop does not define.
+// modes become POSIX's. -1 for an access mode the desktop does not define,
+// or a style these services do not give.
 int OpenFlagsOf(UINT style) {
   constexpr UINT kAccessMask = 0x0003;
+  if ((style & ~kKnownStyles) != 0) return -1;
   if (style & OF_EXIST) return O_RDONLY;
   int flags = 0;
   switch (style & kAccessMask) {
@@ -86,8 +95,9 @@ int OpenFlagsOf(UINT style) {
     default:
       return -1;
   }
-  if (style & OF_CREATE) flags |= (style & OF_CREATE_KEEP) ? O_CREAT : O_CREAT | O_TRUNC;
-  return flags | O_CLOEXEC;
+  // A file that exists is emptied only once it has been looked at.
+  if (style & OF_CREATE) flags |= O_CREAT;
+  return flags;
 }
 
 // A file that nobody may write is the desktop's read-only file: it cannot be
@@ -95,115 +105,110 @@ int OpenFlagsOf(UINT style) {
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 
 bool IsReadOnly(const detail::FileFacts& facts) {
-  return S_ISREG(facts.mode) && (facts.mode & kAnyWrite) == 0;
-}
-
-bool IsReadOnlyFile(const char* name) {
-  detail::FileFacts facts;
-  return detail::FactsOfPath(name, &facts) == 0 && IsReadOnly(facts);
+  return (facts.mode & kAnyWrite) == 0;
 }
 
 bool WantsWrite(int flags) {
   return (flags & O_ACCMODE) != O_RDONLY;
 }
 
-// open(2), retried when a signal interrupts it.
+// open(2) of name, retried when a signal interrupts it. Non-blocking, so
+// that a FIFO without a writer or reader, or a device that waits for a line,
+// never holds the open up: what it opened is looked at before it is used.
 int OpenRetried(const char* name, int flags) {
   int fd;
   do {
-    fd = ::open(name, flags | O_CLOEXEC, kCreateMode);
+    fd = sys::calls.openat(AT_FDCWD, name, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, kCreateMode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
 
-// A creation that keeps an existing file: opens it when it exists, else
-// creates it, and tries again when another process created it in between.
-// *created tells which.
-int OpenOrCreate(const char* name, int flags, bool* created) {
-  for (;;) {
-    const int fd = OpenRetried(name, flags & ~O_CREAT);
-    if (fd >= 0 || errno != ENOENT) return fd;
-    const int made = OpenRetried(name, flags | O_CREAT | O_EXCL);
-    if (made >= 0) *created = true;
-    if (made >= 0 || errno != EEXIST) return made;
+// flock(2), retried when a signal interrupts it.
+int FlockRetried(int fd, int operation) {
+  int done;
+  do {
+    done = sys::calls.flock(fd, operation);
+  } while (done != 0 && errno == EINTR);
+  return done;
+}
+
+// A file system that keeps no locks (some network and user-space mounts).
+bool LocksUnsupported(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL;
+}
+
+// Takes the whole-file lock without waiting: 0, with *locked telling
+// whether a lock is held (a file system without locks opens unlocked), or
+// kErrorSharingViolation when another handle, of this process or another,
+// holds it.
+WORD LockWhole(int fd, bool* locked) {
+  *locked = false;
+  if (FlockRetried(fd, LOCK_EX | LOCK_NB) == 0) {
+    *locked = true;
+    return 0;
   }
+  if (errno == EWOULDBLOCK) return kErrorSharingViolation;
+  return LocksUnsupported(errno) ? 0 : kErrorGeneral;
 }
 
-// Takes the whole-file lock, waiting for another process that holds it. 0,
-// or the desktop's error code: a lock this process holds through another
-// handle would never be given up, so that open is refused.
-WORD LockWhole(int fd) {
-  int locked;
-  do {
-    locked = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (locked != 0 && errno == EINTR);
-  if (locked == 0) return 0;
-  if (errno != EWOULDBLOCK) return kErrorGeneral;
-  detail::FileFacts facts;
-  if (detail::FactsOf(fd, &facts) != 0) return kErrorGeneral;
-  if (detail::LockedHere(facts.device, facts.inode)) return kErrorSharingViolation;
-  do {
-    locked = ::flock(fd, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  return locked == 0 ? 0 : kErrorGeneral;
+// Whether another handle holds the whole-file lock: a creation would empty
+// a file that is being written. Takes no lock.
+bool HeldByAnother(int fd) {
+  if (FlockRetried(fd, LOCK_SH | LOCK_NB) != 0) return errno == EWOULDBLOCK;
+  FlockRetried(fd, LOCK_UN);
+  return false;
 }
 
-// Opens the file for OpenFile into handle, locked when asked (the lock is
-// taken first, so that what is measured then holds while it is kept). A
-// directory is refused as the desktop refuses it, whatever the access, and
-// so is a read-only file opened for writing (the super-user included).
-// -1 with *error set on failure.
-int OpenDescriptor(const char* name, int flags, UINT style, detail::OpenHandle* handle,
-                   WORD* error) {
+// Why an open file may not be used as asked: 0, or the desktop's error
+// code. *facts is what was found.
+WORD RefusalOf(int fd, const char* name, bool write, bool locked, UINT style,
+               detail::FileFacts* facts) {
+  if (detail::FactsOf(fd, facts) != 0) return DesktopErrorOf(errno, name);
+  if (!S_ISREG(facts->mode)) return kErrorAccessDenied;
+  if (write && IsReadOnly(*facts)) return kErrorAccessDenied;
+  // A creation would empty a file that another handle is writing.
+  if (!locked && (style & OF_CREATE) && facts->size > 0 && HeldByAnother(fd)) {
+    return kErrorSharingViolation;
+  }
+  return 0;
+}
+
+// Opens the file for OpenFile into handle: opened without blocking, then
+// refused unless it is a regular file (a directory, FIFO, socket or device
+// is no desktop file), and unless it may be written when write access is
+// asked (a read-only file, the super-user included). The lock is taken
+// before the file is measured, so that what is measured holds while it is
+// kept; a creation empties the file only once nobody else holds it.
+// 0, or the desktop's error code.
+WORD OpenDescriptor(const char* name, int flags, UINT style, detail::OpenHandle* handle) {
   const bool write = WantsWrite(flags);
-  // An emptying open would do its damage before the file could be examined.
-  if (write && (flags & O_TRUNC) && IsReadOnlyFile(name)) {
-    *error = DesktopErrorOf(EACCES, name);
-    return -1;
-  }
-  bool created = false;
-  const int fd = (flags & O_CREAT) && !(flags & O_TRUNC) ? OpenOrCreate(name, flags, &created)
-                                                         : OpenRetried(name, flags);
-  if (fd < 0) {
-    *error = DesktopErrorOf(errno, name);
-    return -1;
-  }
-  const bool locked = (style & OF_SHARE_DENY_WRITE) != 0;
-  if (locked) {
-    *error = LockWhole(fd);
-    if (*error != 0) {
-      ::close(fd);
-      return -1;
+  const int fd = OpenRetried(name, flags);
+  if (fd < 0) return DesktopErrorOf(errno, name);
+  // The lock comes first: the length measured after it holds while it is
+  // kept. (Locking what then turns out to be no file does no harm.)
+  bool locked = false;
+  detail::FileFacts facts;
+  WORD error = (style & OF_SHARE_DENY_WRITE) ? LockWhole(fd, &locked) : 0;
+  if (error == 0) error = RefusalOf(fd, name, write, locked, style, &facts);
+  if (error == 0 && (style & OF_CREATE) && facts.size > 0) {
+    if (sys::calls.ftruncate(fd, 0) != 0) {
+      error = DesktopErrorOf(errno, name);
+    } else {
+      facts.size = 0;
     }
   }
-  // The kernel refuses a directory opened for writing, and others than the
-  // super-user a read-only file; what is left is looked at here.
-  const bool examine = !write || locked || (!created && IsSuperUser());
-  if (examine) {
-    detail::FileFacts facts;
-    int refused = 0;
-    if (detail::FactsOf(fd, &facts) != 0) {
-      refused = errno;
-    } else if (S_ISDIR(facts.mode)) {
-      refused = EISDIR;
-    } else if (write && !created && !(flags & O_TRUNC) && IsReadOnly(facts)) {
-      refused = EACCES;
-    }
-    if (refused != 0) {
-      ::close(fd);
-      *error = DesktopErrorOf(refused, name);
-      return -1;
-    }
-    handle->positioned = S_ISREG(facts.mode);
-    handle->device = facts.device;
-    handle->inode = facts.inode;
-    handle->lengthKnown = locked && handle->positioned;
-    handle->length = facts.size;
+  if (error != 0) {
+    sys::calls.close(fd);
+    return error;
   }
   handle->fd = fd;
   handle->writable = write;
   handle->locked = locked;
-  return fd;
+  handle->device = facts.device;
+  handle->inode = facts.inode;
+  handle->lengthKnown = locked;
+  handle->length = facts.size;
+  return 0;
 }
 
 // The existence probe: what opening the file for reading would answer,
@@ -212,9 +217,9 @@ int OpenDescriptor(const char* name, int flags, UINT style, detail::OpenHandle* 
 WORD ProbeFile(const char* name) {
   detail::FileFacts facts;
   if (detail::FactsOfPath(name, &facts) != 0) return DesktopErrorOf(errno, name);
-  if (S_ISDIR(facts.mode)) return kErrorAccessDenied;
+  if (!S_ISREG(facts.mode)) return kErrorAccessDenied;
   // The super-user may read every file.
-  if (!IsSuperUser() && ::faccessat(AT_FDCWD, name, R_OK, AT_EACCESS) != 0) {
+  if (!IsSuperUser() && sys::calls.faccessat(AT_FDCWD, name, R_OK, AT_EACCESS) != 0) {
     return DesktopErrorOf(errno, name);
   }
   return 0;
@@ -235,17 +240,23 @@ void FillOfStruct(OFSTRUCT* reOpen, const char* name, WORD error) {
 /******************************************************************
  *  OpenFile
  *
- * Opens, creates or probes a file. OF_EXIST answers whether the file could
- * be opened for reading: the result is then 0, a non-negative value that is
- * no open handle. OF_SHARE_DENY_WRITE waits for the whole-file lock. An
- * injected failure reports kErrorGeneral. The OFSTRUCT, when given, is
- * filled on success and failure alike.
+ * Opens, creates or probes a file; reOpen is required (a null one is
+ * refused with HFILE_ERROR, as the desktop refuses it) and is filled on
+ * success and failure alike. OF_EXIST answers whether the file could be
+ * opened for reading: the result is then 0, a non-negative value that is no
+ * open handle. OF_CREATE empties a file that exists. OF_SHARE_DENY_WRITE
+ * takes the whole-file lock or fails at once with kErrorSharingViolation
+ * when another handle, in any process, holds it; so does OF_CREATE of a
+ * file that another handle holds locked. Only regular files open: a
+ * directory, FIFO, socket or device is refused with kErrorAccessDenied,
+ * without blocking. A style the desktop does not have, or an injected
+ * failure, reports kErrorGeneral.
  */
 HFILE OpenFile(const char* fileName, OFSTRUCT* reOpen, UINT style) {
   WORD error = kErrorGeneral;
-  HFILE result = HFILE_ERROR;
   const int flags = OpenFlagsOf(style);
   detail::OpenHandle handle;
+  if (reOpen == nullptr) return HFILE_ERROR;
   if (detail::Fails(fault::Service::Open)) goto fail;
   if (fileName == nullptr || *fileName == '\0') {
     error = fileName ? kErrorFileNotFound : kErrorInvalidName;
@@ -258,10 +269,10 @@ HFILE OpenFile(const char* fileName, OFSTRUCT* reOpen, UINT style) {
     FillOfStruct(reOpen, fileName, 0);
     return kProbeResult;
   }
-  if (OpenDescriptor(fileName, flags, style, &handle, &error) < 0) goto fail;
-  result = detail::AddHandle(std::move(handle));
+  error = OpenDescriptor(fileName, flags, style, &handle);
+  if (error != 0) goto fail;
   FillOfStruct(reOpen, fileName, 0);
-  return result;
+  return detail::AddHandle(std::move(handle));
 
 fail:
   FillOfStruct(reOpen, fileName, error);
@@ -271,37 +282,81 @@ fail:
 /******************************************************************
  *  _lclose
  *
- * Passes the held writes on, then closes the handle (which also gives up
- * its lock). The handle is released whatever happens, an injected failure
- * included (close(2) releases the descriptor even when it reports an error,
- * and it is never retried). HFILE_ERROR for a handle that is not open, held
- * writes that the file refused, or a close that reports an error.
+ * Passes the held writes on (and, while durable writes are asked for,
+ * syncs a file this handle wrote to the disk), then closes the handle,
+ * which also gives up its lock: the sync comes first, so that the next
+ * holder of the lock finds the entry on the disk. The handle is released
+ * whatever happens, an injected failure included (close(2) releases the
+ * descriptor even when it reports an error, and it is never retried).
+ * HFILE_ERROR for a handle that is not open, held writes that the file
+ * refused, a sync that failed, or a close that reports an error.
  */
 HFILE _lclose(HFILE file) {
   const bool injected = detail::Fails(fault::Service::Close);
   detail::OpenHandle* handle = detail::HandleOf(file);
   if (handle == nullptr) return HFILE_ERROR;
-  detail::PassOnHeld(*handle);
+  detail::PassOn(*handle);
+  bool failed = handle->lost;
+  if (handle->written && detail::durableWrites && sys::calls.fsync(handle->fd) != 0) failed = true;
   const detail::OpenHandle closing = detail::RemoveHandle(file);
-  const int closed = ::close(closing.fd);
-  if (injected || closing.lost || (closed != 0 && errno != EINTR)) return HFILE_ERROR;
+  const int closed = sys::calls.close(closing.fd);
+  if (injected || failed || (closed != 0 && errno != EINTR)) return HFILE_ERROR;
   return 0;
 }
 
+namespace {
+thread_local DWORD lastError = 0;
+
+// The open(2) flags and OpenFile style that a CreateFile asks for; false
+// for what these services do not give.
+bool CreateFlagsOf(DWORD access, DWORD share, DWORD creation, DWORD flags, int* openFlags,
+                   UINT* style) {
+  constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
+  constexpr DWORD kShareBoth = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  if (access == 0 || (access & ~kReadWrite) != 0) return false;
+  if (share != FILE_SHARE_READ && share != kShareBoth) return false;
+  if (creation != OPEN_EXISTING && creation != OPEN_ALWAYS) return false;
+  if (flags != 0 && flags != FILE_ATTRIBUTE_NORMAL) return false;
+  *openFlags = access == kReadWrite ? O_RDWR : access == GENERIC_WRITE ? O_WRONLY : O_RDONLY;
+  if (creation == OPEN_ALWAYS) *openFlags |= O_CREAT;
+  *style = share == FILE_SHARE_READ ? OF_SHARE_DENY_WRITE : 0;
+  return true;
+}
+}  // namespace
+
 /******************************************************************
- *  _filelength
+ *  CreateFile
  *
- * The length of an open file in bytes, held writes included: for a locked
- * file the length measured under the lock and grown by this handle's
- * writes, else measured now; -1 for a handle that is not open or a
- * length that cannot be determined.
+ * Opens a regular file that exists, content in place, or (OPEN_ALWAYS)
+ * creates it, in one step: open(2) with O_CREAT and never O_TRUNC. Sharing
+ * only for reading takes the whole-file lock, as OF_SHARE_DENY_WRITE does.
+ * An injected failure (the Open switch) reports kErrorGeneral.
  */
-long _filelength(HFILE file) {
-  if (detail::Fails(fault::Service::FileLength)) return -1;
-  detail::OpenHandle* handle = detail::HandleOf(file);
-  if (handle == nullptr) return -1;
-  detail::PassOnHeld(*handle);
-  return static_cast<long>(detail::LengthOf(*handle));
+HANDLE CreateFile(const char* fileName, DWORD access, DWORD share, void* security, DWORD creation,
+                  DWORD flags, HANDLE templateFile) {
+  int openFlags = 0;
+  UINT style = 0;
+  detail::OpenHandle handle;
+  if (detail::Fails(fault::Service::Open)) {
+    lastError = kErrorGeneral;
+  } else if (security != nullptr || templateFile != nullptr ||
+             !CreateFlagsOf(access, share, creation, flags, &openFlags, &style)) {
+    lastError = kErrorInvalidParameter;
+  } else if (fileName == nullptr || *fileName == '\0') {
+    lastError = fileName ? kErrorPathNotFound : kErrorInvalidName;
+  } else {
+    lastError = OpenDescriptor(fileName, openFlags, style, &handle);
+  }
+  if (lastError != 0) return INVALID_HANDLE_VALUE;
+  return reinterpret_cast<HANDLE>(static_cast<intptr_t>(detail::AddHandle(std::move(handle))));
+}
+
+DWORD GetLastError() {
+  return lastError;
+}
+
+void SetDurableWrites(bool durable) {
+  detail::durableWrites = durable;
 }
 
 }  // namespace win

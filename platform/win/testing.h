@@ -19,7 +19,6 @@ enum class Service {
   Write,
   Seek,
   Close,
-  FileLength,
   Alloc,
   Lock,
   MessageBox,

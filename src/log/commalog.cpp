@@ -37,14 +37,57 @@ void PutBare(LogOutput& out, int32_t value) {
   PutChar(out, kComma);
 }
 
+// How far back the start of the last record is looked for.
+constexpr size_t kTailRoom = 4096;
+// A record starts with a quoted timestamp: "Tue Mar 08 14:05:09 1994".
+constexpr size_t kRecordOpening = 1 + kTimestampSize;
+constexpr size_t kFirstColon = 1 + 13, kSecondColon = 1 + 16;
+
+bool OpensRecord(const char* at, size_t room) {
+  return room >= kRecordOpening && at[0] == kQuote && at[kFirstColon] == ':' &&
+         at[kSecondColon] == ':';
+}
+
+// Whether the log's last record is cut inside a quoted field: it does not
+// end in a quote, and an odd number of quotes stand from its start. Its
+// start is the last line end followed by a record's opening (or the log's
+// start) within the last kTailRoom bytes; a record longer than that is cut
+// in one of its long fields, which are quoted. A log that cannot be read
+// counts as closed.
+bool LastRecordOpen(LogOutput& out) {
+  char tail[kTailRoom];
+  const size_t got = ReadLogTail(out, tail, sizeof tail);
+  // A whole record ends in the quote of its last field. (Values are written
+  // unescaped, so a quote inside one may stand anywhere: only a record that
+  // does not end as a whole one does is counted.)
+  if (got == 0 || tail[got - 1] == kQuote) return false;
+  const bool wholeLog = got == static_cast<size_t>(out.start);
+  size_t from = got;
+  for (size_t i = got; i-- > 0;) {
+    const bool atLineStart = i >= 2 && tail[i - 2] == '\r' && tail[i - 1] == '\n';
+    if ((atLineStart || (i == 0 && wholeLog)) && OpensRecord(tail + i, got - i)) {
+      from = i;
+      break;
+    }
+  }
+  if (from == got) return !wholeLog;
+  size_t quotes = 0;
+  for (size_t i = from; i < got; ++i) quotes += tail[i] == kQuote;
+  return quotes % 2 != 0;
+}
+
 }  // namespace
 
 int16_t WriteCommaLog(HCTL hctl, const char* logName, int16_t action) {
   if (LogGateClosed(hctl)) return 1;
-  LogOutput out{OpenLogFile(logName), false};
-  if (out.file == HFILE_ERROR) return 0;
-  // A length that cannot be told (-1) counts as an empty file.
-  if (_filelength(out.file) > 0) PutLineEnd(out);
+  LogOutput out{};
+  if (!OpenLogOutput(out, logName)) return 0;
+  if (out.start > 0) {
+    // A record left open by a writer killed in mid-record is closed first,
+    // so that a reader does not take this record into its last field.
+    if (LastRecordOpen(out)) PutChar(out, kQuote);
+    PutLineEnd(out);
+  }
 
   char timestamp[kTimestampSize];
   FormatTimestamp(timestamp);

@@ -11,12 +11,18 @@
 constexpr size_t kTimestampSize = 24;
 constexpr size_t kAnswerNameSize = 6;
 
-// Opens the log file positioned at its end: OF_EXIST probe, then OF_WRITE
-// (content in place) or, when the probe failed, OF_CREATE keeping a file
-// that exists; either with the whole-file lock that other appenders wait
-// for until the close. HFILE_ERROR when it cannot be opened or its end
-// cannot be found (then nothing is left open).
-HFILE OpenLogFile(const char* logName);
+// How long an appender waits for a log that another appender holds locked
+// (a stopped or very slow one) before it gives the entry up.
+constexpr DWORD kLockWaitMilliseconds = 5000;
+
+// Opens the log file at its end, with the whole-file lock that keeps other
+// appenders out until the close: a log that exists is opened as it is
+// (content in place; for writing only when it cannot be read), one that
+// does not is created, in one step (CreateFile, OPEN_ALWAYS), and a log
+// that another appender holds is tried again every millisecond for
+// kLockWaitMilliseconds. *end is the log's length. HFILE_ERROR when it cannot be opened in that
+// time or its end cannot be found (then nothing is left open).
+HFILE OpenLogFile(const char* logName, LONG* end);
 // The current local date and time, 24 bytes, no terminator:
 // "Tue Mar 08 14:05:09 1994".
 void FormatTimestamp(char out[kTimestampSize]);

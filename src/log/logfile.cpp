@@ -8,6 +8,12 @@
 
 namespace {
 
+// The log is opened for reading too, so that the writers can look at how
+// it ends.
+constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
+// Between two tries for a log that another appender holds.
+constexpr DWORD kLockRetryMilliseconds = 1;
+
 constexpr char kWeekdays[][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr char kMonths[][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -80,25 +86,42 @@ std::tm LocalTimeOf(std::time_t now) {
 
 }  // namespace
 
-HFILE OpenLogFile(const char* logName) {
+HFILE OpenLogFile(const char* logName, LONG* end) {
   if (logName == nullptr) logName = "";
-  // What OpenFile would report in an OFSTRUCT is never looked at here.
-  const HFILE probe = OpenFile(logName, nullptr, OF_EXIST);
-  // Appenders in other processes wait from this open to the close, so that
-  // entries never mingle; readers are not held up. A log that was missing is
-  // created, but one that another appender created since the probe (or that
-  // the probe could not read) is kept: creating never empties a log.
-  const UINT style =
-      (probe != HFILE_ERROR ? OF_WRITE : OF_CREATE | OF_CREATE_KEEP) | OF_SHARE_DENY_WRITE;
-  const HFILE file = OpenFile(logName, nullptr, style);
-  if (file == HFILE_ERROR) return HFILE_ERROR;
-  // A log whose end cannot be found is not written: the entry would land on
-  // the earlier ones.
-  if (_llseek(file, 0, FILE_END) == HFILE_ERROR) {
-    _lclose(file);
-    return HFILE_ERROR;
+  const DWORD began = GetTickCount();
+  for (;;) {
+    // A log that exists is opened as it is, one that does not is created,
+    // in one step: no creation empties what another appender has just
+    // written. The open takes the lock, or fails at once while another
+    // appender holds it: the wait is here, bounded.
+    HANDLE log = CreateFile(logName, kReadWrite, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log == INVALID_HANDLE_VALUE && GetLastError() == kErrorAccessDenied) {
+      // A log that may be written but not read: appended to without the
+      // look at its end.
+      log = CreateFile(logName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    if (log != INVALID_HANDLE_VALUE) {
+      const HFILE file = FileHandleOf(log);
+      // A log whose end cannot be found is not written: the entry would
+      // land on the earlier ones.
+      *end = _llseek(file, 0, FILE_END);
+      if (*end == HFILE_ERROR) {
+        _lclose(file);
+        return HFILE_ERROR;
+      }
+      return file;
+    }
+    if (GetLastError() != kErrorSharingViolation) return HFILE_ERROR;
+    if (GetTickCount() - began >= kLockWaitMilliseconds) {
+      OutputDebugString(
+          "the error log is held by another appender past the wait; "
+          "the entry is not written");
+      return HFILE_ERROR;
+    }
+    Sleep(kLockRetryMilliseconds);
   }
-  return file;
 }
 
 void FormatTimestamp(char out[kTimestampSize]) {

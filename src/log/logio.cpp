@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "log/log.h"
 #include "record/errctl.h"
 #include "record/severity.h"
 #include "record/textcut.h"
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr char kLineEnd[] = {'\r', '\n'};
+constexpr UINT kReadFailed = static_cast<UINT>(HFILE_ERROR);
 
 }  // namespace
 
@@ -55,7 +57,33 @@ void PutLineEnd(LogOutput& out) {
   PutBytes(out, kLineEnd, sizeof kLineEnd);
 }
 
+bool OpenLogOutput(LogOutput& out, const char* logName) {
+  out.failed = false;
+  out.start = 0;
+  out.file = OpenLogFile(logName, &out.start);
+  return out.file != HFILE_ERROR;
+}
+
+size_t ReadLogTail(LogOutput& out, char* tail, size_t count) {
+  const LONG from = out.start > static_cast<LONG>(count) ? out.start - static_cast<LONG>(count) : 0;
+  if (from == out.start) return 0;
+  UINT got = kReadFailed;
+  if (_llseek(out.file, from, FILE_BEGIN) == from) {
+    got = _lread(out.file, tail, static_cast<UINT>(out.start - from));
+  }
+  // Appending again at the end, whatever the read gave.
+  if (_llseek(out.file, 0, FILE_END) == HFILE_ERROR) out.failed = true;
+  return got == kReadFailed ? 0 : got;
+}
+
 int16_t FinishLog(LogOutput& out) {
+  // The move passes the held bytes on and says whether the file took them.
+  if (!out.failed && _llseek(out.file, 0, FILE_CURRENT) == HFILE_ERROR) {
+    out.failed = true;
+  }
+  if (out.failed && _llseek(out.file, out.start, FILE_BEGIN) == out.start) {
+    _lwrite(out.file, "", 0);
+  }
   if (_lclose(out.file) == HFILE_ERROR) out.failed = true;
   return out.failed ? 0 : 1;
 }

@@ -9,12 +9,22 @@
 #include "record/decimal.h"
 #include "win/desktop.h"
 
-// Both writers append through one of these. failed is set by the first
-// write that does not write every byte; later writes are still made.
+// Both writers append through one of these: the open log, the length it
+// had when the entry began (under the lock), and whether a write failed.
+// After the first failed write nothing more is written, and the close takes
+// the log back to start: an entry is whole or absent.
 struct LogOutput {
   HFILE file;
+  LONG start;
   bool failed;
 };
+
+// Opens the log (OpenLogFile) into out. false when it cannot be opened.
+bool OpenLogOutput(LogOutput& out, const char* logName);
+// Reads the log's last bytes, at most count, into tail, and leaves the log
+// appending at its end again. The bytes read (0 for an empty log, or one
+// that cannot be read).
+size_t ReadLogTail(LogOutput& out, char* tail, size_t count);
 
 // The answer-line text of an entry for which no response was asked.
 extern const char kLogOnlyText[];
@@ -38,6 +48,8 @@ void PutPieces(LogOutput& out, const void* bytes, size_t count);
 
 // One write of bytes (of any length, 0 included) to the file.
 inline void PutBytes(LogOutput& out, const void* bytes, size_t count) {
+  // A write of no bytes would cut the file at the position.
+  if (count == 0 || out.failed) return;
   if (count >= kMaxWrite) {
     PutPieces(out, bytes, count);
     return;
@@ -54,5 +66,7 @@ size_t TextLength(const char* text, size_t limit);
 void PutText(LogOutput& out, const char* text, size_t limit);
 // One write of CR LF.
 void PutLineEnd(LogOutput& out);
-// Closes the file; 1 when every write and the close succeeded, else 0.
+// Passes the entry on and closes the file; 1 when every write and the close
+// succeeded, else 0, and the log is first cut back to where the entry began
+// (when the desktop lets it be).
 int16_t FinishLog(LogOutput& out);

@@ -154,8 +154,15 @@ void PutUserBlock(TextEntry& entry, HCTL hctl, uint16_t titleOffset, uint16_t fi
 int16_t WriteTextLog(HCTL hctl, const char* logName, int16_t action) {
   if (LogGateClosed(hctl)) return 1;
   TextEntry entry{};
-  entry.out.file = OpenLogFile(logName);
-  if (entry.out.file == HFILE_ERROR) return 0;
+  if (!OpenLogOutput(entry.out, logName)) return 0;
+  // A log that does not end a line (a writer killed in mid-entry, an
+  // outside program's last line) gets a line end first, so that the star
+  // line that opens this entry starts a line of its own.
+  char tail[2];
+  const size_t got = ReadLogTail(entry.out, tail, sizeof tail);
+  if (got != 0 && !(got == sizeof tail && tail[0] == '\r' && tail[1] == '\n')) {
+    PutLineEnd(entry.out);
+  }
   entry.line[kContentWidth] = '\r';
   entry.line[kContentWidth + 1] = '\n';
 

@@ -102,10 +102,11 @@ int LoadTableCache(const char* name) {
   uint8_t header[kRecordSize];
   const UINT got = _lread(file, header, kRecordSize);
   if (got == static_cast<UINT>(HFILE_ERROR) || got == 0) return CloseAndFail(file);
-  if (_llseek(file, 0, FILE_BEGIN) == HFILE_ERROR) return CloseAndFail(file);
   if (!IsValidTableHeader(header, got)) return CloseAndFail(file);
 
-  const long length = _filelength(file);
+  // The length is where the end is, and the read starts again at the start.
+  const long length = _llseek(file, 0, FILE_END);
+  if (_llseek(file, 0, FILE_BEGIN) == HFILE_ERROR) return CloseAndFail(file);
   // A file over the limit is an invalid table: it is not loaded.
   if (length <= 0 || static_cast<unsigned long>(length) > kTableSizeLimit) {
     return CloseAndFail(file);

@@ -146,25 +146,6 @@ TEST_F(ConcurrentAppendTest, EightWritersOfFiveHundredEntriesEachLoseNothing) {
 // The probe answers that there is no log, but by the time the writer
 // creates it another appender has (the probe is made to fail here, so the
 // race is certain): the creation keeps what is there.
-TEST_F(ConcurrentAppendTest, ACreationAfterAProbeThatFoundNoLogKeepsTheLog) {
-  for (int format : {kTextFormat, kCommaFormat}) {
-    SCOPED_TRACE(format == kTextFormat ? "text" : "comma-delimited");
-    std::filesystem::remove(LogPath());
-    AppenderHost host(LogPath(), format);
-    host.Append(0, 1);
-    win::fault::Reset();
-    win::fault::FailNth(win::fault::Service::Open, 1);  // the probe
-    host.Append(0, 2);
-    ASSERT_EQ(win::fault::Injected(), 1u);
-    win::fault::Reset();
-    std::vector<std::string> found;
-    ASSERT_TRUE(SplitEntries(dizez_test::ReadFile(LogPath()), format, &found));
-    ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(faults_test::MaskTimestamps(found[0]),
-              faults_test::MaskTimestamps(Expected(format, 0, 1)));
-  }
-}
-
 // The log does not exist when all of them look for it: each one that found
 // none creates it, and no creation may empty what another just wrote.
 TEST_F(ConcurrentAppendTest, WritersCreatingTheLogTogetherLoseNothing) {

@@ -1,7 +1,7 @@
-// The desktop's whole-file lock (OpenFile with OF_SHARE_DENY_WRITE) and its
-// creation that keeps an existing file (OF_CREATE with OF_CREATE_KEEP): a
-// second locker in another process waits, one in this process is refused,
-// a reader is never held up, and creating never empties what exists.
+// The desktop's whole-file lock (OpenFile with OF_SHARE_DENY_WRITE): a second
+// locker, in this process or another, is refused at once, a reader is never
+// held up, and the log's opener waits for a held log, within its bound.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "log/log.h"
+#include "support/desktop_files.h"
 #include "support/fixture.h"
 #include "win/desktop.h"
 #include "win/testing.h"
@@ -21,7 +23,6 @@ namespace {
 using win::HFILE;
 using win::HFILE_ERROR;
 using win::OF_CREATE;
-using win::OF_CREATE_KEEP;
 using win::OF_READ;
 using win::OF_SHARE_DENY_WRITE;
 using win::OF_WRITE;
@@ -43,73 +44,138 @@ class LocksTest : public ::testing::Test {
 
 TEST_F(LocksTest, ASecondLockInTheSameProcessIsRefusedAndReadersGoOn) {
   dizez_test::WriteFile(Path(), "content");
-  const HFILE first = win::OpenFile(Path().c_str(), nullptr, kLockedWrite);
+  const HFILE first = dizez_test::Open(Path().c_str(), kLockedWrite);
   ASSERT_GT(first, 0);
   win::OFSTRUCT of{};
   EXPECT_EQ(win::OpenFile(Path().c_str(), &of, kLockedWrite), HFILE_ERROR);
   EXPECT_EQ(of.nErrCode, win::kErrorSharingViolation);
   // Readers and writers that ask for no lock are not held up.
-  const HFILE reader = win::OpenFile(Path().c_str(), nullptr, OF_READ);
+  const HFILE reader = dizez_test::Open(Path().c_str(), OF_READ);
   char bytes[7] = {};
   EXPECT_EQ(win::_lread(reader, bytes, sizeof bytes), sizeof bytes);
   EXPECT_EQ(win::_lclose(reader), 0);
   EXPECT_EQ(dizez_test::ReadFile(Path()), "content");
   EXPECT_EQ(win::_lclose(first), 0);
-  const HFILE again = win::OpenFile(Path().c_str(), nullptr, kLockedWrite);
+  const HFILE again = dizez_test::Open(Path().c_str(), kLockedWrite);
   EXPECT_GT(again, 0) << "the lock goes with the close";
   EXPECT_EQ(win::_lclose(again), 0);
 }
 
-TEST_F(LocksTest, ALockerInAnotherProcessWaitsForTheClose) {
-  dizez_test::WriteFile(Path(), "");
-  int locked[2];
-  ASSERT_EQ(::pipe(locked), 0);
+// Holds the log's lock in a child process until the returned pipe is
+// closed (or the child is killed); the child says when it has the lock.
+struct Holder {
+  pid_t pid = -1;
+  int release = -1;
+};
+
+Holder HoldLockInChild(const std::string& path, const std::string& text) {
+  int locked[2], release[2];
+  if (::pipe(locked) != 0 || ::pipe(release) != 0) return {};
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
   if (child == 0) {
     ::close(locked[0]);
-    const HFILE file = win::OpenFile(Path().c_str(), nullptr, kLockedWrite);
+    ::close(release[1]);
+    const HFILE file = dizez_test::Open(path, kLockedWrite);
     if (file <= 0) ::_exit(1);
-    win::_lwrite(file, "first;", 6);
-    ::close(locked[1]);  // tells the parent it holds the lock
-    std::this_thread::sleep_for(kHoldFor);
-    win::_lwrite(file, "first-done;", 11);
+    win::_llseek(file, 0, 2);
+    win::_lwrite(file, text.data(), static_cast<win::UINT>(text.size()));
+    win::_llseek(file, 0, 1);  // on the disk while the lock is held
+    ::close(locked[1]);
+    char byte;
+    while (::read(release[0], &byte, 1) > 0) {
+    }
     ::_exit(win::_lclose(file) == 0 ? 0 : 1);
   }
   ::close(locked[1]);
+  ::close(release[0]);
   char byte = 0;
-  ASSERT_EQ(::read(locked[0], &byte, 1), 0);
+  if (::read(locked[0], &byte, 1) != 0) return {};
   ::close(locked[0]);
-  // A reader goes on while the other process holds the lock.
-  EXPECT_EQ(dizez_test::ReadFile(Path()).find("first-done"), std::string::npos);
-  const HFILE file = win::OpenFile(Path().c_str(), nullptr, kLockedWrite);
+  return {child, release[1]};
+}
+
+bool Release(const Holder& holder) {
+  ::close(holder.release);
+  int status = 0;
+  return ::waitpid(holder.pid, &status, 0) == holder.pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// The desktop never waits for a lock: a second locker in another process
+// fails at once with a sharing violation, and so does a creation, which
+// empties nothing; readers go on.
+TEST_F(LocksTest, ALockerInAnotherProcessIsRefusedAtOnce) {
+  dizez_test::WriteFile(Path(), "");
+  const Holder holder = HoldLockInChild(Path(), "first;");
+  ASSERT_GT(holder.pid, 0);
+  for (const win::UINT style : {kLockedWrite, OF_CREATE, OF_CREATE | OF_SHARE_DENY_WRITE}) {
+    SCOPED_TRACE(style);
+    win::WORD error = 0;
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(dizez_test::Open(Path(), style, &error), HFILE_ERROR);
+    EXPECT_EQ(error, win::kErrorSharingViolation);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(dizez_test::ReadFile(Path()), "first;") << "a reader goes on; nothing was emptied";
+  ASSERT_TRUE(Release(holder));
+  const HFILE file = dizez_test::Open(Path(), kLockedWrite);
+  ASSERT_GT(file, 0) << "the lock goes with the close";
+  Append(file, "second;");
+  EXPECT_EQ(win::_lclose(file), 0);
+  EXPECT_EQ(dizez_test::ReadFile(Path()), "first;second;");
+}
+
+// The log's opener retries a held log: it appends once the holder lets go,
+// and gives the entry up (the writer answers 0, the log untouched) when the
+// holder keeps it past the bound.
+TEST_F(LocksTest, TheLogOpenerWaitsForAHeldLogWithABound) {
+  dizez_test::WriteFile(Path(), "");
+  Holder holder = HoldLockInChild(Path(), "first;");
+  ASSERT_GT(holder.pid, 0);
+  std::thread letGo([&] {
+    std::this_thread::sleep_for(kHoldFor);
+    ::close(holder.release);
+  });
+  win::LONG end = 0;
+  const HFILE file = OpenLogFile(Path().c_str(), &end);
+  letGo.join();
   ASSERT_GT(file, 0);
+  EXPECT_EQ(end, 6);
   Append(file, "second;");
   EXPECT_EQ(win::_lclose(file), 0);
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(dizez_test::ReadFile(Path()), "first;first-done;second;");
+  ASSERT_EQ(::waitpid(holder.pid, &status, 0), holder.pid);
+  EXPECT_EQ(dizez_test::ReadFile(Path()), "first;second;");
+
+  // A holder that never lets go (a stopped writer).
+  holder = HoldLockInChild(Path(), "third;");
+  ASSERT_GT(holder.pid, 0);
+  ::kill(holder.pid, SIGSTOP);
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(OpenLogFile(Path().c_str(), &end), HFILE_ERROR);
+  const auto waited = std::chrono::steady_clock::now() - began;
+  EXPECT_GE(waited, std::chrono::milliseconds(kLockWaitMilliseconds - 2));
+  EXPECT_LT(waited, std::chrono::milliseconds(kLockWaitMilliseconds + 2000));
+  ::kill(holder.pid, SIGKILL);
+  ::waitpid(holder.pid, &status, 0);
+  ::close(holder.release);
+  EXPECT_EQ(dizez_test::ReadFile(Path()), "first;second;third;");
 }
 
-TEST_F(LocksTest, CreatingKeepsAFileThatExists) {
+// The desktop's own rules: an OFSTRUCT is required, a style it does not
+// have is refused, and a creation empties a file that exists.
+TEST_F(LocksTest, OnlyTheDesktopsOwnStylesOpen) {
   dizez_test::WriteFile(Path(), "earlier");
-  HFILE file = win::OpenFile(Path().c_str(), nullptr, OF_CREATE | OF_CREATE_KEEP);
+  EXPECT_EQ(win::OpenFile(Path().c_str(), nullptr, OF_READ), HFILE_ERROR);
+  EXPECT_EQ(win::OpenFile(Path().c_str(), nullptr, OF_CREATE), HFILE_ERROR);
+  EXPECT_EQ(dizez_test::ReadFile(Path()), "earlier") << "nothing done without an OFSTRUCT";
+  constexpr win::UINT kNoSuchStyle = 0x0080;
+  win::WORD error = 0;
+  EXPECT_EQ(dizez_test::Open(Path(), OF_CREATE | kNoSuchStyle, &error), HFILE_ERROR);
+  EXPECT_EQ(error, win::kErrorGeneral);
+  EXPECT_EQ(dizez_test::ReadFile(Path()), "earlier");
+  const HFILE file = dizez_test::Open(Path(), OF_CREATE | OF_SHARE_DENY_WRITE);
   ASSERT_GT(file, 0);
-  EXPECT_EQ(win::_llseek(file, 0, 1), 0) << "opened at the start, content in place";
-  Append(file, ",later");
-  EXPECT_EQ(win::_lclose(file), 0);
-  EXPECT_EQ(dizez_test::ReadFile(Path()), "earlier,later");
-
-  const std::string fresh = dir_.Path("fresh.log");
-  file = win::OpenFile(fresh.c_str(), nullptr, OF_CREATE | OF_CREATE_KEEP | OF_SHARE_DENY_WRITE);
-  ASSERT_GT(file, 0);
-  Append(file, "new");
-  EXPECT_EQ(win::_lclose(file), 0);
-  EXPECT_EQ(dizez_test::ReadFile(fresh), "new");
-
-  // Without OF_CREATE_KEEP a creation still empties the file.
-  file = win::OpenFile(Path().c_str(), nullptr, OF_CREATE);
   EXPECT_EQ(win::_lclose(file), 0);
   EXPECT_EQ(dizez_test::ReadFile(Path()), "");
 }

@@ -4,12 +4,16 @@
 // at that call; a write the file refuses when it is passed on makes _lclose
 // fail, and so the log writers answer 0.
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "log/log.h"
+#include "support/desktop_files.h"
 #include "support/fixture.h"
 #include "win/desktop.h"
+#include "win/syscall_faults.h"
 #include "win/testing.h"
 #include "win/ui.h"
 
@@ -22,18 +26,11 @@ using win::UINT;
 using win::fault::Service;
 
 constexpr UINT kFailed = static_cast<UINT>(HFILE_ERROR);
-// A device on which every write fails for want of space.
-constexpr char kFullDevice[] = "/dev/full";
-
-bool HaveFullDevice() {
-  return std::filesystem::exists(kFullDevice);
-}
-
 class HeldWritesTest : public dizez_test::ControlTest {
  protected:
   std::string Path() const { return dir.Path("held.txt"); }
   HFILE OpenForWriting(const std::string& path) {
-    return win::OpenFile(path.c_str(), nullptr, win::OF_WRITE);
+    return dizez_test::Open(path.c_str(), win::OF_WRITE);
   }
 };
 
@@ -49,7 +46,7 @@ TEST_F(HeldWritesTest, BytesArriveInOrderWhenTheHandleIsUsedOrClosed) {
     expected += piece;
   }
   // Measuring and moving see every byte written so far.
-  EXPECT_EQ(win::_filelength(file), static_cast<long>(expected.size()));
+  EXPECT_EQ(dizez_test::LengthOf(file), static_cast<long>(expected.size()));
   EXPECT_EQ(win::_llseek(file, 0, 1), static_cast<win::LONG>(expected.size()));
   const std::string big(200 * 1024, 'b');  // more than is ever held
   ASSERT_EQ(win::_lwrite(file, big.data(), static_cast<UINT>(big.size())), big.size());
@@ -63,7 +60,7 @@ TEST_F(HeldWritesTest, BytesArriveInOrderWhenTheHandleIsUsedOrClosed) {
 // after them starts past them, and a write after a seek lands at the seek.
 TEST_F(HeldWritesTest, HeldBytesLandAtThePositionAndMoveIt) {
   dizez_test::WriteFile(Path(), "0123456789");
-  const HFILE file = win::OpenFile(Path().c_str(), nullptr, win::OF_READWRITE);
+  const HFILE file = dizez_test::Open(Path().c_str(), win::OF_READWRITE);
   ASSERT_GT(file, 0);
   char read[3] = {};
   EXPECT_EQ(win::_llseek(file, 3, 0), 3);
@@ -73,7 +70,7 @@ TEST_F(HeldWritesTest, HeldBytesLandAtThePositionAndMoveIt) {
   ASSERT_EQ(win::_lwrite(file, "c", 1), 1u);
   EXPECT_EQ(win::_llseek(file, 0, 1), 8);
   ASSERT_EQ(win::_lwrite(file, "defg", 4), 4u);
-  EXPECT_EQ(win::_filelength(file), 12);
+  EXPECT_EQ(dizez_test::LengthOf(file), 12);
   EXPECT_EQ(win::_llseek(file, 1, 0), 1);
   ASSERT_EQ(win::_lwrite(file, "Z", 1), 1u);
   EXPECT_EQ(win::_lclose(file), 0);
@@ -87,8 +84,8 @@ TEST_F(HeldWritesTest, HeldBytesLandAtThePositionAndMoveIt) {
 // exactly and to just over the holding limit, and one at the limit.
 TEST_F(HeldWritesTest, EveryLengthArrivesWholeThroughTwoHandlesAtOnce) {
   const std::string first = dir.Path("first.txt"), second = dir.Path("second.txt");
-  const HFILE a = win::OpenFile(first.c_str(), nullptr, win::OF_CREATE);
-  const HFILE b = win::OpenFile(second.c_str(), nullptr, win::OF_CREATE);
+  const HFILE a = dizez_test::Open(first.c_str(), win::OF_CREATE);
+  const HFILE b = dizez_test::Open(second.c_str(), win::OF_CREATE);
   ASSERT_GT(a, 0);
   ASSERT_GT(b, 0);
   std::string expectA, expectB;
@@ -118,7 +115,7 @@ TEST_F(HeldWritesTest, EveryLengthArrivesWholeThroughTwoHandlesAtOnce) {
 }
 
 TEST_F(HeldWritesTest, AnInjectedWriteFailureFailsAtItsCall) {
-  const HFILE file = win::OpenFile(Path().c_str(), nullptr, win::OF_CREATE);
+  const HFILE file = dizez_test::Open(Path().c_str(), win::OF_CREATE);
   ASSERT_GT(file, 0);
   win::fault::FailNth(Service::Write, 2);
   EXPECT_EQ(win::_lwrite(file, "one ", 4), 4u);
@@ -129,7 +126,7 @@ TEST_F(HeldWritesTest, AnInjectedWriteFailureFailsAtItsCall) {
 }
 
 TEST_F(HeldWritesTest, HeldBytesStillReachTheFileWhenTheCloseIsMadeToFail) {
-  const HFILE file = win::OpenFile(Path().c_str(), nullptr, win::OF_CREATE);
+  const HFILE file = dizez_test::Open(Path().c_str(), win::OF_CREATE);
   ASSERT_GT(file, 0);
   EXPECT_EQ(win::_lwrite(file, "kept", 4), 4u);
   win::fault::FailNth(Service::Close, 1);
@@ -138,36 +135,82 @@ TEST_F(HeldWritesTest, HeldBytesStillReachTheFileWhenTheCloseIsMadeToFail) {
   EXPECT_EQ(dizez_test::ReadFile(Path()), "kept");
 }
 
-TEST_F(HeldWritesTest, AWriteTheFileRefusesMakesTheCloseFail) {
-  if (!HaveFullDevice()) GTEST_SKIP() << "no " << kFullDevice;
-  // Held: the failure shows at the close.
-  HFILE file = OpenForWriting(kFullDevice);
-  ASSERT_GT(file, 0);
-  EXPECT_EQ(win::_lwrite(file, "abc", 3), 3u);
-  EXPECT_EQ(win::_lclose(file), HFILE_ERROR);
-  // Passed on by a move: the move itself goes ahead, the close fails.
-  file = OpenForWriting(kFullDevice);
-  EXPECT_EQ(win::_lwrite(file, "abc", 3), 3u);
-  EXPECT_NE(win::_llseek(file, 0, 0), HFILE_ERROR);
-  EXPECT_EQ(win::_lclose(file), HFILE_ERROR);
-  // Too large to hold: it fails at its call.
-  file = OpenForWriting(kFullDevice);
+// The file refuses a write (a full disk): held, the failure shows at the
+// next move and at the close; too large to hold, at its call. Either way
+// the position moves past the bytes that reached the file and no further,
+// as the desktop reports it, so that what follows lands right after them.
+TEST_F(HeldWritesTest, AWriteTheFileRefusesFailsTheNextMoveAndTheClose) {
   const std::string big(100 * 1024, 'b');
-  EXPECT_EQ(win::_lwrite(file, big.data(), static_cast<UINT>(big.size())), kFailed);
-  EXPECT_EQ(win::_lclose(file), 0);
+  struct Case {
+    const char* what;
+    bool large;
+    size_t reached;  // bytes of the refused write that reach the file
+  };
+  for (const Case& c :
+       {Case{"held, refused whole", false, 0}, Case{"held, cut short", false, 2},
+        Case{"large, refused whole", true, 0}, Case{"large, cut short", true, 70000}}) {
+    SCOPED_TRACE(c.what);
+    dizez_test::WriteFile(Path(), "start:");
+    const HFILE file = OpenForWriting(Path());
+    ASSERT_GT(file, 0);
+    ASSERT_EQ(win::_llseek(file, 6, 0), 6);
+    const std::string piece = c.large ? big : std::string("abc");
+    if (c.reached != 0) win::sys::ShortenNth(win::sys::Call::Pwrite, 1, c.reached);
+    win::sys::FailNth(win::sys::Call::Pwrite, c.reached != 0 ? 2 : 1, ENOSPC);
+    const UINT put = win::_lwrite(file, piece.data(), static_cast<UINT>(piece.size()));
+    if (c.large) {
+      EXPECT_EQ(put, kFailed) << "fails at its call";
+      EXPECT_EQ(win::_llseek(file, 0, 1), static_cast<win::LONG>(6 + c.reached));
+    } else {
+      EXPECT_EQ(put, piece.size());
+      EXPECT_EQ(win::_llseek(file, 0, 1), HFILE_ERROR) << "the move that passed them on";
+      EXPECT_EQ(win::_llseek(file, 0, 1), static_cast<win::LONG>(6 + c.reached));
+    }
+    ASSERT_EQ(win::_lwrite(file, "end", 3), 3u);
+    EXPECT_EQ(win::_lclose(file), c.large ? 0 : HFILE_ERROR);
+    win::sys::Reset();
+    EXPECT_EQ(dizez_test::ReadFile(Path()), "start:" + piece.substr(0, c.reached) + "end");
+  }
   EXPECT_EQ(win::diag::OpenFiles(), 0u);
 }
 
-TEST_F(HeldWritesTest, BothLogWritersAnswerZeroWhenTheFileRefusesTheEntry) {
-  if (!HaveFullDevice()) GTEST_SKIP() << "no " << kFullDevice;
-  ctl().Set("LogEnabled", true);
-  ctl().Set("ErrorModule", "frmOrder");
-  EXPECT_EQ(WriteTextLog(hctl(), kFullDevice, 1), 0);
-  EXPECT_EQ(WriteCommaLog(hctl(), kFullDevice, 1), 0);
-  EXPECT_EQ(win::diag::OpenFiles(), 0u);
-  // The same entry to a file that takes it: 1.
-  EXPECT_EQ(WriteTextLog(hctl(), Path().c_str(), 1), 1);
-  EXPECT_EQ(WriteCommaLog(hctl(), Path().c_str(), 1), 1);
+// A write of no bytes ends the file at the position: cut, or grown.
+TEST_F(HeldWritesTest, AWriteOfNoBytesEndsTheFileAtThePosition) {
+  dizez_test::WriteFile(Path(), "0123456789");
+  const HFILE file = dizez_test::Open(Path(), win::OF_READWRITE);
+  ASSERT_GT(file, 0);
+  ASSERT_EQ(win::_llseek(file, 4, 0), 4);
+  ASSERT_EQ(win::_lwrite(file, "ab", 2), 2u);
+  EXPECT_EQ(win::_lwrite(file, "", 0), 0u) << "the held bytes go first";
+  EXPECT_EQ(dizez_test::LengthOf(file), 6);
+  ASSERT_EQ(win::_llseek(file, 8, 0), 8);
+  EXPECT_EQ(win::_lwrite(file, "", 0), 0u);
+  EXPECT_EQ(win::_lclose(file), 0);
+  EXPECT_EQ(dizez_test::ReadFile(Path()), std::string("0123ab\0\0", 8));
+}
+
+// After a move to the end, bytes go to the end as it is when they reach the
+// file: what another program appended meanwhile is kept, and a cut made
+// meanwhile leaves no hole.
+TEST_F(HeldWritesTest, AfterAMoveToTheEndBytesGoToTheEndAsItIsThen) {
+  dizez_test::WriteFile(Path(), "start:");
+  HFILE file = OpenForWriting(Path());
+  ASSERT_EQ(win::_llseek(file, 0, 2), 6);
+  ASSERT_EQ(win::_lwrite(file, "mine;", 5), 5u);
+  {
+    std::FILE* other = std::fopen(Path().c_str(), "a");
+    std::fputs("theirs;", other);
+    std::fclose(other);
+  }
+  EXPECT_EQ(win::_lclose(file), 0);
+  EXPECT_EQ(dizez_test::ReadFile(Path()), "start:theirs;mine;");
+
+  file = OpenForWriting(Path());
+  ASSERT_EQ(win::_llseek(file, 0, 2), 18);
+  ASSERT_EQ(win::_lwrite(file, "after the cut", 13), 13u);
+  std::filesystem::resize_file(Path(), 0);
+  EXPECT_EQ(win::_lclose(file), 0);
+  EXPECT_EQ(dizez_test::ReadFile(Path()), "after the cut");
 }
 
 }  // namespace

@@ -176,40 +176,47 @@ TEST_F(ClockLogTest, NamesStayEnglishInAnotherLocale) {
 }
 
 // ---------------------------------------------------------------------------
-// The n-th write fails: every other write is still made, the file is closed
-// and the writer reports the failure.
-TEST_F(ClockLogTest, FailedTextWriteLeavesTheOtherWrites) {
-  const std::vector<std::string> writes = ExampleTextWrites(kExampleTimestamp);
-  const std::string before = "earlier";
-  for (size_t n : {size_t{1}, size_t{2}, size_t{kExeText + 1}, size_t{kExeText + 2},
-                   size_t{kAnswerLine + 1}, size_t{kFirstBlock + 2}, writes.size()}) {
-    SCOPED_TRACE(testing::Message() << "write " << n << " of " << writes.size());
-    PutLog(before);
-    SetExample();
-    win::fault::Reset();
-    win::fault::FailNth(win::fault::Service::Write, static_cast<unsigned>(n));
-    EXPECT_EQ(WriteText(), 0);
-    EXPECT_EQ(win::fault::Calls(win::fault::Service::Write), writes.size());
-    EXPECT_EQ(win::fault::Calls(win::fault::Service::Close), 1u);
-    EXPECT_EQ(Log(), before + Join(Without(writes, n - 1)));
-  }
-}
-
-TEST_F(ClockLogTest, FailedCommaWriteLeavesTheOtherWrites) {
-  std::vector<std::string> writes = ExampleCommaWrites(kExampleTimestamp);
-  writes.insert(writes.begin(), kCrLf);
-  const std::string before = "\"earlier\"";
-  for (size_t n : {size_t{1}, size_t{2}, size_t{3}, size_t{kCommaMessage + 2},
-                   size_t{kCommaResponse + 1}, writes.size()}) {
-    SCOPED_TRACE(testing::Message() << "write " << n << " of " << writes.size());
-    PutLog(before);
-    SetExample();
-    win::fault::Reset();
-    win::fault::FailNth(win::fault::Service::Write, static_cast<unsigned>(n));
-    EXPECT_EQ(WriteComma(), 0);
-    EXPECT_EQ(win::fault::Calls(win::fault::Service::Write), writes.size());
-    EXPECT_EQ(win::fault::Calls(win::fault::Service::Close), 1u);
-    EXPECT_EQ(Log(), before + Join(Without(writes, n - 1)));
+// The n-th write fails: nothing more is written, the log is cut back to
+// where the entry began (one write of no bytes), closed, and the writer
+// reports the failure. An entry is whole or absent.
+TEST_F(ClockLogTest, AFailedWriteLeavesNoPartOfTheEntry) {
+  struct Case {
+    const char* format;
+    int16_t (LogTest::*write)(int16_t);
+    std::vector<std::string> writes;
+    std::string before;
+    std::vector<size_t> failing;
+  };
+  std::vector<std::string> commaWrites = ExampleCommaWrites(kExampleTimestamp);
+  commaWrites.insert(commaWrites.begin(), kCrLf);
+  const std::vector<std::string> textWrites = ExampleTextWrites(kExampleTimestamp);
+  const std::vector<Case> cases = {
+      {"text",
+       &LogTest::WriteText,
+       textWrites,
+       "earlier\r\n",
+       {1, 2, kExeText + 1, kExeText + 2, kAnswerLine + 1, kFirstBlock + 2, textWrites.size()}},
+      {"comma",
+       &LogTest::WriteComma,
+       commaWrites,
+       "\"earlier\"",
+       {1, 2, 3, kCommaMessage + 2, kCommaResponse + 1, commaWrites.size()}},
+  };
+  for (const Case& c : cases) {
+    size_t made = 0;  // the writes of the whole entry, empty ones are not made
+    for (const std::string& write : c.writes) made += !write.empty();
+    for (size_t n : c.failing) {
+      if (n > made) n = made;
+      SCOPED_TRACE(testing::Message() << c.format << ": write " << n << " of " << made);
+      PutLog(c.before);
+      SetExample();
+      win::fault::Reset();
+      win::fault::FailNth(win::fault::Service::Write, static_cast<unsigned>(n));
+      EXPECT_EQ((this->*c.write)(kActionDefault), 0);
+      EXPECT_EQ(win::fault::Calls(win::fault::Service::Write), n + 1) << "and the cut";
+      EXPECT_EQ(win::fault::Calls(win::fault::Service::Close), 1u);
+      EXPECT_EQ(Log(), c.before);
+    }
   }
 }
 

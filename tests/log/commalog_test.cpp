@@ -32,20 +32,30 @@ std::string Pattern(size_t length) {
   return text;
 }
 
-TEST_F(CommaLogTest, SeparatorOnlyAfterContent) {
+// A record torn by a writer killed in mid-record is closed first when it
+// was cut inside a quoted field, so that a reader does not run it into the
+// next record.
+TEST_F(CommaLogTest, SeparatorOnlyAfterContentAndATornRecordClosedFirst) {
   struct Case {
     const char* what;
     bool existing;
     std::string before;
-    bool lengthFails;
     std::string separator;
   };
+  const std::string whole = "\"Tue Mar 08 14:05:09 1994\",\"J\",\"E\",\"M\",\"P\",1,2,3,\"x\"";
   const std::vector<Case> cases = {
-      {"new file", false, "", false, ""},
-      {"empty file", true, "", false, ""},
-      {"file with a record", true, "\"earlier record\"", false, kCrLf},
-      {"one byte", true, "x", false, kCrLf},
-      {"length unknown", true, "\"earlier record\"", true, ""},
+      {"new file", false, "", ""},
+      {"empty file", true, "", ""},
+      {"file with a record", true, "\"earlier record\"", kCrLf},
+      {"one byte", true, "x", kCrLf},
+      {"a whole record", true, whole, kCrLf},
+      {"a whole record with a quote in a value", true,
+       "\"Tue Mar 08 14:05:09 1994\",\"say \"hi\"\",\"x\"", kCrLf},
+      {"torn in a quoted field", true, whole + kCrLf + whole.substr(0, 41), "\"" + kCrLf},
+      {"torn after a number", true, whole + kCrLf + whole.substr(0, 46), kCrLf},
+      {"torn in the timestamp", true, whole + kCrLf + whole.substr(0, 10), "\"" + kCrLf},
+      {"torn in a long field", true, whole + kCrLf + whole.substr(0, 40) + std::string(5000, 'm'),
+       "\"" + kCrLf},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -53,7 +63,6 @@ TEST_F(CommaLogTest, SeparatorOnlyAfterContent) {
     if (c.existing) PutLog(c.before);
     SetExample();
     win::fault::Reset();
-    if (c.lengthFails) win::fault::FailNth(win::fault::Service::FileLength, 1);
     EXPECT_EQ(WriteComma(), 1);
     const size_t start = c.before.size() + c.separator.size();
     EXPECT_EQ(Log(), c.before + c.separator + Join(Expected(start)));
@@ -71,11 +80,15 @@ TEST_F(CommaLogTest, RecordsAreSeparatedAndTheFileNeverEndsInALineEnd) {
                        Join(Expected(second + kCrLf.size())));
 }
 
+// Each quote, value and comma is one write; an empty value is none (a write
+// of no bytes would cut the file).
 TEST_F(CommaLogTest, EachQuoteValueAndCommaIsOneWrite) {
   SetExample();
   const unsigned before = win::fault::Calls(win::fault::Service::Write);
   EXPECT_EQ(WriteComma(), 1);
-  EXPECT_EQ(win::fault::Calls(win::fault::Service::Write) - before, Expected().size());
+  size_t pieces = 0;
+  for (const std::string& piece : Expected()) pieces += !piece.empty();
+  EXPECT_EQ(win::fault::Calls(win::fault::Service::Write) - before, pieces);
 }
 
 // ---------------------------------------------------------------------------

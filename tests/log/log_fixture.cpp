@@ -49,11 +49,6 @@ std::string Join(const std::vector<std::string>& writes) {
   return all;
 }
 
-std::vector<std::string> Without(std::vector<std::string> writes, size_t index) {
-  writes.erase(writes.begin() + static_cast<std::ptrdiff_t>(index));
-  return writes;
-}
-
 std::string DateLine(std::string_view timestamp, std::string_view userId) {
   return Fixed(Columns({{0, "Date/Time: "}, {11, timestamp}, {44, "User ID: "}, {53, userId}}));
 }

@@ -39,8 +39,6 @@ std::string Columns(std::initializer_list<std::pair<size_t, std::string_view>> p
 std::string Stars();
 std::string Dashes(size_t count);
 std::string Join(const std::vector<std::string>& writes);
-// The writes without the one at index (what is left when it fails).
-std::vector<std::string> Without(std::vector<std::string> writes, size_t index);
 
 // The writes of the reference example's text entry, in order.
 std::vector<std::string> ExampleTextWrites(std::string_view timestamp);

@@ -1,6 +1,7 @@
 // Both writers: the gate, and the log files that cannot be opened.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "log_fixture.h"
 #include "record/errctl.h"
 #include "win/desktop.h"
+#include "win/syscall_faults.h"
 #include "win/testing.h"
 #include "win/ui.h"
 
@@ -83,30 +85,19 @@ TEST_P(OpeningTest, ADirectoryAsLogWritesNothing) {
 }
 
 TEST_P(OpeningTest, FailedOpenWritesNothing) {
-  struct Case {
-    const char* what;
-    bool existing;
-    unsigned failingOpen;  // 1: the probe, 2: the open for writing
-    bool sticky;
-  };
-  const std::vector<Case> cases = {
-      {"new file, every open fails", false, 1, true},
-      {"new file, the create fails", false, 2, false},
-      {"existing file, every open fails", true, 1, true},
-      {"existing file, the open for writing fails", true, 2, false},
-  };
   const std::string before = "earlier entries";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "existing file" : "new file");
     std::filesystem::remove(LogPath());
-    if (c.existing) PutLog(before);
+    if (existing) PutLog(before);
     SetExample();
     win::fault::Reset();
-    win::fault::FailNth(win::fault::Service::Open, c.failingOpen, c.sticky);
+    win::fault::FailNth(win::fault::Service::Open, 1);
     EXPECT_EQ(Write(), 0);
+    EXPECT_EQ(win::fault::Calls(win::fault::Service::Open), 1u) << "an open that failed is no wait";
     EXPECT_EQ(win::fault::Calls(win::fault::Service::Write), 0u);
-    EXPECT_EQ(LogExists(), c.existing);
-    if (c.existing) {
+    EXPECT_EQ(LogExists(), existing);
+    if (existing) {
       EXPECT_EQ(Log(), before);
     }
   }
@@ -122,6 +113,28 @@ TEST_P(OpeningTest, ReadOnlyLogIsLeftAlone) {
   EXPECT_EQ(Write(), 0);
   EXPECT_EQ(win::fault::Calls(win::fault::Service::Write), 0u);
   EXPECT_EQ(Log(), before);
+}
+
+// A file system that keeps no locks (ENOLCK on some network mounts,
+// EOPNOTSUPP on some user-space ones) still gets every entry, each as one
+// append.
+TEST_P(OpeningTest, ALogOnAFileSystemWithoutLocksGetsItsEntries) {
+  for (const int refusal : {ENOLCK, EOPNOTSUPP}) {
+    SCOPED_TRACE(refusal);
+    std::filesystem::remove(LogPath());
+    SetExample();
+    EXPECT_EQ(Write(), 1);
+    const std::string one = Log();
+    win::sys::FailNth(win::sys::Call::Flock, 1, refusal, true);
+    EXPECT_EQ(Write(), 1);
+    EXPECT_EQ(Write(), 1);
+    EXPECT_GE(win::sys::CountOf(win::sys::Call::Flock), 2u);
+    EXPECT_EQ(
+        win::sys::CountOf(win::sys::Call::Pwritev2) + win::sys::CountOf(win::sys::Call::Write), 2u)
+        << "one append an entry";
+    win::sys::Reset();
+    EXPECT_GT(Log().size(), 2 * one.size());
+  }
 }
 
 TEST_P(OpeningTest, FailedCloseIsNoSuccess) {

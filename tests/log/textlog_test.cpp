@@ -33,12 +33,31 @@ TEST_F(TextLogTest, NewFileHoldsExactlyTheEntry) {
   EXPECT_EQ(Log(), Join(Expected()));
 }
 
-TEST_F(TextLogTest, ExistingFileGetsTheEntryRightAfterItsLastByte) {
-  const std::string before = "an earlier entry without a line end";
-  PutLog(before);
-  SetExample();
-  EXPECT_EQ(WriteText(), 1);
-  EXPECT_EQ(Log(), before + Join(Expected(before.size())));
+// The entry follows the log's last byte; a log that does not end a line
+// (an outside program's last line, a writer killed in mid-entry) gets a CR
+// LF first, so that the entry's star line starts a line.
+TEST_F(TextLogTest, ExistingFileGetsTheEntryAtTheStartOfALine) {
+  const std::string stars = std::string(78, '*') + "\r\n";
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string fence;
+  };
+  const std::vector<Case> cases = {
+      {"a line without its end", "an earlier line without a line end", "\r\n"},
+      {"a whole line", "an earlier line\r\n", ""},
+      {"a line ended the other way", "echo >> log\n", "\r\n"},
+      {"an entry torn in a line", stars + "Date/Time: Tue Mar 08 14:0", "\r\n"},
+      {"an entry torn at a line end", stars + "Date/Time: Tue Mar 08 14:05:09 1994\r\n", ""},
+      {"one byte", "x", "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutLog(c.before);
+    SetExample();
+    EXPECT_EQ(WriteText(), 1);
+    EXPECT_EQ(Log(), c.before + c.fence + Join(Expected(c.before.size() + c.fence.size())));
+  }
 }
 
 TEST_F(TextLogTest, SecondEntryFollowsTheClosingStarsOfTheFirst) {

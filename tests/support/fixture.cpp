@@ -4,6 +4,7 @@
 
 #include "control/control.h"
 #include "library/library.h"
+#include "win/syscall_faults.h"
 
 namespace dizez_test {
 
@@ -17,6 +18,7 @@ std::shared_ptr<dizez::Library> ControlLibrary() {
 
 void ControlTest::SetUp() {
   win::fault::Reset();
+  win::sys::Reset();
   faultsAtStart_ = dizez::Host::Faults();
   handlesAtStart_ = LiveHandles();
   Answers({});
@@ -31,6 +33,7 @@ void ControlTest::SetUp() {
 
 void ControlTest::TearDown() {
   win::fault::Reset();
+  win::sys::Reset();
   ctl_ = nullptr;
   form_ = nullptr;
   host_.reset();

@@ -237,8 +237,8 @@ TEST_F(TableCacheTest, EachFailingServiceLeavesNothingBehind) {
       {"open", Service::Open, 1},
       {"header read", Service::Read, 1},
       {"whole-file read", Service::Read, 2},
-      {"seek", Service::Seek, 1},
-      {"file length", Service::FileLength, 1},
+      {"seek to the end", Service::Seek, 1},
+      {"seek back to the start", Service::Seek, 2},
       {"allocation", Service::Alloc, 1},
       {"lock", Service::Lock, 1},
   };

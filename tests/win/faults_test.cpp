@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "support/desktop_files.h"
 #include "test_dialog.h"
 #include "test_support.h"
 
@@ -38,7 +39,7 @@ class FaultsTest : public wintest::DesktopTest {
     DesktopTest::SetUp();
     existing_ = dir_.Path("existing.txt");
     wintest::WriteFile(existing_, "0123456789");
-    file_ = OpenFile(existing_.c_str(), nullptr, OF_READWRITE);
+    file_ = dizez_test::Open(existing_.c_str(), OF_READWRITE);
     block_ = GlobalAlloc(GMEM_DDESHARE, 64);
     module_ = RegisterModule("FAULTPROBE", "/opt/app/faultprobe", &wintest::kTestResourceTable);
     windowMessages = 0;
@@ -64,7 +65,7 @@ class FaultsTest : public wintest::DesktopTest {
     return {
         {Service::Open,
          [](FaultsTest& t) {
-           const HFILE f = OpenFile(t.existing_.c_str(), nullptr, OF_EXIST);
+           const HFILE f = dizez_test::Open(t.existing_.c_str(), OF_EXIST);
            return f != HFILE_ERROR;
          }},
         {Service::Read,
@@ -74,7 +75,6 @@ class FaultsTest : public wintest::DesktopTest {
          }},
         {Service::Write, [](FaultsTest& t) { return _lwrite(t.file_, "xy", 2) == 2u; }},
         {Service::Seek, [](FaultsTest& t) { return _llseek(t.file_, 3, 0) == 3; }},
-        {Service::FileLength, [](FaultsTest& t) { return _filelength(t.file_) >= 0; }},
         {Service::Alloc,
          [](FaultsTest&) {
            const HGLOBAL b = GlobalAlloc(GMEM_FIXED, 4);

@@ -1,22 +1,22 @@
 // The desktop's file services: every open mode, the error codes of a failed
 // open, positions, long reads, and handles that are not open.
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/desktop_files.h"
 #include "test_support.h"
 
 namespace {
@@ -106,49 +106,119 @@ TEST_F(FilesTest, EachOpenModeOpensOrFailsWithTheDesktopsCode) {
   CheckEveryOpenCase();
 }
 
-#if defined(__x86_64__) && defined(__NR_statx)
-// From now on statx(2) fails with EPERM in this process, as in a sandbox
-// that does not know it (other system calls, and other architectures'
-// numbering, pass). The C library itself stands in for statx where the
-// kernel lacks it (ENOSYS).
-bool RefuseStatx() {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_statx, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+// Where statx(2) is refused (a sandbox that does not know it), the plain
+// stat calls answer: every open mode, and a locked append that finds the
+// end, give what they give with statx.
+TEST_F(FilesTest, WhereStatxIsRefusedEveryOpenAnswersTheSame) {
+  for (const int refusal : {EPERM, ENOSYS}) {
+    SCOPED_TRACE(refusal);
+    sys::FailNth(sys::Call::Statx, 1, refusal, true);
+    CheckEveryOpenCase();
+    const std::string name = dir_.Path("log.txt");
+    WriteFile(name, "abc");
+    const HFILE file = dizez_test::Open(name, OF_WRITE | OF_SHARE_DENY_WRITE);
+    EXPECT_GT(file, 0);
+    EXPECT_EQ(_llseek(file, 0, 2), 3);
+    EXPECT_EQ(_lwrite(file, "de", 2), 2u);
+    EXPECT_EQ(dizez_test::LengthOf(file), 5);
+    EXPECT_EQ(_lclose(file), 0);
+    EXPECT_EQ(ReadFile(name), "abcde");
+    EXPECT_GT(sys::CountOf(sys::Call::Statx), 0u);
+    EXPECT_GT(sys::CountOf(sys::Call::Fstat), 0u);
+    sys::Reset();
+  }
 }
 
-// Where statx is refused, the plain stat calls answer: every open mode, and
-// a locked append that finds the end, give what they give with statx.
-TEST_F(FilesTest, WhereStatxIsRefusedEveryOpenAnswersTheSame) {
-  const std::string name = dir_.Path("log.txt");
-  WriteFile(name, "abc");
-  EXPECT_EXIT(
-      {
-        struct statx info {};
-        if (!RefuseStatx()) std::_Exit(2);
-        if (::statx(AT_FDCWD, "/", 0, STATX_TYPE, &info) == 0 || errno != EPERM) std::_Exit(3);
-        CheckEveryOpenCase();
-        const HFILE file = OpenFile(name.c_str(), nullptr, OF_WRITE | OF_SHARE_DENY_WRITE);
-        EXPECT_GT(file, 0);
-        EXPECT_EQ(_llseek(file, 0, 2), 3);
-        EXPECT_EQ(_lwrite(file, "de", 2), 2u);
-        EXPECT_EQ(_filelength(file), 5);
-        EXPECT_EQ(_lclose(file), 0);
-        EXPECT_EQ(ReadFile(name), "abcde");
-        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
-      },
-      testing::ExitedWithCode(0), "");
+// Paths that are no regular file: each open answers at once, without
+// waiting for a FIFO's other end or a device, and a creation through a
+// link to a missing file creates the file the link names.
+enum class OddPath { DanglingLink, LinkLoop, Fifo, Socket, Device, UnderAFile, Directory };
+
+struct OddCase {
+  OddPath path;
+  const char* label;
+  WORD read, write, create;  // the error of OF_READ, OF_WRITE, OF_CREATE (0: opens)
+};
+
+const OddCase kOddCases[] = {
+    {OddPath::DanglingLink, "a link to a missing file", kErrorFileNotFound, kErrorFileNotFound, 0},
+    {OddPath::LinkLoop, "a loop of links", kErrorInvalidName, kErrorInvalidName, kErrorInvalidName},
+    {OddPath::Fifo, "a FIFO", kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
+    {OddPath::Socket, "a socket", kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
+    {OddPath::Device, "a device", kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
+    {OddPath::UnderAFile, "a path under a file", kErrorPathNotFound, kErrorPathNotFound,
+     kErrorPathNotFound},
+    {OddPath::Directory, "a directory", kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
+};
+
+std::string MakeOddPath(const wintest::TempDir& dir, OddPath kind, int* keep) {
+  const std::string name = dir.Path("odd");
+  switch (kind) {
+    case OddPath::DanglingLink:
+      ::symlink("target.log", name.c_str());
+      break;
+    case OddPath::LinkLoop:
+      ::symlink("odd", name.c_str());
+      break;
+    case OddPath::Fifo:
+      ::mkfifo(name.c_str(), 0666);
+      break;
+    case OddPath::Socket: {
+      *keep = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.c_str());
+      ::bind(*keep, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      break;
+    }
+    case OddPath::Device:
+      for (const char* device : {"/dev/null", "/dev/zero", "/dev/full"}) {
+        struct stat info {};
+        if (::stat(device, &info) == 0 && S_ISCHR(info.st_mode)) {
+          ::symlink(device, name.c_str());
+          break;
+        }
+      }
+      break;
+    case OddPath::UnderAFile:
+      WriteFile(name, "a file");
+      return name + "/log.txt";
+    case OddPath::Directory:
+      ::mkdir(name.c_str(), 0755);
+      break;
+  }
+  return name;
 }
-#endif
+
+TEST_F(FilesTest, PathsThatAreNoFileAreRefusedAtOnce) {
+  for (const OddCase& c : kOddCases) {
+    SCOPED_TRACE(c.label);
+    for (const UINT style : {OF_EXIST, OF_READ, OF_WRITE, OF_READWRITE | OF_SHARE_DENY_WRITE,
+                             OF_CREATE | OF_SHARE_DENY_WRITE, OF_CREATE}) {
+      SCOPED_TRACE(style);
+      const wintest::TempDir dir;
+      int keep = -1;
+      const std::string name = MakeOddPath(dir, c.path, &keep);
+      const bool create = (style & OF_CREATE) != 0;
+      const bool read = style == OF_EXIST || style == OF_READ;
+      const WORD expected = create ? c.create : read ? c.read : c.write;
+      WORD error = 0;
+      const auto began = std::chrono::steady_clock::now();
+      const HFILE file = dizez_test::Open(name, style, &error);
+      EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+      EXPECT_EQ(error, expected);
+      if (expected == 0) {
+        ASSERT_GT(file, 0);
+        EXPECT_EQ(_lwrite(file, "made", 4), 4u);
+        EXPECT_EQ(_lclose(file), 0);
+        EXPECT_EQ(ReadFile(dir.Path("target.log")), "made") << "the file the link names";
+      } else {
+        EXPECT_EQ(file, HFILE_ERROR);
+      }
+      if (keep >= 0) ::close(keep);
+    }
+  }
+}
 
 TEST_F(FilesTest, NamesThatAreNoFiles) {
   OFSTRUCT of{};
@@ -160,20 +230,20 @@ TEST_F(FilesTest, NamesThatAreNoFiles) {
   EXPECT_EQ(OpenFile(tooLong.c_str(), &of, OF_CREATE), HFILE_ERROR);
   EXPECT_EQ(of.nErrCode, kErrorInvalidName);
   EXPECT_EQ(std::string(of.szPathName), tooLong.substr(0, sizeof of.szPathName - 1));
-  EXPECT_EQ(OpenFile(tooLong.c_str(), nullptr, OF_READ), HFILE_ERROR) << "reOpen may be null";
+  EXPECT_EQ(OpenFile(tooLong.c_str(), nullptr, OF_READ), HFILE_ERROR) << "reOpen is required";
 }
 
 TEST_F(FilesTest, WriteOpensInPlaceAndAppendsAtTheEnd) {
   const std::string name = dir_.Path("log.txt");
   WriteFile(name, "abc");
-  const HFILE file = OpenFile(name.c_str(), nullptr, OF_WRITE);
+  const HFILE file = dizez_test::Open(name.c_str(), OF_WRITE);
   ASSERT_GT(file, 0);
   EXPECT_EQ(_llseek(file, 0, 1), 0) << "opened at the start";
   EXPECT_EQ(_llseek(file, 0, 2), 3);
   EXPECT_EQ(_lwrite(file, "de", 2), 2u);
   EXPECT_EQ(_llseek(file, 0, 1), 5);
   EXPECT_EQ(_lwrite(file, "", 0), 0u);
-  EXPECT_EQ(_filelength(file), 5);
+  EXPECT_EQ(dizez_test::LengthOf(file), 5);
   EXPECT_EQ(_lclose(file), 0);
   EXPECT_EQ(ReadFile(name), "abcde");
 }
@@ -181,7 +251,7 @@ TEST_F(FilesTest, WriteOpensInPlaceAndAppendsAtTheEnd) {
 TEST_F(FilesTest, SeekOrigins) {
   const std::string name = dir_.Path("seek.bin");
   WriteFile(name, "0123456789");
-  const HFILE file = OpenFile(name.c_str(), nullptr, OF_READ);
+  const HFILE file = dizez_test::Open(name.c_str(), OF_READ);
   ASSERT_GT(file, 0);
   struct {
     LONG offset;
@@ -207,9 +277,9 @@ TEST_F(FilesTest, HreadReadsPast64KilobytesInOneCall) {
   for (size_t i = 0; i < kSize; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
   const std::string name = dir_.Path("big.bin");
   WriteFile(name, bytes);
-  const HFILE file = OpenFile(name.c_str(), nullptr, OF_READ);
+  const HFILE file = dizez_test::Open(name.c_str(), OF_READ);
   ASSERT_GT(file, 0);
-  EXPECT_EQ(_filelength(file), static_cast<long>(kSize));
+  EXPECT_EQ(dizez_test::LengthOf(file), static_cast<long>(kSize));
   std::vector<char> buffer(kSize + 100);
   EXPECT_EQ(_hread(file, buffer.data(), static_cast<long>(buffer.size())), static_cast<long>(kSize))
       << "fewer only at the end of the file";
@@ -225,18 +295,18 @@ TEST_F(FilesTest, AccessFollowsTheMode) {
   const std::string name = dir_.Path("data.txt");
   WriteFile(name, kContent);
   char buffer[8] = {};
-  const HFILE reader = OpenFile(name.c_str(), nullptr, OF_READ);
+  const HFILE reader = dizez_test::Open(name.c_str(), OF_READ);
   EXPECT_EQ(_lwrite(reader, "x", 1), static_cast<UINT>(HFILE_ERROR));
   EXPECT_EQ(_lclose(reader), 0);
-  const HFILE writer = OpenFile(name.c_str(), nullptr, OF_WRITE);
+  const HFILE writer = dizez_test::Open(name.c_str(), OF_WRITE);
   EXPECT_EQ(_lread(writer, buffer, 1), static_cast<UINT>(HFILE_ERROR));
   EXPECT_EQ(_lclose(writer), 0);
-  const HFILE both = OpenFile(name.c_str(), nullptr, OF_READWRITE);
+  const HFILE both = dizez_test::Open(name.c_str(), OF_READWRITE);
   EXPECT_EQ(_lwrite(both, "XY", 2), 2u);
   EXPECT_EQ(_lread(both, buffer, 8), 4u);
   EXPECT_STREQ(buffer, "cdef");
   EXPECT_EQ(_lclose(both), 0);
-  const HFILE created = OpenFile(name.c_str(), nullptr, OF_CREATE);
+  const HFILE created = dizez_test::Open(name.c_str(), OF_CREATE);
   EXPECT_EQ(_lwrite(created, "new", 3), 3u);
   EXPECT_EQ(_lclose(created), 0);
   EXPECT_EQ(ReadFile(name), "new");
@@ -245,7 +315,7 @@ TEST_F(FilesTest, AccessFollowsTheMode) {
 TEST_F(FilesTest, CreatedFilesFollowTheUmask) {
   const mode_t previous = ::umask(027);
   const std::string name = dir_.Path("made.txt");
-  const HFILE file = OpenFile(name.c_str(), nullptr, OF_CREATE);
+  const HFILE file = dizez_test::Open(name.c_str(), OF_CREATE);
   ::umask(previous);
   ASSERT_GT(file, 0);
   EXPECT_EQ(_lclose(file), 0);
@@ -268,8 +338,8 @@ std::vector<int> DescriptorsOf(const std::string& path) {
 
 TEST_F(FilesTest, OpenFilesAreNotInheritedByPrograms) {
   const std::string name = dir_.Path("private.txt");
-  const HFILE created = OpenFile(name.c_str(), nullptr, OF_CREATE);
-  const HFILE read = OpenFile(name.c_str(), nullptr, OF_READ);
+  const HFILE created = dizez_test::Open(name.c_str(), OF_CREATE);
+  const HFILE read = dizez_test::Open(name.c_str(), OF_READ);
   const std::vector<int> descriptors = DescriptorsOf(name);
   ASSERT_EQ(descriptors.size(), 2u);
   for (int fd : descriptors) EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << fd;
@@ -280,7 +350,7 @@ TEST_F(FilesTest, OpenFilesAreNotInheritedByPrograms) {
 
 TEST_F(FilesTest, HandlesThatAreNotOpenFail) {
   const std::string name = dir_.Path("once.txt");
-  const HFILE file = OpenFile(name.c_str(), nullptr, OF_CREATE);
+  const HFILE file = dizez_test::Open(name.c_str(), OF_CREATE);
   ASSERT_GT(file, 0);
   EXPECT_EQ(_lclose(file), 0);
   char byte = 0;
@@ -291,7 +361,7 @@ TEST_F(FilesTest, HandlesThatAreNotOpenFail) {
     EXPECT_EQ(_hread(bad, &byte, 1), HFILE_ERROR);
     EXPECT_EQ(_lwrite(bad, &byte, 1), static_cast<UINT>(HFILE_ERROR));
     EXPECT_EQ(_llseek(bad, 0, 0), HFILE_ERROR);
-    EXPECT_EQ(_filelength(bad), -1);
+    EXPECT_EQ(dizez_test::LengthOf(bad), -1);
   }
 }
 
@@ -299,7 +369,7 @@ TEST_F(FilesTest, HandlesAreSmallAndCounted) {
   const std::string name = dir_.Path("many.txt");
   WriteFile(name, kContent);
   std::vector<HFILE> files;
-  for (int i = 0; i < 5; ++i) files.push_back(OpenFile(name.c_str(), nullptr, OF_READ));
+  for (int i = 0; i < 5; ++i) files.push_back(dizez_test::Open(name.c_str(), OF_READ));
   EXPECT_EQ(diag::OpenFiles(), 5u);
   for (size_t i = 0; i < files.size(); ++i) {
     EXPECT_GT(files[i], 0);

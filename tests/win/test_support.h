@@ -8,6 +8,7 @@
 
 #include "support/scratch.h"
 #include "win/desktop.h"
+#include "win/syscall_faults.h"
 #include "win/testing.h"
 #include "win/ui.h"
 
@@ -22,11 +23,13 @@ class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     win::fault::Reset();
+    win::sys::Reset();
     files_ = win::diag::OpenFiles();
     blocks_ = win::diag::LiveBlocks();
   }
   void TearDown() override {
     win::fault::Reset();
+    win::sys::Reset();
     win::ui::SetFace(nullptr);
     EXPECT_EQ(win::diag::OpenFiles(), files_) << "a file handle was left open";
     EXPECT_EQ(win::diag::LiveBlocks(), blocks_) << "a memory block was left allocated";
