@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -13,7 +14,15 @@
 #include <variant>
 #include <vector>
 
+namespace win {
+struct ResourceTable;
+}
+
 namespace dizez {
+
+// A module's resources (dialogs, icons, bitmaps) as the desktop keeps them;
+// a control library hands its own table on without looking inside.
+using ModuleResources = win::ResourceTable;
 
 // What went wrong, for an Error.
 enum class ErrorKind {
@@ -180,7 +189,7 @@ struct StaticEntryPoints {
   int (*initialise)(uint16_t hostVersion, int runtime);  // VBINITCC
   void (*terminate)();                                   // VBTERMCC
   int (*exitRoutine)(int exitCode);                      // on unload, may be null
-  const void* resources;                                 // a win::ResourceTable, may be null
+  const ModuleResources* resources;                      // may be null
 };
 std::shared_ptr<Library> RegisterStaticLibrary(const std::string& moduleName,
                                                const StaticEntryPoints& entries);
@@ -220,8 +229,6 @@ class Host {
   static size_t LiveLanguageStrings();
   static size_t Faults();
   static std::string LastFault();
-  // Number of VBDefControlProc calls, for tests.
-  static size_t DefaultProcCalls();
 
   struct Impl;
 

@@ -9,6 +9,7 @@
 
 #include "common/ascii.h"
 #include "vbhost/internal.h"
+#include "vbhost/testing.h"
 #include "win/ui.h"
 
 namespace dizez::vbhost {
@@ -124,7 +125,7 @@ std::string Host::LastFault() {
   return vbhost::TheCounters().lastFault;
 }
 
-size_t Host::DefaultProcCalls() {
+size_t diag::DefaultProcCalls() {
   return vbhost::TheCounters().defaultProcCalls;
 }
 

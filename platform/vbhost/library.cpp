@@ -95,8 +95,8 @@ std::shared_ptr<Library> RegisterStaticLibrary(const std::string& moduleName,
   vbhost::RequireEntries(moduleName, entries);
   HINSTANCE instance = win::GetModuleHandle(moduleName.c_str());
   if (instance == 0) {
-    instance = win::RegisterModule(moduleName.c_str(), vbhost::ProgramPath().c_str(),
-                                   static_cast<const win::ResourceTable*>(entries.resources));
+    instance =
+        win::RegisterModule(moduleName.c_str(), vbhost::ProgramPath().c_str(), entries.resources);
   }
   if (instance == 0) {
     throw Error(ErrorKind::LoadFailed, "cannot register library " + Shortened(moduleName));

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "errctl_fixture.h"
+#include "vbhost/testing.h"
 
 namespace {
 
@@ -16,9 +17,9 @@ TEST_F(ErrCtlTest, CreationAtDesignTimeGivesAboutItsTextAndAsksTheHost) {
   dizez::Control& control = Place(Mode::Design);
   EXPECT_EQ(Text(kOffAbout), kAboutText);
   const size_t live = Host::LiveStrings();
-  const size_t defaults = Host::DefaultProcCalls();
+  const size_t defaults = dizez::diag::DefaultProcCalls();
   const intptr_t result = control.SendMessage(VBM_CREATED, 0, 0);
-  EXPECT_EQ(Host::DefaultProcCalls(), defaults + 1);
+  EXPECT_EQ(dizez::diag::DefaultProcCalls(), defaults + 1);
   EXPECT_EQ(result, VBDefControlProc(Handle(), control.Window(), VBM_CREATED, 0, 0));
   EXPECT_EQ(Text(kOffAbout), kAboutText);
   EXPECT_EQ(Host::LiveStrings(), live) << "a second creation replaces, never leaks";
@@ -29,9 +30,9 @@ TEST_F(ErrCtlTest, CreationAtRunTimeAnswersZeroByItself) {
   EXPECT_EQ(HandleAt(kOffAbout), 0u);
   control.Set("ErrorProcedure", std::string("PostInvoice"));
   const size_t live = Host::LiveStrings();
-  const size_t defaults = Host::DefaultProcCalls();
+  const size_t defaults = dizez::diag::DefaultProcCalls();
   EXPECT_EQ(control.SendMessage(VBM_CREATED, 0, 0), 0);
-  EXPECT_EQ(Host::DefaultProcCalls(), defaults);
+  EXPECT_EQ(dizez::diag::DefaultProcCalls(), defaults);
   EXPECT_EQ(HandleAt(kOffAbout), 0u);
   EXPECT_EQ(Text(kOffErrorProcedure), "") << "creation resets in every mode";
   EXPECT_EQ(Host::LiveStrings(), live);

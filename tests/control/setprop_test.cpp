@@ -4,6 +4,7 @@
 #include <string>
 
 #include "errctl_fixture.h"
+#include "vbhost/testing.h"
 
 namespace {
 
@@ -117,11 +118,11 @@ TEST_F(ErrCtlTest, OutputPropertiesIgnoreSets) {
                    << "position " << position << " mode " << static_cast<int>(mode));
       const Bytes before = BytesOf(Record());
       const size_t live = Host::LiveStrings();
-      const size_t defaults = Host::DefaultProcCalls();
+      const size_t defaults = dizez::diag::DefaultProcCalls();
       EXPECT_EQ(SetRaw(position, 0x7777), 0);
       EXPECT_EQ(DifferenceOutside(before, BytesOf(Record()), 0, 0), -1);
       EXPECT_EQ(Host::LiveStrings(), live);
-      EXPECT_EQ(Host::DefaultProcCalls(), defaults);
+      EXPECT_EQ(dizez::diag::DefaultProcCalls(), defaults);
     }
   }
 }
@@ -143,9 +144,9 @@ TEST_F(ErrCtlTest, OtherPositionsAndMessagesGoToTheDefaultProcedure) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(testing::Message() << "message " << row.message << " position " << row.position);
     const Bytes before = BytesOf(Record());
-    const size_t defaults = Host::DefaultProcCalls();
+    const size_t defaults = dizez::diag::DefaultProcCalls();
     const intptr_t result = control.SendMessage(row.message, row.position, row.value);
-    EXPECT_EQ(Host::DefaultProcCalls(), defaults + 1);
+    EXPECT_EQ(dizez::diag::DefaultProcCalls(), defaults + 1);
     // The default procedure's own answer to the same message, passed back.
     EXPECT_EQ(result,
               VBDefControlProc(Handle(), control.Window(), row.message, row.position, row.value));

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <set>
+#include <iterator>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -14,8 +14,9 @@ namespace {
 
 constexpr char kHostContract[] = "host/vbapi.h";
 constexpr char kDesktopApi[] = "win/desktop.h";
-constexpr char kDesktopTestHooks[] = "win/testing.h";
-constexpr char kRoomTestHooks[] = "diagnostics.h";
+// Headers of test hooks, in whichever folder: only that folder's own
+// files and tests may include them.
+constexpr const char* kTestHookFiles[] = {"testing.h", "diagnostics.h"};
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -49,10 +50,12 @@ std::string FirstFolder(const std::string& include) {
   return slash == std::string::npos ? "" : include.substr(0, slash);
 }
 
-bool IsTestHook(const std::string& include, const std::string& ownRoom) {
-  if (include == kDesktopTestHooks) return true;
+bool IsTestHook(const std::string& include, const std::string& ownFolder) {
   const std::string folder = FirstFolder(include);
-  return !folder.empty() && folder != ownRoom && include == folder + "/" + kRoomTestHooks;
+  if (folder.empty() || folder == ownFolder) return false;
+  const std::string file = include.substr(folder.size() + 1);
+  return std::find(std::begin(kTestHookFiles), std::end(kTestHookFiles), file) !=
+         std::end(kTestHookFiles);
 }
 
 bool IsSource(const fs::path& path) {
@@ -150,14 +153,15 @@ std::vector<std::string> CheckIncludes(const std::string& rootPath, const Rules&
   }
 
   for (const fs::path& file : SourcesUnder(root, "platform")) {
-    const bool desktop = (++file.begin())->string() == "win";
+    const std::string standIn = (++file.begin())->string();
+    const bool desktop = standIn == "win";
     for (const std::string& include : QuotedIncludes(root / file)) {
       const std::string folder = FirstFolder(include);
       if (rules.count(folder) != 0) {
         report(file, include, "a stand-in reaches into the control");
       } else if (desktop && (folder == "vbhost" || folder == "host" || folder == "dizez")) {
         report(file, include, "the desktop reaches into the host above it");
-      } else if (!desktop && IsTestHook(include, "")) {
+      } else if (IsTestHook(include, standIn)) {
         report(file, include, "production code includes a test hook");
       }
     }

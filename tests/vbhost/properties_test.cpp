@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "vbhost/gauge.h"
+#include "vbhost/testing.h"
 
 namespace gauge {
 namespace {
@@ -219,14 +220,14 @@ TEST_F(HostProperties, SetsReachTheProcedureWithTheirParameter) {
 TEST_F(HostProperties, WithoutSetMsgTheHostStoresDirectly) {
   dizez::Control& placed = form().AddControl("Gauge");
   Seen().messages.clear();
-  const size_t calls = dizez::Host::DefaultProcCalls();
+  const size_t calls = dizez::diag::DefaultProcCalls();
   placed.Set("Direct", I(-12));
   EXPECT_TRUE(Seen().messages.empty());
-  EXPECT_EQ(dizez::Host::DefaultProcCalls(), calls);
+  EXPECT_EQ(dizez::diag::DefaultProcCalls(), calls);
   EXPECT_EQ(+HostTest::Record(placed).Direct, -12);
 
   placed.Set("Count", I(9));  // the procedure passes it to the default procedure
-  EXPECT_EQ(dizez::Host::DefaultProcCalls(), calls + 1);
+  EXPECT_EQ(dizez::diag::DefaultProcCalls(), calls + 1);
   EXPECT_EQ(+HostTest::Record(placed).Count, 9);
 }
 
