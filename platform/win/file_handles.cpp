@@ -12,6 +12,7 @@
 
 #include "file_table.h"
 #include "syscalls.h"
+#include "warning_sink.h"
 
 namespace win {
 namespace detail {
@@ -109,6 +110,7 @@ bool Transfer(OpenHandle& handle, const void* buffer, size_t count) {
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       refused = true;
+      WarnAboutFile("write", nullptr, handle.fd, put < 0 ? errno : 0);
       break;
     }
     done += static_cast<size_t>(put);

@@ -12,6 +12,7 @@
 #include "fault_table.h"
 #include "file_table.h"
 #include "syscalls.h"
+#include "warning_sink.h"
 
 namespace win {
 namespace {
@@ -42,6 +43,7 @@ long ReadFile(fault::Service service, HFILE file, void* buffer, long bytes) {
   if (handle == nullptr || bytes < 0 || (buffer == nullptr && bytes > 0)) return kTransferError;
   if (!detail::PassOn(*handle)) return kTransferError;
   const long got = ReadFullyAt(handle->fd, buffer, static_cast<size_t>(bytes), handle->position);
+  if (got < 0) detail::WarnAboutFile("read", nullptr, handle->fd, errno);
   if (got > 0) handle->position += got;
   return got;
 }

@@ -14,6 +14,7 @@
 #include "fault_table.h"
 #include "file_table.h"
 #include "syscalls.h"
+#include "warning_sink.h"
 
 namespace win {
 namespace {
@@ -43,7 +44,19 @@ bool ParentExists(const char* name) {
 
 // The desktop's error code for an errno value: the one place where POSIX
 // errors become the desktop's.
+// Why the last open failed, for its warning: the POSIX error that became
+// the desktop's, or a refusal of the file services' own.
+int lastError = 0;
+const char* lastRefusal = nullptr;
+
+// A refusal of the file services' own, kept for the warning.
+WORD Refused(WORD error, const char* why) {
+  lastRefusal = why;
+  return error;
+}
+
 WORD DesktopErrorOf(int error, const char* name) {
+  lastError = error;
   switch (error) {
     case ENOENT:
       return ParentExists(name) ? kErrorFileNotFound : kErrorPathNotFound;
@@ -164,11 +177,12 @@ bool HeldByAnother(int fd) {
 WORD RefusalOf(int fd, const char* name, bool write, bool locked, UINT style,
                detail::FileFacts* facts) {
   if (detail::FactsOf(fd, facts) != 0) return DesktopErrorOf(errno, name);
-  if (!S_ISREG(facts->mode)) return kErrorAccessDenied;
-  if (write && IsReadOnly(*facts)) return kErrorAccessDenied;
+  if (S_ISDIR(facts->mode)) return Refused(kErrorAccessDenied, "it is a directory");
+  if (!S_ISREG(facts->mode)) return Refused(kErrorAccessDenied, "it is not a regular file");
+  if (write && IsReadOnly(*facts)) return Refused(kErrorAccessDenied, "it is read-only");
   // A creation would empty a file that another handle is writing.
   if (!locked && (style & OF_CREATE) && facts->size > 0 && HeldByAnother(fd)) {
-    return kErrorSharingViolation;
+    return Refused(kErrorSharingViolation, "another handle is writing it");
   }
   return 0;
 }
@@ -235,6 +249,26 @@ void FillOfStruct(OFSTRUCT* reOpen, const char* name, WORD error) {
   reOpen->szPathName[length] = '\0';
 }
 
+// Tells the warning sink why an open (not a probe) failed.
+void WarnOpenFailed(const char* name, int flags, WORD error) {
+  const std::string purpose = flags >= 0 && WantsWrite(flags) ? " for writing" : " for reading";
+  if (name == nullptr || *name == '\0') {
+    detail::Warn("cannot open a file without a name" + purpose);
+    return;
+  }
+  std::string why;
+  if (lastRefusal != nullptr) {
+    why = lastRefusal;
+  } else if (lastError != 0) {
+    why = std::strerror(lastError);
+  } else if (error == kErrorSharingViolation) {
+    why = "another handle holds its lock";
+  } else {
+    why = "it failed";
+  }
+  detail::Warn("cannot open " + std::string(name) + purpose + ": " + why);
+}
+
 }  // namespace
 
 /******************************************************************
@@ -253,6 +287,8 @@ void FillOfStruct(OFSTRUCT* reOpen, const char* name, WORD error) {
  * failure, reports kErrorGeneral.
  */
 HFILE OpenFile(const char* fileName, OFSTRUCT* reOpen, UINT style) {
+  lastError = 0;
+  lastRefusal = nullptr;
   WORD error = kErrorGeneral;
   const int flags = OpenFlagsOf(style);
   detail::OpenHandle handle;
@@ -276,6 +312,7 @@ HFILE OpenFile(const char* fileName, OFSTRUCT* reOpen, UINT style) {
 
 fail:
   FillOfStruct(reOpen, fileName, error);
+  if (!(style & OF_EXIST) && detail::Watched()) WarnOpenFailed(fileName, flags, error);
   return HFILE_ERROR;
 }
 

@@ -1,5 +1,8 @@
 // The desktop's warning sink: what the file services could not do and what
 // OutputDebugString gives, passed to whoever watches, each text once a scope.
+#include <unistd.h>
+
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -34,6 +37,23 @@ void Warn(const std::string& text) {
   // The sink may not call back; a copy keeps it alive if it replaces itself.
   const diag::WarningSink sink = warnings.sink;
   sink(text);
+}
+
+void WarnAboutFile(const char* verb, const char* name, int fd, int error, const char* purpose) {
+  if (!Watched()) return;
+  std::string file;
+  if (name != nullptr) {
+    file = *name != '\0' ? name : "\"\"";
+  } else {
+    // The open file's path as the system knows it.
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), path, sizeof path);
+    file =
+        length > 0 ? std::string(path, static_cast<size_t>(length)) : "file " + std::to_string(fd);
+  }
+  Warn(std::string("cannot ") + verb + " " + file + purpose + ": " +
+       (error != 0 ? std::strerror(error) : "it failed"));
 }
 
 }  // namespace detail

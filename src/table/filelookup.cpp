@@ -3,12 +3,15 @@
 // whose number is not below the wanted one. A table that cannot be used
 // answers with a built-in text.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "record/errctl.h"
 #include "record/hoststr.h"
+#include "record/textcut.h"
 #include "table/table.h"
+#include "win/desktop.h"
 
 namespace {
 
@@ -77,6 +80,27 @@ long StreamLength(std::FILE* stream) {
 }
 
 // Closes the stream; a failed close does not change the result.
+// Room for the line that tells why the table could not be used, and for the
+// table's name in it.
+constexpr size_t kReportRoom = 640;
+constexpr size_t kReportNameRoom = 512;
+
+// Tells whoever watches the program's diagnostics why the table could not
+// be opened or read (the user sees only the built-in text).
+void ReportTableFailure(const char* verb, const char* name, const char* purpose, int error) {
+  char line[kReportRoom];
+  std::snprintf(line, sizeof line, "cannot %s %.*s%s: %s", verb,
+                static_cast<int>(CharacterCut(name, kReportNameRoom)), name, purpose,
+                std::strerror(error));
+  OutputDebugString(line);
+}
+
+MessageRecord ReadFailure(std::FILE* stream, const char* name, int16_t number) {
+  ReportTableFailure("read", name, "", errno);
+  std::fclose(stream);
+  return FailureResult(number, kReadFailureText);
+}
+
 MessageRecord CloseAndReturn(std::FILE* stream, const MessageRecord& result) {
   std::fclose(stream);
   return result;
@@ -90,11 +114,14 @@ MessageRecord LookupMessageInFile(HCTL control, int16_t number) {
   if (name[0] == '\0' || ErrCtl(control)->TableEnabled == 0) return result;
 
   std::FILE* stream = std::fopen(name, kTableOpenMode);
-  if (stream == nullptr) return FailureResult(number, kOpenFailureText);
+  if (stream == nullptr) {
+    ReportTableFailure("open", name, " for reading", errno);
+    return FailureResult(number, kOpenFailureText);
+  }
   std::setvbuf(stream, gStreamBuffer, _IOFBF, kStreamBufferSize);
   // A file over the limit is refused before any of it is read.
   const long length = StreamLength(stream);
-  if (length < 0) return CloseAndReturn(stream, FailureResult(number, kReadFailureText));
+  if (length < 0) return ReadFailure(stream, name, number);
   if (static_cast<unsigned long>(length) > kTableSizeLimit) {
     return CloseAndReturn(stream, FailureResult(number, kInvalidTableText));
   }
@@ -104,7 +131,7 @@ MessageRecord LookupMessageInFile(HCTL control, int16_t number) {
   size_t got = std::fread(gPiece, 1, records * kRecordSize, stream);
   size_t total = got;
   if (got < kRecordSize) {
-    if (std::ferror(stream)) return CloseAndReturn(stream, FailureResult(number, kReadFailureText));
+    if (std::ferror(stream)) return ReadFailure(stream, name, number);
     // The file ended inside the header: what was read is all there is.
     std::memset(gPiece + got, 0, kRecordSize - got);
   }
@@ -133,14 +160,12 @@ MessageRecord LookupMessageInFile(HCTL control, int16_t number) {
     if (whole > first) DecodeMessageRecord(gPiece + (whole - 1) * kRecordSize, &result);
     // Only once the records read before it are compared does a failed read
     // count, as it would reading record by record.
-    if (std::ferror(stream)) return CloseAndReturn(stream, FailureResult(number, kReadFailureText));
+    if (std::ferror(stream)) return ReadFailure(stream, name, number);
     if (got < records * kRecordSize) return CloseAndReturn(stream, result);
     // A file that grew past the limit while it was read is refused as well.
     if (total >= kTableSizeLimit) {
       const bool more = std::fgetc(stream) != EOF;
-      if (std::ferror(stream)) {
-        return CloseAndReturn(stream, FailureResult(number, kReadFailureText));
-      }
+      if (std::ferror(stream)) return ReadFailure(stream, name, number);
       return CloseAndReturn(stream, more ? FailureResult(number, kInvalidTableText) : result);
     }
     records = records * 2 < kLargestPieceRecords ? records * 2 : kLargestPieceRecords;

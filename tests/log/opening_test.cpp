@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dizez/host.h"
 #include "log_fixture.h"
 #include "record/errctl.h"
 #include "win/desktop.h"
@@ -142,6 +143,47 @@ TEST_P(OpeningTest, FailedCloseIsNoSuccess) {
   win::fault::FailNth(win::fault::Service::Close, 1);
   EXPECT_EQ(Write(), 0);
   EXPECT_TRUE(LogExists());
+}
+
+// The host's warning handler hears why an entry was lost, and the writer
+// answers as it does without one.
+TEST_P(OpeningTest, TheWarningHandlerHearsWhyAnEntryIsLost) {
+  const std::string directory = dir.Path("logdir");
+  std::filesystem::create_directory(directory);
+  struct Case {
+    const char* what;
+    std::string name;
+    int16_t status;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases = {
+      {"a directory", directory, 0, {"cannot open " + directory + " for writing: Is a directory"}},
+      {"a missing directory",
+       dir.Path("missing/error.log"),
+       0,
+       {"cannot open " + dir.Path("missing/error.log") +
+        " for writing: No such file or directory"}},
+      {"no name", "", 0, {"cannot open a file without a name for writing"}},
+      {"a device that refuses writes",
+       "/dev/full",
+       0,
+       {"cannot write /dev/full: No space left on device"}},
+      {"a log that takes the entry", dir.Path("fine.log"), 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetExample();
+    Set("ErrorLogName", c.name);
+    const int16_t unwatched = Write();
+    std::vector<std::string> heard;
+    dizez::SetWarningHandler([&](const std::string& text) { heard.push_back(text); });
+    SetExample();
+    Set("ErrorLogName", c.name);
+    EXPECT_EQ(Write(), c.status);
+    dizez::SetWarningHandler(nullptr);
+    EXPECT_EQ(unwatched, c.status);
+    EXPECT_EQ(heard, c.warnings);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, OpeningTest,

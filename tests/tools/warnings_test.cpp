@@ -3,6 +3,7 @@
 // --quiet silences them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,78 @@ std::vector<std::string> WarningLines(const std::string& err) {
     start = end + 1;
   }
   return lines;
+}
+
+// A log entry that cannot be written is named with the file and the reason,
+// once for each error, in both formats; the run and its results are those
+// of a quiet run.
+TEST_F(Warnings, ALostLogEntryNamesTheFileAndTheReason) {
+  std::filesystem::create_directory(Path("adir"));
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {"a directory", "adir", "cannot open adir for writing: Is a directory"},
+      {"a missing directory", "nodir/app.log",
+       "cannot open nodir/app.log for writing: No such file or directory"},
+      {"a device that refuses writes", "/dev/full",
+       "cannot write /dev/full: No space left on device"},
+      {"no name", "", "cannot open a file without a name for writing"},
+  };
+  for (const Case& c : cases) {
+    for (const char* format : {"0", "1"}) {
+      SCOPED_TRACE(std::string(c.what) + ", LogFormat " + format);
+      const std::string script = std::string("local c = AddControl('DIzez')\n") +
+                                 "c.LogEnabled = true\nc.LogFormat = " + format +
+                                 "\nc.ErrorLogName = '" + c.name +
+                                 "'\nfor n = 1, 2 do c.ErrorLevelOVD = 5\n"
+                                 "c.ErrorNumber = n print(c.ErrorResult) end\n";
+      const ToolRun loud = Run(script, {"--answers", "ok,ok"});
+      const ToolRun quiet = Run(script, {"--quiet", "--answers", "ok,ok"});
+      EXPECT_EQ(loud.exitCode, 0) << loud.err;
+      EXPECT_EQ(WarningLines(loud.err), (std::vector<std::string>{c.warning, c.warning}));
+      EXPECT_TRUE(WarningLines(quiet.err).empty()) << quiet.err;
+      EXPECT_EQ(loud.out, "11\n11\n");
+      EXPECT_EQ(quiet.out, loud.out);
+    }
+  }
+}
+
+// A table that cannot be opened or read is named once a pass, whether the
+// cache tried it first or not; the user still sees the built-in text.
+TEST_F(Warnings, ATableThatCannotBeUsedNamesTheFileAndTheReason) {
+  std::filesystem::create_directory(Path("tdir"));
+  struct Case {
+    const char* what;
+    const char* table;
+    bool memory;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases = {
+      {"missing",
+       "none.tbl",
+       false,
+       {"cannot open none.tbl for reading: No such file or directory"}},
+      {"missing, with the cache",
+       "none.tbl",
+       true,
+       {"cannot open none.tbl for reading: No such file or directory"}},
+      {"a directory", "tdir", false, {"cannot open tdir for reading: Is a directory"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolRun run =
+        Run(std::string("local c = AddControl('DIzez')\nc.TableEnabled = true\n") +
+                "c.ErrorMemoryEnabled = " + (c.memory ? "true" : "false") +
+                "\nc.ErrorTableName = '" + c.table + "'\nc.ErrorNumber = 7\nprint(c.ErrorResult)\n",
+            {"--answers", "ok"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "50\n");
+    EXPECT_EQ(WarningLines(run.err), c.warnings) << run.err;
+    EXPECT_NE(run.err.find("file error while"), std::string::npos) << run.err;
+  }
 }
 
 TEST_F(Warnings, HandlersThatAreNeverCalledAreNamedWithTheNearestEvent) {
