@@ -46,17 +46,17 @@ bool ParentExists(const char* name) {
 // errors become the desktop's.
 // Why the last open failed, for its warning: the POSIX error that became
 // the desktop's, or a refusal of the file services' own.
-int lastError = 0;
-const char* lastRefusal = nullptr;
+int lastOpenErrno = 0;
+const char* lastOpenRefusal = nullptr;
 
 // A refusal of the file services' own, kept for the warning.
 WORD Refused(WORD error, const char* why) {
-  lastRefusal = why;
+  lastOpenRefusal = why;
   return error;
 }
 
 WORD DesktopErrorOf(int error, const char* name) {
-  lastError = error;
+  lastOpenErrno = error;
   switch (error) {
     case ENOENT:
       return ParentExists(name) ? kErrorFileNotFound : kErrorPathNotFound;
@@ -257,10 +257,10 @@ void WarnOpenFailed(const char* name, int flags, WORD error) {
     return;
   }
   std::string why;
-  if (lastRefusal != nullptr) {
-    why = lastRefusal;
-  } else if (lastError != 0) {
-    why = std::strerror(lastError);
+  if (lastOpenRefusal != nullptr) {
+    why = lastOpenRefusal;
+  } else if (lastOpenErrno != 0) {
+    why = std::strerror(lastOpenErrno);
   } else if (error == kErrorSharingViolation) {
     why = "another handle holds its lock";
   } else {
@@ -287,8 +287,8 @@ void WarnOpenFailed(const char* name, int flags, WORD error) {
  * failure, reports kErrorGeneral.
  */
 HFILE OpenFile(const char* fileName, OFSTRUCT* reOpen, UINT style) {
-  lastError = 0;
-  lastRefusal = nullptr;
+  lastOpenErrno = 0;
+  lastOpenRefusal = nullptr;
   WORD error = kErrorGeneral;
   const int flags = OpenFlagsOf(style);
   detail::OpenHandle handle;
@@ -374,6 +374,8 @@ HANDLE CreateFile(const char* fileName, DWORD access, DWORD share, void* securit
   int openFlags = 0;
   UINT style = 0;
   detail::OpenHandle handle;
+  lastOpenErrno = 0;
+  lastOpenRefusal = nullptr;
   if (detail::Fails(fault::Service::Open)) {
     lastError = kErrorGeneral;
   } else if (security != nullptr || templateFile != nullptr ||
@@ -384,7 +386,10 @@ HANDLE CreateFile(const char* fileName, DWORD access, DWORD share, void* securit
   } else {
     lastError = OpenDescriptor(fileName, openFlags, style, &handle);
   }
-  if (lastError != 0) return INVALID_HANDLE_VALUE;
+  if (lastError != 0) {
+    if (detail::Watched()) WarnOpenFailed(fileName, openFlags, static_cast<WORD>(lastError));
+    return INVALID_HANDLE_VALUE;
+  }
   return reinterpret_cast<HANDLE>(static_cast<intptr_t>(detail::AddHandle(std::move(handle))));
 }
 

@@ -1,7 +1,9 @@
 // Both writers: the gate, and the log files that cannot be opened.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -164,10 +166,7 @@ TEST_P(OpeningTest, TheWarningHandlerHearsWhyAnEntryIsLost) {
        {"cannot open " + dir.Path("missing/error.log") +
         " for writing: No such file or directory"}},
       {"no name", "", 0, {"cannot open a file without a name for writing"}},
-      {"a device that refuses writes",
-       "/dev/full",
-       0,
-       {"cannot write /dev/full: No space left on device"}},
+      {"a device", "/dev/full", 0, {"cannot open /dev/full for writing: it is not a regular file"}},
       {"a log that takes the entry", dir.Path("fine.log"), 1, {}},
   };
   for (const Case& c : cases) {
@@ -184,6 +183,28 @@ TEST_P(OpeningTest, TheWarningHandlerHearsWhyAnEntryIsLost) {
     EXPECT_EQ(unwatched, c.status);
     EXPECT_EQ(heard, c.warnings);
   }
+}
+
+// A write that the file refuses (here: past the process's file size limit)
+// is heard with the file's path and the reason.
+TEST_P(OpeningTest, TheWarningHandlerHearsARefusedWrite) {
+  constexpr rlim_t kLimit = 100;  // less than an entry
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto formerSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = kLimit;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::vector<std::string> heard;
+  dizez::SetWarningHandler([&](const std::string& text) { heard.push_back(text); });
+  SetExample();
+  const int16_t status = Write();
+  dizez::SetWarningHandler(nullptr);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, formerSignal);
+  EXPECT_EQ(status, 0);
+  const std::string path = std::filesystem::canonical(LogPath()).string();
+  EXPECT_EQ(heard, std::vector<std::string>{"cannot write " + path + ": File too large"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, OpeningTest,

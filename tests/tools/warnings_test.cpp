@@ -55,8 +55,7 @@ TEST_F(Warnings, ALostLogEntryNamesTheFileAndTheReason) {
       {"a directory", "adir", "cannot open adir for writing: Is a directory"},
       {"a missing directory", "nodir/app.log",
        "cannot open nodir/app.log for writing: No such file or directory"},
-      {"a device that refuses writes", "/dev/full",
-       "cannot write /dev/full: No space left on device"},
+      {"a device", "/dev/full", "cannot open /dev/full for writing: it is not a regular file"},
       {"no name", "", "cannot open a file without a name for writing"},
   };
   for (const Case& c : cases) {
