@@ -42,8 +42,6 @@ bool ParentExists(const char* name) {
   return detail::FactsOfPath(path.c_str(), &facts) == 0 && S_ISDIR(facts.mode);
 }
 
-// The desktop's error code for an errno value: the one place where POSIX
-// errors become the desktop's.
 // Why the last open failed, for its warning: the POSIX error that became
 // the desktop's, or a refusal of the file services' own.
 int lastOpenErrno = 0;
@@ -55,6 +53,8 @@ WORD Refused(WORD error, const char* why) {
   return error;
 }
 
+// The desktop's error code for an errno value: the one place where POSIX
+// errors become the desktop's.
 WORD DesktopErrorOf(int error, const char* name) {
   lastOpenErrno = error;
   switch (error) {

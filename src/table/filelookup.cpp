@@ -79,7 +79,6 @@ long StreamLength(std::FILE* stream) {
   return length;
 }
 
-// Closes the stream; a failed close does not change the result.
 // Room for the line that tells why the table could not be used, and for the
 // table's name in it.
 constexpr size_t kReportRoom = 640;
@@ -95,12 +94,15 @@ void ReportTableFailure(const char* verb, const char* name, const char* purpose,
   OutputDebugString(line);
 }
 
+// Reports the failed read, closes the stream and answers with the built-in
+// text.
 MessageRecord ReadFailure(std::FILE* stream, const char* name, int16_t number) {
   ReportTableFailure("read", name, "", errno);
   std::fclose(stream);
   return FailureResult(number, kReadFailureText);
 }
 
+// Closes the stream; a failed close does not change the result.
 MessageRecord CloseAndReturn(std::FILE* stream, const MessageRecord& result) {
   std::fclose(stream);
   return result;
