@@ -36,7 +36,7 @@ class LocksTest : public ::testing::Test {
  protected:
   std::string Path() const { return dir_.Path("locked.log"); }
   void Append(HFILE file, const std::string& text) {
-    ASSERT_NE(win::_llseek(file, 0, 2), HFILE_ERROR);
+    ASSERT_NE(win::_llseek(file, 0, win::FILE_END), HFILE_ERROR);
     ASSERT_EQ(win::_lwrite(file, text.data(), static_cast<win::UINT>(text.size())), text.size());
   }
   dizez_test::TempDir dir_;
@@ -77,9 +77,9 @@ Holder HoldLockInChild(const std::string& path, const std::string& text) {
     ::close(release[1]);
     const HFILE file = dizez_test::Open(path, kLockedWrite);
     if (file <= 0) ::_exit(1);
-    win::_llseek(file, 0, 2);
+    win::_llseek(file, 0, win::FILE_END);
     win::_lwrite(file, text.data(), static_cast<win::UINT>(text.size()));
-    win::_llseek(file, 0, 1);  // on the disk while the lock is held
+    win::_llseek(file, 0, win::FILE_CURRENT);  // on the disk while the lock is held
     ::close(locked[1]);
     char byte;
     while (::read(release[0], &byte, 1) > 0) {

@@ -38,7 +38,7 @@ TEST_F(HeldWritesTest, BytesArriveInOrderWhenTheHandleIsUsedOrClosed) {
   dizez_test::WriteFile(Path(), "start:");
   const HFILE file = OpenForWriting(Path());
   ASSERT_GT(file, 0);
-  EXPECT_EQ(win::_llseek(file, 0, 2), 6);
+  EXPECT_EQ(win::_llseek(file, 0, win::FILE_END), 6);
   std::string expected = "start:";
   for (int i = 0; i < 1000; ++i) {
     const std::string piece = std::to_string(i) + ",";
@@ -47,7 +47,7 @@ TEST_F(HeldWritesTest, BytesArriveInOrderWhenTheHandleIsUsedOrClosed) {
   }
   // Measuring and moving see every byte written so far.
   EXPECT_EQ(dizez_test::LengthOf(file), static_cast<long>(expected.size()));
-  EXPECT_EQ(win::_llseek(file, 0, 1), static_cast<win::LONG>(expected.size()));
+  EXPECT_EQ(win::_llseek(file, 0, win::FILE_CURRENT), static_cast<win::LONG>(expected.size()));
   const std::string big(200 * 1024, 'b');  // more than is ever held
   ASSERT_EQ(win::_lwrite(file, big.data(), static_cast<UINT>(big.size())), big.size());
   ASSERT_EQ(win::_lwrite(file, "end", 3), 3u);
@@ -63,15 +63,15 @@ TEST_F(HeldWritesTest, HeldBytesLandAtThePositionAndMoveIt) {
   const HFILE file = dizez_test::Open(Path().c_str(), win::OF_READWRITE);
   ASSERT_GT(file, 0);
   char read[3] = {};
-  EXPECT_EQ(win::_llseek(file, 3, 0), 3);
+  EXPECT_EQ(win::_llseek(file, 3, win::FILE_BEGIN), 3);
   ASSERT_EQ(win::_lwrite(file, "ab", 2), 2u);
   EXPECT_EQ(win::_lread(file, read, 2), 2u);
   EXPECT_STREQ(read, "56");
   ASSERT_EQ(win::_lwrite(file, "c", 1), 1u);
-  EXPECT_EQ(win::_llseek(file, 0, 1), 8);
+  EXPECT_EQ(win::_llseek(file, 0, win::FILE_CURRENT), 8);
   ASSERT_EQ(win::_lwrite(file, "defg", 4), 4u);
   EXPECT_EQ(dizez_test::LengthOf(file), 12);
-  EXPECT_EQ(win::_llseek(file, 1, 0), 1);
+  EXPECT_EQ(win::_llseek(file, 1, win::FILE_BEGIN), 1);
   ASSERT_EQ(win::_lwrite(file, "Z", 1), 1u);
   EXPECT_EQ(win::_lclose(file), 0);
   EXPECT_EQ(dizez_test::ReadFile(Path()), "0Z2ab56cdefg");
@@ -153,18 +153,19 @@ TEST_F(HeldWritesTest, AWriteTheFileRefusesFailsTheNextMoveAndTheClose) {
     dizez_test::WriteFile(Path(), "start:");
     const HFILE file = OpenForWriting(Path());
     ASSERT_GT(file, 0);
-    ASSERT_EQ(win::_llseek(file, 6, 0), 6);
+    ASSERT_EQ(win::_llseek(file, 6, win::FILE_BEGIN), 6);
     const std::string piece = c.large ? big : std::string("abc");
     if (c.reached != 0) win::sys::ShortenNth(win::sys::Call::Pwrite, 1, c.reached);
     win::sys::FailNth(win::sys::Call::Pwrite, c.reached != 0 ? 2 : 1, ENOSPC);
     const UINT put = win::_lwrite(file, piece.data(), static_cast<UINT>(piece.size()));
     if (c.large) {
       EXPECT_EQ(put, kFailed) << "fails at its call";
-      EXPECT_EQ(win::_llseek(file, 0, 1), static_cast<win::LONG>(6 + c.reached));
+      EXPECT_EQ(win::_llseek(file, 0, win::FILE_CURRENT), static_cast<win::LONG>(6 + c.reached));
     } else {
       EXPECT_EQ(put, piece.size());
-      EXPECT_EQ(win::_llseek(file, 0, 1), HFILE_ERROR) << "the move that passed them on";
-      EXPECT_EQ(win::_llseek(file, 0, 1), static_cast<win::LONG>(6 + c.reached));
+      EXPECT_EQ(win::_llseek(file, 0, win::FILE_CURRENT), HFILE_ERROR)
+          << "the move that passed them on";
+      EXPECT_EQ(win::_llseek(file, 0, win::FILE_CURRENT), static_cast<win::LONG>(6 + c.reached));
     }
     ASSERT_EQ(win::_lwrite(file, "end", 3), 3u);
     EXPECT_EQ(win::_lclose(file), c.large ? 0 : HFILE_ERROR);
@@ -179,11 +180,11 @@ TEST_F(HeldWritesTest, AWriteOfNoBytesEndsTheFileAtThePosition) {
   dizez_test::WriteFile(Path(), "0123456789");
   const HFILE file = dizez_test::Open(Path(), win::OF_READWRITE);
   ASSERT_GT(file, 0);
-  ASSERT_EQ(win::_llseek(file, 4, 0), 4);
+  ASSERT_EQ(win::_llseek(file, 4, win::FILE_BEGIN), 4);
   ASSERT_EQ(win::_lwrite(file, "ab", 2), 2u);
   EXPECT_EQ(win::_lwrite(file, "", 0), 0u) << "the held bytes go first";
   EXPECT_EQ(dizez_test::LengthOf(file), 6);
-  ASSERT_EQ(win::_llseek(file, 8, 0), 8);
+  ASSERT_EQ(win::_llseek(file, 8, win::FILE_BEGIN), 8);
   EXPECT_EQ(win::_lwrite(file, "", 0), 0u);
   EXPECT_EQ(win::_lclose(file), 0);
   EXPECT_EQ(dizez_test::ReadFile(Path()), std::string("0123ab\0\0", 8));
@@ -195,7 +196,7 @@ TEST_F(HeldWritesTest, AWriteOfNoBytesEndsTheFileAtThePosition) {
 TEST_F(HeldWritesTest, AfterAMoveToTheEndBytesGoToTheEndAsItIsThen) {
   dizez_test::WriteFile(Path(), "start:");
   HFILE file = OpenForWriting(Path());
-  ASSERT_EQ(win::_llseek(file, 0, 2), 6);
+  ASSERT_EQ(win::_llseek(file, 0, win::FILE_END), 6);
   ASSERT_EQ(win::_lwrite(file, "mine;", 5), 5u);
   {
     std::FILE* other = std::fopen(Path().c_str(), "a");
@@ -206,7 +207,7 @@ TEST_F(HeldWritesTest, AfterAMoveToTheEndBytesGoToTheEndAsItIsThen) {
   EXPECT_EQ(dizez_test::ReadFile(Path()), "start:theirs;mine;");
 
   file = OpenForWriting(Path());
-  ASSERT_EQ(win::_llseek(file, 0, 2), 18);
+  ASSERT_EQ(win::_llseek(file, 0, win::FILE_END), 18);
   ASSERT_EQ(win::_lwrite(file, "after the cut", 13), 13u);
   std::filesystem::resize_file(Path(), 0);
   EXPECT_EQ(win::_lclose(file), 0);

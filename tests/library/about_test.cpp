@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "../control/errctl_fixture.h"
-#include "recording_face.h"
+#include "support/recording_face.h"
 
 namespace {
 
+using dizez_test::RecordUserInterface;
 using errctl_test::ErrCtlTest;
-using errctl_test::RecordUserInterface;
 namespace fault = win::fault;
 
 constexpr char kCaption[] = "About VB Trapwise Custom Control";
@@ -23,7 +23,7 @@ TEST_F(ErrCtlTest, AboutOpensFromThePropertyAndClosesWithOkOrClose) {
   for (const char* action : {"ok", "close"}) {
     SCOPED_TRACE(action);
     dizez::Control& control = Place(dizez::Mode::Design);
-    auto face = RecordUserInterface({action});
+    auto face = RecordUserInterface({}, {action});
     const size_t windows = win::diag::LiveWindows();
     EXPECT_TRUE(control.OpenPropertyPopup("About..."));
     ASSERT_EQ(face->dialogs.size(), 1u);
@@ -41,7 +41,7 @@ TEST_F(ErrCtlTest, AboutDialogEndsWithOneOnOkAndOnClose) {
   Place(dizez::Mode::Design);
   for (const char* action : {"ok", "close"}) {
     SCOPED_TRACE(action);
-    RecordUserInterface({action});
+    RecordUserInterface({}, {action});
     EXPECT_EQ(win::DialogBoxParam(g_control.instance, kAboutDialogName, 0, ABOUTDLGPROC, 0), 1);
   }
 }
@@ -64,7 +64,7 @@ TEST_F(ErrCtlTest, AboutDialogProcedureHandlesOnlyOkAndClose) {
 
 TEST_F(ErrCtlTest, APopupOnlyOpensTheDialogWhenShown) {
   dizez::Control& control = Place(dizez::Mode::Design);
-  auto face = RecordUserInterface({"ok"});
+  auto face = RecordUserInterface({}, {"ok"});
   const auto popup = static_cast<HWND>(RequestPopup(control));
   ASSERT_NE(popup, 0);
   EXPECT_EQ(g_control.aboutPopupOpen, 1);
@@ -112,14 +112,14 @@ TEST_F(ErrCtlTest, AFailedPopupWindowLeavesLaterRequestsWorking) {
   fault::FailNth(fault::Service::CreateWindow, 1);
   EXPECT_EQ(RequestPopup(control), 0);
   EXPECT_EQ(g_control.aboutPopupOpen, 0);
-  auto face = RecordUserInterface({"ok"});
+  auto face = RecordUserInterface({}, {"ok"});
   EXPECT_TRUE(control.OpenPropertyPopup("About..."));
   EXPECT_EQ(face->dialogs.size(), 1u);
 }
 
 TEST_F(ErrCtlTest, AMissingDialogStillEndsThePopupQuietly) {
   dizez::Control& control = Place(dizez::Mode::Design);
-  RecordUserInterface({"ok"});
+  RecordUserInterface({}, {"ok"});
   fault::FailNth(fault::Service::Dialog, 1);
   EXPECT_TRUE(control.OpenPropertyPopup("About..."));
   EXPECT_EQ(g_control.aboutPopupOpen, 0);

@@ -4,14 +4,14 @@
 #include <memory>
 
 #include "../control/errctl_fixture.h"
-#include "recording_face.h"
+#include "support/recording_face.h"
 
 namespace {
 
 using dizez::Host;
 using dizez::HostOptions;
 using dizez::Mode;
-using errctl_test::RecordUserInterface;
+using dizez_test::RecordUserInterface;
 using errctl_test::StaticLibrary;
 namespace fault = win::fault;
 

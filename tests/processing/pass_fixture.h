@@ -15,48 +15,14 @@
 #include "record/errctl.h"
 #include "record/hoststr.h"
 #include "support/fixture.h"
+#include "support/recording_face.h"
 #include "win/desktop.h"
 #include "win/testing.h"
 #include "win/ui.h"
 
 namespace processing_test {
 
-// One box as the desktop was asked to show it.
-struct BoxSeen {
-  std::string text;
-  std::string caption;
-  win::UINT style;
-};
-
-// Records each box and beep, then lets the scripted face answer: an answer
-// the box does not offer answers 0 and is kept as the scripted face's error.
-class RecordingFace : public win::ui::Face {
- public:
-  explicit RecordingFace(std::vector<int> answers)
-      : scripted_(std::make_shared<win::ui::ScriptedFace>(
-            std::move(answers), std::vector<std::string>{}, win::ui::MakeNoFace(), nullptr)) {}
-
-  int ShowMessageBox(const win::ui::MessageBoxRequest& request) override {
-    boxes.push_back(BoxSeen{request.text, request.caption, request.style});
-    sequence.push_back("box");
-    return scripted_->ShowMessageBox(request);
-  }
-  void Beep(win::UINT type) override {
-    sequence.push_back("beep " + std::to_string(type));
-    scripted_->Beep(type);
-  }
-  bool RunDialog(win::ui::DialogSession& session) override { return scripted_->RunDialog(session); }
-
-  std::string TakeError() { return scripted_->TakeError(); }
-  size_t AnswersLeft() const { return scripted_->AnswersLeft(); }
-
-  std::vector<BoxSeen> boxes;
-  // "beep <type>" and "box", in the order they came.
-  std::vector<std::string> sequence;
-
- private:
-  std::shared_ptr<win::ui::ScriptedFace> scripted_;
-};
+using dizez_test::RecordingFace;
 
 class PassTest : public dizez_test::ControlTest {
  protected:

@@ -101,7 +101,7 @@ TEST_F(PassTest, EveryAnswerOfEveryBandIsCodedIntoErrorResult) {
       ctl().Set("ErrorLevelOVD", int64_t{band.level});
       Raise(7);
       ASSERT_EQ(face.boxes.size(), 1u);
-      const BoxSeen& box = face.boxes[0];
+      const win::ui::MessageBoxRequest& box = face.boxes[0];
       EXPECT_EQ(win::ui::ButtonsOf(box.style), band.buttons);
       EXPECT_EQ(win::ui::DefaultButtonOf(box.style), band.defaultButton);
       EXPECT_EQ(std::string(win::ui::IconName(box.style)), band.icon);

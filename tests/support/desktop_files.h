@@ -19,10 +19,10 @@ inline win::HFILE Open(const std::string& name, win::UINT style, win::WORD* erro
 // The length of an open file, the way the desktop tells it: a move to the
 // end and back. -1 when either move fails.
 inline long LengthOf(win::HFILE file) {
-  const win::LONG here = win::_llseek(file, 0, 1);
-  const win::LONG end = win::_llseek(file, 0, 2);
+  const win::LONG here = win::_llseek(file, 0, win::FILE_CURRENT);
+  const win::LONG end = win::_llseek(file, 0, win::FILE_END);
   if (here == win::HFILE_ERROR || end == win::HFILE_ERROR) return -1;
-  return win::_llseek(file, here, 0) == here ? end : -1;
+  return win::_llseek(file, here, win::FILE_BEGIN) == here ? end : -1;
 }
 
 }  // namespace dizez_test

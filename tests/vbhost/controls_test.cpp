@@ -25,8 +25,8 @@ TEST_F(HostControls, DesignTimeControlGetsZeroRecordOwnSegmentAndWindowThenCreat
   dizez::Control& one = form().AddControl("Gauge");
   dizez::Control& two = form().AddControl("Gauge");
   EXPECT_TRUE(Seen().createdOnZeroRecord);
-  EXPECT_NE(one.Handle() >> 16, 0u);
-  EXPECT_NE(one.Handle() >> 16, two.Handle() >> 16);
+  EXPECT_NE(ControlSegment(one.Handle()), 0u);
+  EXPECT_NE(ControlSegment(one.Handle()), ControlSegment(two.Handle()));
   EXPECT_NE(one.Window(), 0);
   EXPECT_NE(one.Window(), two.Window());
   EXPECT_TRUE(win::IsWindow(one.Window()));
@@ -142,7 +142,7 @@ TEST_F(HostControls, RecordMovesOnEveryStringCreationAndKeepsItsContent) {
   const void* before = VBDerefControl(placed.Handle());
   GaugeData copy;
   std::memcpy(&copy, before, sizeof copy);
-  const HSZ string = VBCreateHsz(static_cast<uint16_t>(placed.Handle() >> 16), "x");
+  const HSZ string = VBCreateHsz(ControlSegment(placed.Handle()), "x");
   const void* after = VBDerefControl(placed.Handle());
   EXPECT_NE(after, before);
   EXPECT_EQ(std::memcmp(after, &copy, sizeof copy), 0);
@@ -155,7 +155,7 @@ TEST_F(HostControls, RecordStaysPutWhenNoTaskChecksRecordPointers) {
   task.Use(Library());
   dizez::Control& placed = task.CreateForm("Plain").AddControl("Gauge");
   const void* before = VBDerefControl(placed.Handle());
-  const HSZ string = VBCreateHsz(static_cast<uint16_t>(placed.Handle() >> 16), "x");
+  const HSZ string = VBCreateHsz(ControlSegment(placed.Handle()), "x");
   EXPECT_EQ(VBDerefControl(placed.Handle()), before);
   VBDestroyHsz(string);
 }
@@ -175,7 +175,7 @@ TEST_F(HostControls, RecordPointerKeptAcrossAStringCreationIsCaught) {
   EXPECT_DEATH(
       {
         auto* kept = static_cast<GaugeData*>(VBDerefControl(hctl));
-        kept->Label = VBCreateHsz(static_cast<uint16_t>(hctl >> 16), "late");
+        kept->Label = VBCreateHsz(ControlSegment(hctl), "late");
       },
       "heap-use-after-free");
 }

@@ -126,7 +126,7 @@ LRESULT SetPath(HCTL hctl) {
   if (VBGetMode() != MODE_DESIGN) {
     char path[kPathBuffer];
     if (win::GetModuleFileName(VBGetHInstance(), path, sizeof path) == 0) path[0] = '\0';
-    fresh = VBCreateHsz(static_cast<uint16_t>(hctl >> 16), path);
+    fresh = VBCreateHsz(ControlSegment(hctl), path);
   }
   Data(hctl)->Path = fresh;
   return 0;
@@ -141,7 +141,7 @@ LRESULT GaugeProc(HCTL hctl, HWND window, USHORT message, USHORT wParam, LPARAM 
         if (bytes[i] != 0) g_seen.createdOnZeroRecord = false;
       }
       Data(hctl)->Mode = static_cast<int16_t>(VBGetMode());
-      const HSZ label = VBCreateHsz(static_cast<uint16_t>(hctl >> 16), kCreatedLabel);
+      const HSZ label = VBCreateHsz(ControlSegment(hctl), kCreatedLabel);
       Data(hctl)->Label = label;
       break;
     }

@@ -71,10 +71,10 @@ class FaultsTest : public wintest::DesktopTest {
         {Service::Read,
          [](FaultsTest& t) {
            char b[2];
-           return _llseek(t.file_, 0, 0) == 0 && _lread(t.file_, b, 2) == 2u;
+           return _llseek(t.file_, 0, FILE_BEGIN) == 0 && _lread(t.file_, b, 2) == 2u;
          }},
         {Service::Write, [](FaultsTest& t) { return _lwrite(t.file_, "xy", 2) == 2u; }},
-        {Service::Seek, [](FaultsTest& t) { return _llseek(t.file_, 3, 0) == 3; }},
+        {Service::Seek, [](FaultsTest& t) { return _llseek(t.file_, 3, FILE_BEGIN) == 3; }},
         {Service::Alloc,
          [](FaultsTest&) {
            const HGLOBAL b = GlobalAlloc(GMEM_FIXED, 4);
@@ -151,7 +151,7 @@ TEST_F(FaultsTest, AStickyFaultFailsEveryLaterCall) {
 
 TEST_F(FaultsTest, FailNthAnyCountsCallsOfAllServices) {
   fault::FailNthAny(3);
-  EXPECT_EQ(_llseek(file_, 0, 2), 10);                                 // 1: Seek
+  EXPECT_EQ(_llseek(file_, 0, FILE_END), 10);                          // 1: Seek
   EXPECT_NE(GlobalLock(block_), nullptr);                              // 2: Lock
   EXPECT_EQ(_lwrite(file_, "ab", 2), static_cast<UINT>(HFILE_ERROR));  // 3: Write fails
   EXPECT_EQ(_lwrite(file_, "ab", 2), 2u);                              // once only
@@ -166,8 +166,8 @@ TEST_F(FaultsTest, FailNthAnyCountsCallsOfAllServices) {
   EXPECT_EQ(fault::TotalCalls(), 0u);
   EXPECT_EQ(fault::Injected(), 0u);
   fault::FailNthAny(2, true);
-  EXPECT_EQ(_llseek(file_, 0, 0), 0);
-  EXPECT_EQ(_llseek(file_, 0, 0), HFILE_ERROR);
+  EXPECT_EQ(_llseek(file_, 0, FILE_BEGIN), 0);
+  EXPECT_EQ(_llseek(file_, 0, FILE_BEGIN), HFILE_ERROR);
   EXPECT_EQ(MessageBox(0, "t", "c", MB_OK), 0);
   EXPECT_EQ(fault::Injected(), 2u);
 }
@@ -183,13 +183,13 @@ TEST_F(FaultsTest, AFailedCallHasNoOtherEffect) {
 
   fault::FailNth(Service::Write, 1);
   EXPECT_EQ(_lwrite(file_, "zz", 2), static_cast<UINT>(HFILE_ERROR));
-  EXPECT_EQ(_llseek(file_, 0, 1), 0) << "the position did not move";
+  EXPECT_EQ(_llseek(file_, 0, FILE_CURRENT), 0) << "the position did not move";
   EXPECT_EQ(wintest::ReadFile(existing_), "0123456789");
 
   fault::FailNth(Service::Read, 1);
   char byte = 0;
   EXPECT_EQ(_hread(file_, &byte, 1), HFILE_ERROR);
-  EXPECT_EQ(_llseek(file_, 0, 1), 0);
+  EXPECT_EQ(_llseek(file_, 0, FILE_CURRENT), 0);
 
   const size_t blocks = diag::LiveBlocks();
   fault::FailNth(Service::Alloc, 1);
@@ -243,11 +243,11 @@ TEST_F(FaultsTest, AFailedCloseStillReleasesTheHandle) {
 TEST_F(FaultsTest, ArmingAgainReplacesTheSwitch) {
   fault::FailNth(Service::Seek, 1);
   fault::FailNth(Service::Seek, 3);
-  EXPECT_EQ(_llseek(file_, 0, 0), 0);
-  EXPECT_EQ(_llseek(file_, 0, 0), 0);
-  EXPECT_EQ(_llseek(file_, 0, 0), HFILE_ERROR);
+  EXPECT_EQ(_llseek(file_, 0, FILE_BEGIN), 0);
+  EXPECT_EQ(_llseek(file_, 0, FILE_BEGIN), 0);
+  EXPECT_EQ(_llseek(file_, 0, FILE_BEGIN), HFILE_ERROR);
   fault::FailNth(Service::Seek, 0);  // 0 arms nothing
-  EXPECT_EQ(_llseek(file_, 0, 0), 0);
+  EXPECT_EQ(_llseek(file_, 0, FILE_BEGIN), 0);
   EXPECT_EQ(fault::Calls(Service::Seek), 4u);
   EXPECT_STREQ(fault::NameOf(Service::ModuleFileName), "ModuleFileName");
 }
@@ -259,13 +259,13 @@ TEST_F(FaultsTest, SwitchesArmedTogetherEachComeDue) {
   fault::FailNthAny(4);
   fault::FailNth(Service::Seek, 2);
   constexpr UINT kFailed = static_cast<UINT>(HFILE_ERROR);
-  EXPECT_EQ(_lwrite(file_, "a", 1), 1u);       // any 1
-  EXPECT_EQ(_lwrite(file_, "b", 1), kFailed);  // any 2: the Write switch
-  EXPECT_EQ(_llseek(file_, 0, 1), 1);          // any 3
-  EXPECT_EQ(_lwrite(file_, "c", 1), kFailed);  // any 4: the any-service switch
-  EXPECT_EQ(_llseek(file_, 0, 1), HFILE_ERROR) << "the Seek switch is still armed";
+  EXPECT_EQ(_lwrite(file_, "a", 1), 1u);          // any 1
+  EXPECT_EQ(_lwrite(file_, "b", 1), kFailed);     // any 2: the Write switch
+  EXPECT_EQ(_llseek(file_, 0, FILE_CURRENT), 1);  // any 3
+  EXPECT_EQ(_lwrite(file_, "c", 1), kFailed);     // any 4: the any-service switch
+  EXPECT_EQ(_llseek(file_, 0, FILE_CURRENT), HFILE_ERROR) << "the Seek switch is still armed";
   EXPECT_EQ(_lwrite(file_, "d", 1), 1u);
-  EXPECT_EQ(_llseek(file_, 0, 1), 2) << "nothing left armed";
+  EXPECT_EQ(_llseek(file_, 0, FILE_CURRENT), 2) << "nothing left armed";
   EXPECT_EQ(fault::Injected(), 3u);
   EXPECT_EQ(fault::TotalCalls(), 7u);
   EXPECT_EQ(fault::Calls(Service::Write), 4u);

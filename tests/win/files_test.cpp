@@ -118,7 +118,7 @@ TEST_F(FilesTest, WhereStatxIsRefusedEveryOpenAnswersTheSame) {
     WriteFile(name, "abc");
     const HFILE file = dizez_test::Open(name, OF_WRITE | OF_SHARE_DENY_WRITE);
     EXPECT_GT(file, 0);
-    EXPECT_EQ(_llseek(file, 0, 2), 3);
+    EXPECT_EQ(_llseek(file, 0, FILE_END), 3);
     EXPECT_EQ(_lwrite(file, "de", 2), 2u);
     EXPECT_EQ(dizez_test::LengthOf(file), 5);
     EXPECT_EQ(_lclose(file), 0);
@@ -238,10 +238,10 @@ TEST_F(FilesTest, WriteOpensInPlaceAndAppendsAtTheEnd) {
   WriteFile(name, "abc");
   const HFILE file = dizez_test::Open(name.c_str(), OF_WRITE);
   ASSERT_GT(file, 0);
-  EXPECT_EQ(_llseek(file, 0, 1), 0) << "opened at the start";
-  EXPECT_EQ(_llseek(file, 0, 2), 3);
+  EXPECT_EQ(_llseek(file, 0, FILE_CURRENT), 0) << "opened at the start";
+  EXPECT_EQ(_llseek(file, 0, FILE_END), 3);
   EXPECT_EQ(_lwrite(file, "de", 2), 2u);
-  EXPECT_EQ(_llseek(file, 0, 1), 5);
+  EXPECT_EQ(_llseek(file, 0, FILE_CURRENT), 5);
   EXPECT_EQ(_lwrite(file, "", 0), 0u);
   EXPECT_EQ(dizez_test::LengthOf(file), 5);
   EXPECT_EQ(_lclose(file), 0);
@@ -257,15 +257,21 @@ TEST_F(FilesTest, SeekOrigins) {
     LONG offset;
     int origin;
     LONG expected;
-  } const kSeeks[] = {{4, 0, 4},           {2, 1, 6}, {-3, 1, 3},           {-1, 2, 9},
-                      {5, 2, 15},          {0, 0, 0}, {-1, 0, HFILE_ERROR}, {0, 3, HFILE_ERROR},
+  } const kSeeks[] = {{4, FILE_BEGIN, 4},
+                      {2, FILE_CURRENT, 6},
+                      {-3, FILE_CURRENT, 3},
+                      {-1, FILE_END, 9},
+                      {5, FILE_END, 15},
+                      {0, FILE_BEGIN, 0},
+                      {-1, FILE_BEGIN, HFILE_ERROR},
+                      {0, FILE_END + 1, HFILE_ERROR},
                       {0, -1, HFILE_ERROR}};
   for (const auto& seek : kSeeks) {
     EXPECT_EQ(_llseek(file, seek.offset, seek.origin), seek.expected)
         << seek.offset << " from " << seek.origin;
   }
   char byte = 0;
-  EXPECT_EQ(_llseek(file, 7, 0), 7);
+  EXPECT_EQ(_llseek(file, 7, FILE_BEGIN), 7);
   EXPECT_EQ(_lread(file, &byte, 1), 1u);
   EXPECT_EQ(byte, '7');
   EXPECT_EQ(_lclose(file), 0);
@@ -285,7 +291,7 @@ TEST_F(FilesTest, HreadReadsPast64KilobytesInOneCall) {
       << "fewer only at the end of the file";
   EXPECT_EQ(std::string(buffer.data(), kSize), bytes);
   EXPECT_EQ(_hread(file, buffer.data(), 10), 0) << "at the end";
-  EXPECT_EQ(_llseek(file, 0, 0), 0);
+  EXPECT_EQ(_llseek(file, 0, FILE_BEGIN), 0);
   EXPECT_EQ(_lread(file, buffer.data(), 70000), 70000u);
   EXPECT_EQ(_hread(file, buffer.data(), -1), HFILE_ERROR);
   EXPECT_EQ(_lclose(file), 0);
@@ -360,7 +366,7 @@ TEST_F(FilesTest, HandlesThatAreNotOpenFail) {
     EXPECT_EQ(_lread(bad, &byte, 1), static_cast<UINT>(HFILE_ERROR));
     EXPECT_EQ(_hread(bad, &byte, 1), HFILE_ERROR);
     EXPECT_EQ(_lwrite(bad, &byte, 1), static_cast<UINT>(HFILE_ERROR));
-    EXPECT_EQ(_llseek(bad, 0, 0), HFILE_ERROR);
+    EXPECT_EQ(_llseek(bad, 0, FILE_BEGIN), HFILE_ERROR);
     EXPECT_EQ(dizez_test::LengthOf(bad), -1);
   }
 }

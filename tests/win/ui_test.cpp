@@ -5,36 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "support/recording_face.h"
 #include "test_support.h"
 #include "ui_test_support.h"
 
 namespace {
 
 using namespace win;
+using dizez_test::RecordingFace;
 using wintest::Capture;
 using wintest::Typed;
 
 class UiTest : public wintest::DesktopTest {};
-
-// Keeps the request it was shown and answers with a fixed value.
-class RecordingFace : public ui::Face {
- public:
-  explicit RecordingFace(int answer) : answer_(answer) {}
-  int ShowMessageBox(const ui::MessageBoxRequest& request) override {
-    last = request;
-    ++shown;
-    return answer_;
-  }
-  void Beep(UINT type) override { beeps.push_back(type); }
-  bool RunDialog(ui::DialogSession&) override { return false; }
-
-  ui::MessageBoxRequest last{};
-  int shown = 0;
-  std::vector<UINT> beeps;
-
- private:
-  int answer_;
-};
 
 TEST(UiStyleTest, ButtonsDefaultsAndIconsFollowTheStyle) {
   struct {
@@ -66,33 +48,33 @@ TEST(UiStyleTest, ButtonsDefaultsAndIconsFollowTheStyle) {
 }
 
 TEST_F(UiTest, MessageBoxGoesToTheCurrentFace) {
-  auto face = std::make_shared<RecordingFace>(IDNO);
+  auto face = RecordingFace::Answering(IDNO);
   ui::SetFace(face);
   EXPECT_EQ(ui::CurrentFace(), face);
   EXPECT_EQ(MessageBox(7, "Disk full", nullptr, MB_YESNO | MB_ICONSTOP), IDNO);
-  EXPECT_EQ(face->last.owner, 7);
-  EXPECT_EQ(face->last.text, "Disk full");
-  EXPECT_EQ(face->last.caption, "Error") << "the default caption";
-  EXPECT_EQ(face->last.style, MB_YESNO | MB_ICONSTOP);
+  EXPECT_EQ(face->boxes.back().owner, 7);
+  EXPECT_EQ(face->boxes.back().text, "Disk full");
+  EXPECT_EQ(face->boxes.back().caption, "Error") << "the default caption";
+  EXPECT_EQ(face->boxes.back().style, MB_YESNO | MB_ICONSTOP);
   EXPECT_EQ(MessageBox(0, nullptr, "Title", MB_YESNO), IDNO);
-  EXPECT_EQ(face->last.caption, "Title");
-  EXPECT_EQ(face->last.text, "");
+  EXPECT_EQ(face->boxes.back().caption, "Title");
+  EXPECT_EQ(face->boxes.back().text, "");
   EXPECT_EQ(MessageBeep(0x30), TRUE);
   EXPECT_EQ(face->beeps, std::vector<UINT>{0x30});
 }
 
 TEST_F(UiTest, AnAnswerTheBoxDoesNotOfferIsZero) {
-  ui::SetFace(std::make_shared<RecordingFace>(IDRETRY));
+  ui::SetFace(RecordingFace::Answering(IDRETRY));
   EXPECT_EQ(MessageBox(0, "t", "c", MB_OK), 0);
-  auto face = std::make_shared<RecordingFace>(IDOK);
+  auto face = RecordingFace::Answering(IDOK);
   ui::SetFace(face);
   EXPECT_EQ(MessageBox(0, "t", "c", 0x000A), 0) << "a style without buttons";
-  EXPECT_EQ(face->shown, 0);
+  EXPECT_TRUE(face->boxes.empty());
 }
 
 TEST_F(UiTest, TheNoneFaceShowsNothing) {
   EXPECT_EQ(MessageBox(0, "t", "c", MB_OK), 0) << "the face at start";
-  ui::SetFace(std::make_shared<RecordingFace>(IDOK));
+  ui::SetFace(RecordingFace::Answering(IDOK));
   ui::SetFace(nullptr);
   EXPECT_EQ(MessageBox(0, "t", "c", MB_OK), 0) << "no face is the none face";
   ui::SetFace(ui::MakeNoFace());
@@ -101,7 +83,7 @@ TEST_F(UiTest, TheNoneFaceShowsNothing) {
 }
 
 TEST_F(UiTest, ScriptedAnswersComeInOrderThenTheFallback) {
-  auto fallback = std::make_shared<RecordingFace>(IDCANCEL);
+  auto fallback = RecordingFace::Answering(IDCANCEL);
   auto face = std::make_shared<ui::ScriptedFace>(std::vector<int>{IDYES, IDRETRY},
                                                  std::vector<std::string>{}, fallback, nullptr);
   ui::SetFace(face);
@@ -109,9 +91,9 @@ TEST_F(UiTest, ScriptedAnswersComeInOrderThenTheFallback) {
   EXPECT_EQ(MessageBox(0, "one", "c", MB_YESNO), IDYES);
   EXPECT_EQ(MessageBox(0, "two", "c", MB_ABORTRETRYIGNORE), IDRETRY);
   EXPECT_EQ(face->AnswersLeft(), 0u);
-  EXPECT_EQ(fallback->shown, 0);
+  EXPECT_TRUE(fallback->boxes.empty());
   EXPECT_EQ(MessageBox(0, "three", "c", MB_OKCANCEL), IDCANCEL);
-  EXPECT_EQ(fallback->last.text, "three");
+  EXPECT_EQ(fallback->boxes.back().text, "three");
   EXPECT_EQ(face->TakeError(), "");
 
   ui::SetFace(std::make_shared<ui::ScriptedFace>(std::vector<int>{}, std::vector<std::string>{},
