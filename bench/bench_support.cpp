@@ -50,7 +50,7 @@ double Fastest(const std::vector<double>& times) {
   return *std::min_element(times.begin(), times.end());
 }
 
-long gSoakPasses = 1000000;
+long gSoakPasses = 10000000;
 
 }  // namespace
 

@@ -87,7 +87,7 @@ void SetFigure(const std::string& name, double measured);
 // A figure shown for information ("info <name> <measured>"), never a target.
 void SetInfo(const std::string& name, double measured);
 
-// How many passes the long run makes (--soak_passes=N, default a million).
+// How many passes the long run makes (--soak_passes=N, default ten million).
 long SoakPasses();
 void SetSoakPasses(long passes);
 

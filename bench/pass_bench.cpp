@@ -8,6 +8,7 @@
 #include "bench_support.h"
 #include "record/errctl.h"
 #include "table/table.h"
+#include "vbhost/testing.h"
 #include "win/desktop.h"
 #include "win/testing.h"
 #include "win/ui.h"
@@ -181,13 +182,17 @@ void BM_PassSoak(benchmark::State& state) {
   const PassLog& log = PreparePass();
   long grownKb = 0;
   long grownHandles = 0;
+  long grownSlots = 0;
   for (auto _ : state) {
     RunPasses(kWarmUpPasses, log);
     const long residentBefore = ResidentKilobytes();
     const size_t handlesBefore = LiveHandles();
+    const size_t slotsBefore = dizez::diag::StringTableSlots();
     RunPasses(SoakPasses(), log);
     grownKb = ResidentKilobytes() - residentBefore;
     grownHandles = static_cast<long>(LiveHandles()) - static_cast<long>(handlesBefore);
+    grownSlots =
+        static_cast<long>(dizez::diag::StringTableSlots()) - static_cast<long>(slotsBefore);
   }
   if (!PassCameOut()) state.SkipWithError("the pass did not run as set");
   state.counters["passes"] = double(SoakPasses());
@@ -195,6 +200,8 @@ void BM_PassSoak(benchmark::State& state) {
   state.counters["live_handle_growth"] = double(grownHandles);
   SetFigure("soak_rss_growth_kb", double(grownKb));
   SetFigure("soak_live_handle_growth", double(grownHandles));
+  state.counters["string_slot_growth"] = double(grownSlots);
+  SetFigure("soak_string_slot_growth", double(grownSlots));
 }
 
 BENCHMARK(BM_Pass)->Apply([](auto* b) { Measured(b); });
@@ -207,9 +214,12 @@ BENCHMARK(BM_PassSoak)->Iterations(1)->Unit(benchmark::kSecond);
 const Targets kTargets([] {
   AddFigureTarget("pass_cache_comma_level_75", "BM_PairedPass", 1.5);
   AddFigureTarget("syscalls_pass_over_floor", "BM_SyscallsPass", 1);
-  // A leak of 1 byte a pass would show as about 1,000 KB in a million passes.
+  // A leak of 1 byte a pass would show as about 10,000 KB in ten million passes.
   AddFigureTarget("soak_rss_growth_kb", "BM_PassSoak", 256);
   AddFigureTarget("soak_live_handle_growth", "BM_PassSoak", 0);
+  // A string slot is retired after 32,767 handles; retired slots come back
+  // a chunk (256) at a time, so the table grows by two chunks at most.
+  AddFigureTarget("soak_string_slot_growth", "BM_PassSoak", 512);
 });
 
 }  // namespace

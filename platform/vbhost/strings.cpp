@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "vbhost/internal.h"
+#include "vbhost/testing.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VBHOST_ASAN 1
@@ -262,6 +263,14 @@ size_t Host::LiveLanguageStrings() {
 }
 
 }  // namespace dizez
+
+namespace dizez::diag {
+
+size_t StringTableSlots() {
+  return vbhost::TheTables().used;
+}
+
+}  // namespace dizez::diag
 
 using namespace dizez::vbhost;
 
