@@ -6,6 +6,7 @@
 #   <prefix>/<libdir>/libdizez-platform.so.1 (and its links)
 #   <prefix>/<libdir>/libdizez_logreader.a      (dizez::logreader)
 #   <prefix>/<libdir>/dizez/RAZIZ100.so          (the tool looks here)
+#   <prefix>/<libdir>/dizez/dizez-face-gtk3.so   (the window face, when built)
 #   <prefix>/<includedir>/dizez/host.h, logreader.h
 #   <prefix>/<libdir>/cmake/dizez/dizezConfig.cmake
 #   <prefix>/<libdir>/pkgconfig/dizez.pc
@@ -30,6 +31,10 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/dizez
 # directory up once installed.
 set_target_properties(RAZIZ100 PROPERTIES INSTALL_RPATH "$ORIGIN;$ORIGIN/..")
 install(TARGETS RAZIZ100 LIBRARY DESTINATION ${dizez_module_install_dir})
+# The window face, loaded by the platform library from its dizez/ directory.
+if(TARGET dizez_face_gtk3)
+  install(TARGETS dizez_face_gtk3 LIBRARY DESTINATION ${dizez_module_install_dir})
+endif()
 
 if(TARGET dizez)
   install(TARGETS dizez RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -140,6 +140,15 @@ class Control {
   // done, and destroys it. Returns true when a window was given.
   virtual bool OpenPropertyPopup(const std::string& name) = 0;
 
+  // The model's toolbox image: the library that registered the model and
+  // its bitmap resource id (the pressed, monochrome and low-resolution
+  // variants are the ids 1, 3 and 6 above it).
+  struct ToolboxImage {
+    uint16_t library;
+    int bitmapId;
+  };
+  virtual ToolboxImage Toolbox() const = 0;
+
   // The events of the control's model, in list order.
   virtual std::vector<EventInfo> Events() const = 0;
   // Handler of an event by name ("ErrorTrap"); an empty function removes it.
@@ -248,15 +257,34 @@ using WarningHandler = std::function<void(const std::string& text)>;
 void SetWarningHandler(WarningHandler handler);
 
 // The user-interface face for message boxes and dialogs.
-enum class FaceKind { None, Terminal, Scripted };
+//   None      no box or dialog can be shown: boxes answer 0, dialogs fail
+//   Terminal  asked on the controlling terminal when standard input is one
+//             (even with standard output redirected), else on standard
+//             input and output
+//   Scripted  the scripted answers only; when they run out the terminal
+//             (fallBackToTerminal) or none
+//   Window    windows on the desktop, through the window face's module
+//   Auto      the face that DIZEZ_FACE names; else the window face where a
+//             display is named (DISPLAY, WAYLAND_DISPLAY) and the module
+//             starts; else the terminal where standard input is one; else none
+// With any face but Scripted, scripted answers and dialog actions, when
+// given, answer first and the face answers the rest.
+enum class FaceKind { None, Terminal, Scripted, Window, Auto };
 struct FaceOptions {
   FaceKind kind = FaceKind::None;
   std::vector<int> answers;                // scripted answers, codes 1 to 7
   std::vector<std::string> dialogActions;  // scripted dialog actions: "ok", "close"
-  bool fallBackToTerminal = false;         // when scripted answers run out
+  bool fallBackToTerminal = false;         // Scripted: the terminal when answers run out
   FILE* trace = nullptr;                   // boxes written here (stderr, ...)
 };
-void SetUserInterface(const FaceOptions& options);
+// Makes the face current. Returns the face that answers once the scripted
+// answers are used up (None, Terminal or Window). Throws Error (LoadFailed)
+// when Window was asked for and cannot start, with the reason.
+FaceKind SetUserInterface(const FaceOptions& options);
+// The names of the faces: "none", "terminal", "scripted", "window", "auto".
+const char* FaceKindName(FaceKind kind);
+// The face a name gives; false for a name that is none of them.
+bool ParseFaceKind(const std::string& name, FaceKind* kind);
 // The first error of the scripted face since the last call ("" for none).
 std::string TakeUserInterfaceError();
 

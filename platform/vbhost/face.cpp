@@ -1,11 +1,16 @@
 // The application's choice of user-interface face for message boxes and
-// dialogs: none, the terminal, or scripted answers (with the terminal, or
-// none, when they run out). A trace, when asked for, records every box and
-// dialog whatever the face.
+// dialogs: none, the terminal, scripted answers, the window face, or the
+// one the environment and the desktop allow. Scripted answers, when given,
+// answer first; a trace, when asked for, records every box and dialog
+// whatever the face.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "vbhost/internal.h"
 #include "win/ui.h"
+#include "win/window_face.h"
 
 namespace dizez {
 namespace {
@@ -18,24 +23,91 @@ std::shared_ptr<win::ui::ScriptedFace>& MadeScriptedFace() {
   return *face;
 }
 
+constexpr const char* kFaceVariable = "DIZEZ_FACE";
+
+struct FaceName {
+  FaceKind kind;
+  const char* name;
+};
+constexpr FaceName kFaceNames[] = {{FaceKind::None, "none"},
+                                   {FaceKind::Terminal, "terminal"},
+                                   {FaceKind::Scripted, "scripted"},
+                                   {FaceKind::Window, "window"},
+                                   {FaceKind::Auto, "auto"}};
+
+// The terminal face: on the controlling terminal when standard input is a
+// terminal, else on standard input and output.
+std::shared_ptr<win::ui::Face> TerminalFace() {
+  if (auto face = win::ui::MakeControllingTerminalFace()) return face;
+  return win::ui::MakeTerminalFace(stdin, stdout);
+}
+
+// The face that answers after the scripted answers, and which one it is.
+std::pair<std::shared_ptr<win::ui::Face>, FaceKind> Chosen(FaceKind kind,
+                                                           bool terminalAfterScript) {
+  switch (kind) {
+    case FaceKind::Terminal:
+      return {TerminalFace(), FaceKind::Terminal};
+    case FaceKind::Scripted:
+      if (terminalAfterScript) return {TerminalFace(), FaceKind::Terminal};
+      return {win::ui::MakeNoFace(), FaceKind::None};
+    case FaceKind::Window: {
+      std::string error;
+      std::shared_ptr<win::ui::WindowFace> face = win::ui::StartWindowFace(&error);
+      if (!face) throw Error(ErrorKind::LoadFailed, "the window face cannot start: " + error);
+      return {face, FaceKind::Window};
+    }
+    case FaceKind::Auto: {
+      FaceKind named = FaceKind::Auto;
+      const char* variable = std::getenv(kFaceVariable);
+      if (variable != nullptr && ParseFaceKind(variable, &named) && named != FaceKind::Auto) {
+        return Chosen(named, terminalAfterScript);
+      }
+      if (std::shared_ptr<win::ui::WindowFace> face = win::ui::StartWindowFace(nullptr)) {
+        return {face, FaceKind::Window};
+      }
+      if (auto face = win::ui::MakeControllingTerminalFace()) return {face, FaceKind::Terminal};
+      return {win::ui::MakeNoFace(), FaceKind::None};
+    }
+    case FaceKind::None:
+      break;
+  }
+  return {win::ui::MakeNoFace(), FaceKind::None};
+}
+
 }  // namespace
 
-void SetUserInterface(const FaceOptions& options) {
-  const auto plain = [](bool terminal) {
-    return terminal ? win::ui::MakeTerminalFace(stdin, stdout) : win::ui::MakeNoFace();
-  };
-  std::shared_ptr<win::ui::ScriptedFace> scripted;
-  if (options.kind == FaceKind::Scripted) {
-    scripted = std::make_shared<win::ui::ScriptedFace>(
-        options.answers, options.dialogActions, plain(options.fallBackToTerminal), options.trace);
-  } else if (options.trace != nullptr) {
+FaceKind SetUserInterface(const FaceOptions& options) {
+  auto [face, kind] = Chosen(options.kind, options.fallBackToTerminal);
+  const bool scripted = options.kind == FaceKind::Scripted || !options.answers.empty() ||
+                        !options.dialogActions.empty();
+  std::shared_ptr<win::ui::ScriptedFace> script;
+  if (scripted || options.trace != nullptr) {
     // A script with nothing in it hands every box on, and traces it.
-    scripted = std::make_shared<win::ui::ScriptedFace>(
-        std::vector<int>{}, std::vector<std::string>{}, plain(options.kind == FaceKind::Terminal),
-        options.trace);
+    script = std::make_shared<win::ui::ScriptedFace>(options.answers, options.dialogActions,
+                                                     std::move(face), options.trace);
+    face = script;
   }
-  MadeScriptedFace() = scripted;
-  win::ui::SetFace(scripted ? scripted : plain(options.kind == FaceKind::Terminal));
+  MadeScriptedFace() = script;
+  win::ui::SetFace(std::move(face));
+  return kind;
+}
+
+const char* FaceKindName(FaceKind kind) {
+  for (const FaceName& entry : kFaceNames) {
+    if (entry.kind == kind) return entry.name;
+  }
+  return "";
+}
+
+bool ParseFaceKind(const std::string& name, FaceKind* kind) {
+  for (const FaceName& entry : kFaceNames) {
+    if (name == entry.name) {
+      *kind = entry.kind;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string TakeUserInterfaceError() {

@@ -216,6 +216,7 @@ class ControlImpl : public Control {
   void Set(const std::string& name, const Value& value) override;
   intptr_t SendMessage(uint16_t message, uint16_t wParam, intptr_t lParam) override;
   bool OpenPropertyPopup(const std::string& name) override;
+  ToolboxImage Toolbox() const override { return {model_->library, model_->model->bitmapId}; }
   std::vector<EventInfo> Events() const override;
   void OnEvent(const std::string& eventName, EventHandler handler) override;
 

@@ -281,14 +281,23 @@ int PumpMessages();
 // Modules and resources.
 enum class ResourceType { Dialog, Icon, Bitmap };
 
-enum class DialogItemKind { DefPushButton, PushButton, StaticLeft, StaticCenter, Icon, BlackFrame };
+enum class DialogItemKind {
+  DefPushButton,
+  PushButton,
+  StaticLeft,
+  StaticCenter,
+  StaticRight,
+  Icon,
+  Bitmap,
+  BlackFrame
+};
 
 struct DialogItem {
   DialogItemKind kind;
   int id;              // -1 for none
   short x, y, cx, cy;  // dialog units
   const char* text;    // null for none
-  int iconId;          // icon resource of an Icon item, else 0
+  int iconId;          // image resource of an Icon or Bitmap item, else 0
 };
 
 struct DialogTemplate {

@@ -15,6 +15,7 @@ constexpr int kUnitsPerRow = 8;     // dialog units down one line
 constexpr int kTitleRows = 3;       // top edge, title bar, edge under it
 constexpr int kEdge = 1;            // the frame's width on each side
 constexpr const char* kIconMark = "[*]";
+constexpr const char* kBitmapMark = "[#]";
 constexpr const char* kCloseMark = "[x]";
 
 int Columns(int units) {
@@ -72,10 +73,12 @@ class Canvas {
   Cells clip_;
 };
 
-// The words of text laid into the rectangle's lines, each line centred when
+enum class Align { Left, Centre, Right };
+
+// The words of text laid into the rectangle's lines, each line aligned as
 // asked; a word longer than a line is cut.
 void WriteText(Canvas& canvas, const Cells& cells, int offsetX, int offsetY,
-               const std::string& text, bool centred) {
+               const std::string& text, Align align) {
   std::vector<std::string> lines(1);
   size_t start = 0;
   while (start < text.size()) {
@@ -94,7 +97,8 @@ void WriteText(Canvas& canvas, const Cells& cells, int offsetX, int offsetY,
   }
   for (size_t i = 0; i < lines.size(); ++i) {
     const int spare = std::max(0, cells.Width() - static_cast<int>(lines[i].size()));
-    const int column = offsetX + cells.left + (centred ? spare / 2 : 0);
+    const int shift = align == Align::Centre ? spare / 2 : align == Align::Right ? spare : 0;
+    const int column = offsetX + cells.left + shift;
     canvas.Write(column, offsetY + cells.top + static_cast<int>(i), lines[i],
                  offsetX + cells.right);
   }
@@ -111,14 +115,21 @@ void DrawItem(Canvas& canvas, const DialogItem& item, int offsetX, int offsetY) 
                  offsetY + cells.bottom);
       break;
     case DialogItemKind::StaticLeft:
+      WriteText(canvas, cells, offsetX, offsetY, text, Align::Left);
+      break;
     case DialogItemKind::StaticCenter:
-      WriteText(canvas, cells, offsetX, offsetY, text, item.kind == DialogItemKind::StaticCenter);
+      WriteText(canvas, cells, offsetX, offsetY, text, Align::Centre);
+      break;
+    case DialogItemKind::StaticRight:
+      WriteText(canvas, cells, offsetX, offsetY, text, Align::Right);
       break;
     case DialogItemKind::Icon:
-      canvas.Write(
-          offsetX + cells.left, offsetY + cells.top, kIconMark,
-          offsetX + cells.left + static_cast<int>(std::char_traits<char>::length(kIconMark)));
+    case DialogItemKind::Bitmap: {
+      const char* mark = item.kind == DialogItemKind::Icon ? kIconMark : kBitmapMark;
+      canvas.Write(offsetX + cells.left, offsetY + cells.top, mark,
+                   offsetX + cells.left + static_cast<int>(std::char_traits<char>::length(mark)));
       break;
+    }
     case DialogItemKind::DefPushButton:
     case DialogItemKind::PushButton: {
       const bool isDefault = item.kind == DialogItemKind::DefPushButton;

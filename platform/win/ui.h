@@ -52,8 +52,9 @@ class Face {
 // The dialog drawn as text: a character grid laid out from dialog units (4
 // across a column, 8 down a row), the frame with the caption in its title
 // bar ("[x]" for a system menu), static texts at their places (centred ones
-// centred in their rectangle, long ones wrapped within it), icons as "[*]",
-// black frames as boxes, push buttons as "[ OK ]" and the default one as
+// centred in their rectangle, right ones to its right edge, long ones
+// wrapped within it), icons as "[*]", bitmaps as "[#]", black frames as
+// boxes, push buttons as "[ OK ]" and the default one as
 // "[> OK <]". Lines end in '\n'.
 std::string RenderDialog(const DialogTemplate& dialog);
 

@@ -58,6 +58,9 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
         ::dup2(err, 2) < 0 || ::chdir(cwd.c_str()) != 0) {
       ::_exit(kExecFailed);
     }
+    // No desktop and no chosen face unless the test gives them: the tests
+    // run the same at a desktop as in CI.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DIZEZ_FACE"}) ::unsetenv(name);
     for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
     ::execv(pointers[0], pointers.data());
     ::_exit(kExecFailed);

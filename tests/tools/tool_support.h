@@ -23,8 +23,9 @@ struct ToolRun {
   std::string err;
 };
 
-// Runs build/bin/dizez with args in directory cwd, with the extra
-// environment variables given, stdin reading input (/dev/null when empty).
+// Runs build/bin/dizez with args in directory cwd, without DISPLAY,
+// WAYLAND_DISPLAY and DIZEZ_FACE, with the extra environment variables
+// given, stdin reading input (/dev/null when empty).
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
                 const std::map<std::string, std::string>& environment = {},
                 const std::string& input = "");

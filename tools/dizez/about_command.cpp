@@ -1,11 +1,11 @@
 // `dizez about`: the About box of a new control at design time, opened
-// through its About... property as the properties window does. On a
-// terminal it waits for OK or close; otherwise it is drawn once and closed.
-#include <unistd.h>
-
+// through its About... property as the properties window does. As a window
+// or on a terminal it waits for OK or close; where nobody can answer it
+// (no display or terminal, or --face scripted) it is drawn once and closed.
 #include <cstdio>
 
 #include "commands.h"
+#include "face_option.h"
 #include "tool_error.h"
 
 namespace dizez::tool {
@@ -16,15 +16,16 @@ constexpr char kCloseAction[] = "close";
 
 }  // namespace
 
-int ShowAbout() {
+int ShowAbout(const AboutOptions& options) {
   const std::shared_ptr<Library> library = LoadControlLibrary();
   HostOptions hostOptions;
   hostOptions.mode = Mode::Design;
   Host host(hostOptions);
   FaceOptions face;
-  if (::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1) {
-    face.kind = FaceKind::Terminal;
-  } else {
+  face.kind = ChosenFace(options.face);
+  const FaceKind shownBy = face.kind == FaceKind::None ? FaceKind::None : UseFace(face);
+  if (face.kind == FaceKind::Scripted ||
+      (face.kind == FaceKind::Auto && shownBy == FaceKind::None)) {
     face.kind = FaceKind::Scripted;
     face.dialogActions = {kCloseAction};
     face.trace = stdout;
@@ -33,7 +34,7 @@ int ShowAbout() {
   try {
     host.Use(library);
     Control& control = host.CreateForm(kFormName).AddControl(kControlClass);
-    SetUserInterface(face);
+    UseFace(face);
     shown = control.OpenPropertyPopup(kAboutProperty);
   } catch (const Error& error) {
     throw Failure(error.what());

@@ -16,6 +16,7 @@ struct RunOptions {
   std::string answers;  // the --answers list, unparsed
   bool design = false;
   bool quiet = false;               // no warnings
+  std::string face;                 // the --face option, "" when not given
   std::vector<std::string> script;  // the script, then its arguments
 };
 int RunScript(const RunOptions& options);
@@ -28,7 +29,17 @@ struct PropertiesOptions {
 };
 int ListProperties(const PropertiesOptions& options);
 
-int ShowAbout();
+struct AboutOptions {
+  std::string face;
+};
+int ShowAbout(const AboutOptions& options);
+
+// `dizez design [FORM]`: the design-time window (design_command.cpp).
+struct DesignOptions {
+  std::string form;  // "" for a new form
+  std::string face;  // the face of the boxes and dialogs it opens
+};
+int DesignForm(const DesignOptions& options);
 
 int CompileTable(const std::string& source, const std::string& output);
 int DumpTableFile(const std::string& table);

@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "common/ascii.h"
 #include "log_tools.h"
+#include "face_option.h"
 #include "tool_error.h"
 #include "warnings.h"
 
@@ -78,10 +79,11 @@ int Main(int argc, char** argv) {
                        "properties have their design-time access and setting ErrorNumber "
                        "runs no pass");
   runCommand->add_flag("-q,--quiet", run.quiet, "Write no warnings about lost work");
+  AddFaceOption(runCommand, &run.face);
   runCommand->prefix_command();
   formatter->SetUsage(runCommand,
                       "dizez run [--form FILE] [--answers LIST] [--design] [--quiet] "
-                      "SCRIPT [ARG...]");
+                      "[--face FACE] SCRIPT [ARG...]");
   runCommand->footer(
       "SCRIPT is a Lua file, or - to read the script from standard input. Everything after\n"
       "SCRIPT is the script's own (its arg table).");
@@ -105,8 +107,18 @@ int Main(int argc, char** argv) {
                       "dizez properties [--form FILE] [CONTROL] [--set NAME=VALUE ...] "
                       "[--save FILE]");
 
+  AboutOptions about;
   CLI::App* aboutCommand = app.add_subcommand("about", "Show the control's About box");
-  formatter->SetUsage(aboutCommand, "dizez about");
+  formatter->SetUsage(aboutCommand, "dizez about [--face FACE]");
+  AddFaceOption(aboutCommand, &about.face);
+
+  DesignOptions design;
+  CLI::App* designCommand =
+      app.add_subcommand("design", "Edit a form in the design-time window (needs a display)");
+  designCommand->add_option("FORM", design.form,
+                            "The form file to edit and save (a new form when it does not exist)");
+  AddFaceOption(designCommand, &design.face);
+  formatter->SetUsage(designCommand, "dizez design [--face FACE] [FORM]");
 
   CLI::App* tableCommand = app.add_subcommand("table", "Message table tools");
   tableCommand->require_subcommand(1);
@@ -165,7 +177,8 @@ int Main(int argc, char** argv) {
       return RunScript(run);
     }
     if (*propertiesCommand) return ListProperties(properties);
-    if (*aboutCommand) return ShowAbout();
+    if (*aboutCommand) return ShowAbout(about);
+    if (*designCommand) return DesignForm(design);
     if (*compileCommand) return CompileTable(source, output);
     if (*dumpCommand) return DumpTableFile(table);
     if (*checkCommand) return CheckTableFile(table);

@@ -1,6 +1,7 @@
 // `dizez run`: one host task running a Lua script as the application, with
 // one form (loaded from a form file when given) and the message boxes
-// answered from --answers, then on the terminal, else not shown.
+// answered from --answers, then by the chosen face (windows, the terminal,
+// or none).
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "answers.h"
 #include "commands.h"
+#include "face_option.h"
 #include "form_host.h"
 #include "script_host.h"
 #include "tool_error.h"
@@ -18,8 +20,12 @@
 namespace dizez::tool {
 namespace {
 
-bool Interactive() {
-  return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
+// Whether the boxes go on standard error as well, so that a run can be
+// followed: when nobody sees them, or they are windows and standard error
+// is no terminal.
+bool Traced(FaceKind shown) {
+  if (shown == FaceKind::None) return true;
+  return shown == FaceKind::Window && ::isatty(STDERR_FILENO) != 1;
 }
 
 // The running application's module file name: the script's absolute path
@@ -72,10 +78,8 @@ int RunScript(const RunOptions& options) {
   const std::vector<std::string> args(options.script.begin() + 1, options.script.end());
 
   FaceOptions face;
-  face.kind = FaceKind::Scripted;
+  face.kind = ChosenFace(options.face);
   face.answers = ParseAnswers(options.answers);
-  face.fallBackToTerminal = Interactive();
-  face.trace = Interactive() ? nullptr : stderr;  // so that a run can be followed
 
   SetQuiet(options.quiet);
   WarnForTheHost();
@@ -89,7 +93,10 @@ int RunScript(const RunOptions& options) {
   } catch (const Error& error) {
     throw Failure(error.what());
   }
-  SetUserInterface(face);
+  if (Traced(UseFace(face))) {
+    face.trace = stderr;
+    UseFace(face);
+  }
   Form& form = host.CreateForm(kFormName);
   if (!options.form.empty()) LoadFormFile(form, options.form);
 

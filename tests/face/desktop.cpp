@@ -1,0 +1,226 @@
+// The private desktop of the window face's tests.
+#include "desktop.h"
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+extern char** environ;
+
+namespace face_test {
+namespace {
+
+constexpr auto kWaitForWindow = std::chrono::seconds(10);
+
+struct Server {
+  pid_t pid = 0;
+  std::string display;
+  std::string why;
+  ~Server() {
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+bool OnPath(const char* program) {
+  int status = 0;
+  Run({"sh", "-c", std::string("command -v ") + program + " >/dev/null"}, &status);
+  return status == 0;
+}
+
+// Xvfb picks a free display and writes its number to the pipe.
+Server* StartServer() {
+  auto* server = new Server;
+  if (!OnPath("Xvfb")) {
+    server->why = "no Xvfb on this machine (install xvfb)";
+    return server;
+  }
+  if (!OnPath("xdotool")) {
+    server->why = "no xdotool on this machine (install xdotool)";
+    return server;
+  }
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    server->why = "no pipe for Xvfb";
+    return server;
+  }
+  const std::string fd = std::to_string(fds[1]);
+  std::vector<std::string> args = {"Xvfb",        "-displayfd", fd,    "-screen", "0",
+                                   "1024x768x24", "-nolisten",  "tcp", "-noreset"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const int failed = ::posix_spawnp(&server->pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (failed != 0) {
+    server->pid = 0;
+    server->why = "Xvfb cannot be started";
+    ::close(fds[0]);
+    return server;
+  }
+  std::string number;
+  char c;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+  ::close(fds[0]);
+  if (number.empty()) {
+    server->why = "Xvfb did not start a display";
+    return server;
+  }
+  server->display = ":" + number;
+  return server;
+}
+
+}  // namespace
+
+std::shared_ptr<win::ui::WindowFace> StartDesktop(std::string* why) {
+  static const std::unique_ptr<Server> server(StartServer());
+  if (server->display.empty()) {
+    *why = server->why;
+    return nullptr;
+  }
+  ::setenv("DISPLAY", server->display.c_str(), 1);
+  ::setenv("NO_AT_BRIDGE", "1", 1);
+  std::string error;
+  std::shared_ptr<win::ui::WindowFace> face = win::ui::StartWindowFace(&error);
+  if (!face) *why = "the window face cannot start on " + server->display + ": " + error;
+  return face;
+}
+
+std::string Run(const std::vector<std::string>& args, int* status) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "";
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (std::string& arg : copy) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  std::string out;
+  char buffer[256];
+  ssize_t got;
+  while (failed == 0 && (got = ::read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, got);
+  ::close(fds[0]);
+  int code = 127;
+  if (failed == 0 && ::waitpid(pid, &code, 0) == pid) {
+    code = WIFEXITED(code) ? WEXITSTATUS(code) : 128;
+  }
+  if (status != nullptr) *status = code;
+  return out;
+}
+
+bool Xdo(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  int status = 0;
+  Run(argv, &status);
+  return status == 0;
+}
+
+unsigned long WindowNamed(const std::string& title) {
+  const std::string out = Run({"timeout", "10", "xdotool", "search", "--sync", "--onlyvisible",
+                               "--name", "^" + title + "$"});
+  return std::strtoul(out.c_str(), nullptr, 10);
+}
+
+void AskToClose(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  XEvent event;
+  std::memset(&event, 0, sizeof event);
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+  XCloseDisplay(display);
+}
+
+std::vector<std::string> Fields(const std::string& description, const std::string& key) {
+  std::vector<std::string> values;
+  std::istringstream lines(description);
+  std::string line;
+  const std::string prefix = key + ": ";
+  while (std::getline(lines, line)) {
+    if (line.rfind(prefix, 0) == 0) values.push_back(line.substr(prefix.size()));
+  }
+  return values;
+}
+
+std::string Field(const std::string& description, const std::string& key) {
+  const std::vector<std::string> values = Fields(description, key);
+  return values.empty() ? "" : values.front();
+}
+
+std::vector<std::string> Centre(const std::string& place) {
+  std::istringstream in(place);
+  int x = 0, y = 0, width = 0, height = 0;
+  in >> x >> y >> width >> height;
+  return {std::to_string(x + width / 2), std::to_string(y + height / 2)};
+}
+
+Watcher::Watcher(std::shared_ptr<win::ui::WindowFace> face,
+                 std::function<int(const std::string&)> answer)
+    : face_(std::move(face)), answer_(std::move(answer)) {
+  face_->SetShownHook(&Watcher::Hook, this);
+}
+
+Watcher::~Watcher() {
+  Join();
+  face_->SetShownHook(nullptr, nullptr);
+}
+
+int Watcher::Hook(void* context, const char* description) {
+  auto* watcher = static_cast<Watcher*>(context);
+  {
+    std::lock_guard<std::mutex> lock(watcher->mutex_);
+    watcher->descriptions_.push_back(description);
+  }
+  watcher->shown_.notify_all();
+  return watcher->answer_ ? watcher->answer_(description) : 0;
+}
+
+std::string Watcher::Wait(size_t n) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  shown_.wait_for(lock, kWaitForWindow, [&] { return descriptions_.size() >= n; });
+  return descriptions_.size() >= n ? descriptions_[n - 1] : "";
+}
+
+size_t Watcher::Count() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return descriptions_.size();
+}
+
+void Watcher::Meanwhile(std::function<void()> work) {
+  Join();
+  worker_ = std::thread(std::move(work));
+}
+
+void Watcher::Join() {
+  if (worker_.joinable()) worker_.join();
+}
+
+}  // namespace face_test

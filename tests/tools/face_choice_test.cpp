@@ -1,0 +1,198 @@
+// Choosing the face from the command line: --face and DIZEZ_FACE, what auto
+// becomes without a display, the window face and the design window refused
+// without one, and the terminal face asking on the controlling terminal
+// while standard output goes to a file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "tool_support.h"
+
+namespace {
+
+using namespace dizez_tool_test;
+
+constexpr char kTwoBoxes[] =
+    "local err = AddControl('DIzez', 'Err')\n"
+    "err.ErrorBoxTitle = 'Orders'\n"
+    "err.ErrorMessageVB = 'Locked.'\n"
+    "err.ErrorLevelOVD = 15\n"
+    "err.ErrorNumber = 1\n"
+    "print('first', err.ErrorBoxResponse)\n"
+    "err.ErrorMessageVB = 'Locked again.'\n"
+    "err.ErrorLevelOVD = 15\n"
+    "err.ErrorNumber = 2\n"
+    "print('second', err.ErrorBoxResponse)\n";
+
+TEST(FaceChoice, UnknownFacesAreUsageErrorsAndTheWindowNeedsADisplay) {
+  TempDir dir;
+  WriteFile(dir.Path("app.lua"), kTwoBoxes);
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> environment;
+    int exitCode;
+    const char* error;  // the start of standard error
+  };
+  const Case cases[] = {
+      {{"run", "--face", "bogus", "app.lua"}, {}, 2, "dizez: --face: unknown face \"bogus\""},
+      {{"run", "app.lua"},
+       {{"DIZEZ_FACE", "windows"}},
+       2,
+       "dizez: DIZEZ_FACE: unknown face \"windows\""},
+      {{"about", "--face", "nothing"}, {}, 2, "dizez: --face: unknown face \"nothing\""},
+      {{"run", "--face", "window", "app.lua"},
+       {},
+       1,
+       "dizez: the window face cannot start: no display"},
+      {{"run", "app.lua"},
+       {{"DIZEZ_FACE", "window"}},
+       1,
+       "dizez: the window face cannot start: no display"},
+      {{"about", "--face", "window"}, {}, 1, "dizez: the window face cannot start: no display"},
+      {{"design"}, {}, 1, "dizez design: no display"},
+      {{"design", "form.frm"}, {{"DISPLAY", ""}}, 1, "dizez design: no display"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunTool(c.args, dir.Root(), c.environment);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args.front() << ": " << run.err;
+    EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "") << c.args.front();
+  }
+  EXPECT_FALSE(FileExists(dir.Path("form.frm")));
+}
+
+TEST(FaceChoice, WithoutDisplayOrTerminalTheAnswersComeFirstThenNone) {
+  TempDir dir;
+  WriteFile(dir.Path("app.lua"), kTwoBoxes);
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> environment;
+  };
+  const Case cases[] = {
+      {{"run", "--answers", "no", "app.lua"}, {}},
+      {{"run", "--face", "auto", "--answers", "no", "app.lua"}, {}},
+      {{"run", "--face", "none", "--answers", "no", "app.lua"}, {}},
+      {{"run", "--face", "scripted", "--answers", "no", "app.lua"}, {}},
+      {{"run", "--answers", "no", "app.lua"}, {{"DIZEZ_FACE", "none"}}},
+      // auto falls back, whatever the display names, when nothing starts
+      {{"run", "--face", "auto", "--answers", "no", "app.lua"}, {{"DIZEZ_FACE", "auto"}}},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunTool(c.args, dir.Root(), c.environment);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "first\t7\nsecond\t0\n");
+    // Nobody saw them: both boxes are on standard error.
+    EXPECT_NE(run.err.find("answer: No"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("answer: 0 (none)"), std::string::npos) << run.err;
+  }
+}
+
+TEST(FaceChoice, TheTerminalFaceReadsStandardInputWhenItIsNoTerminal) {
+  TempDir dir;
+  WriteFile(dir.Path("app.lua"), kTwoBoxes);
+  const ToolRun run = RunTool({"run", "--face", "terminal", "app.lua"}, dir.Root());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  // Standard input is empty: each box is drawn and answers 0.
+  EXPECT_NE(run.out.find("=== Orders ===\nicon: exclamation\nLocked."), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("second\t0\n"), std::string::npos) << run.out;
+}
+
+// Runs the tool with a new pseudo-terminal as its controlling terminal and
+// standard input, standard output to a file; types the keys once each
+// prompt appears. What the terminal showed, and the exit status.
+struct TerminalRun {
+  std::string terminal;
+  std::string out;
+  int exitCode = -1;
+};
+
+TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::string& cwd,
+                          const std::vector<std::string>& keys) {
+  TerminalRun result;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return result;
+  const std::string slave = ::ptsname(master);
+  const std::string outPath = cwd + "/stdout.txt";
+  std::vector<std::string> argv{DIZEZ_TOOL};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();
+    const int tty = ::open(slave.c_str(), O_RDWR);  // the controlling terminal now
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (tty < 0 || out < 0 || ::dup2(tty, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 ||
+        ::chdir(cwd.c_str()) != 0) {
+      ::_exit(126);
+    }
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DIZEZ_FACE"}) ::unsetenv(name);
+    ::execv(pointers[0], pointers.data());
+    ::_exit(127);
+  }
+  size_t typed = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, 100) > 0) {
+      char buffer[512];
+      const ssize_t got = ::read(master, buffer, sizeof buffer);
+      if (got <= 0) {  // the child has closed the terminal
+        int status = 0;
+        if (::waitpid(child, &status, 0) == child) {
+          result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        }
+        break;
+      }
+      result.terminal.append(buffer, static_cast<size_t>(got));
+    }
+    const size_t prompts = [&] {
+      size_t count = 0;
+      for (size_t at = 0; (at = result.terminal.find("answer> ", at)) != std::string::npos; ++at) {
+        ++count;
+      }
+      return count;
+    }();
+    if (typed < keys.size() && prompts > typed) {
+      const std::string line = keys[typed++] + "\n";
+      if (::write(master, line.data(), line.size()) < 0) break;
+    }
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) == child) {
+      result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+      break;
+    }
+  }
+  ::close(master);
+  result.out = ReadFile(outPath);
+  return result;
+}
+
+TEST(FaceChoice, AtATerminalTheBoxesAskThereEvenWithOutputRedirected) {
+  TempDir dir;
+  WriteFile(dir.Path("app.lua"), kTwoBoxes);
+  for (const char* face : {"auto", "terminal"}) {
+    SCOPED_TRACE(face);
+    const TerminalRun run =
+        RunOnTerminal({"run", "--face", face, "app.lua"}, dir.Root(), {"n", "y"});
+    EXPECT_EQ(run.exitCode, 0) << run.terminal;
+    EXPECT_NE(run.terminal.find("=== Orders ==="), std::string::npos) << run.terminal;
+    EXPECT_NE(run.terminal.find("Locked again."), std::string::npos) << run.terminal;
+    // Only the script's own output went to the file, nothing of the boxes.
+    EXPECT_EQ(run.out, "first\t7\nsecond\t6\n");
+  }
+}
+
+}  // namespace
