@@ -1,0 +1,121 @@
+// The design-time window under a private X server: the form's control drawn
+// from its toolbox image, the property list in its order, a text edited and
+// saved to the form file, and the About box opened from its "..." button.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+
+#include "design_session.h"
+#include "desktop.h"
+#include "form_host.h"
+#include "support/scratch.h"
+
+namespace {
+
+using namespace face_test;
+
+constexpr auto kSettle = std::chrono::milliseconds(300);
+
+// The name and place of each property line of a description.
+struct Listed {
+  std::string name;
+  std::string kind;
+  std::string place;
+};
+std::vector<Listed> PropertiesOf(const std::string& shown) {
+  std::vector<Listed> listed;
+  for (const std::string& line : Fields(shown, "property")) {
+    std::istringstream in(line);
+    Listed property;
+    std::string x, y, w, h;
+    in >> property.name >> property.kind >> x >> y >> w >> h;
+    property.place = x + " " + y + " " + w + " " + h;
+    listed.push_back(property);
+  }
+  return listed;
+}
+
+void ClickAt(const std::string& place) {
+  std::vector<std::string> args = {"mousemove"};
+  for (const std::string& part : Centre(place)) args.push_back(part);
+  args.insert(args.end(), {"click", "1"});
+  ASSERT_TRUE(Xdo(args));
+}
+
+TEST(WindowDesignTest, EditsAPropertySavesTheFormAndOpensAbout) {
+  std::string why;
+  std::shared_ptr<win::ui::WindowFace> face = StartDesktop(&why);
+  if (!face) GTEST_SKIP() << why;
+  dizez_test::TempDir dir;
+  const std::string formFile = dir.Path("orders.frm");
+  dizez_test::WriteFile(formFile,
+                        "Begin DIzez Err\n   ErrorLogName = \"old.log\"\n   Left = 1500\nEnd\n");
+
+  dizez::HostOptions options;
+  options.mode = dizez::Mode::Design;
+  dizez::Host host(options);
+  host.Use(dizez::LoadLibrary("RAZIZ100"));
+  dizez::Form& form = host.CreateForm("Form1");
+  dizez::tool::LoadFormFile(form, formFile);
+  win::ui::SetFace(face);
+  dizez::tool::FormDesignSession session(form, formFile);
+
+  // The About box is answered by its OK button as soon as it shows.
+  Watcher watcher(face, [](const std::string& shown) {
+    return Field(shown, "kind") == "dialog" ? win::IDOK : 0;
+  });
+  std::string design;
+  watcher.Meanwhile([&] {
+    design = watcher.Wait(1);
+    ASSERT_FALSE(design.empty());
+    std::this_thread::sleep_for(kSettle);
+    const unsigned long window = WindowNamed(session.Title());
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(Xdo({"windowfocus", "--sync", std::to_string(window)}));
+    for (const Listed& property : PropertiesOf(design)) {
+      if (property.name == "ErrorLogName") {
+        ClickAt(property.place);
+        ASSERT_TRUE(Xdo({"key", "ctrl+a"}));
+        ASSERT_TRUE(Xdo({"type", "new.log"}));
+        ASSERT_TRUE(Xdo({"key", "Return"}));
+      }
+    }
+    for (const Listed& property : PropertiesOf(design)) {
+      if (property.kind == "popup") ClickAt(property.place);
+    }
+    ASSERT_FALSE(watcher.Wait(2).empty());
+    std::this_thread::sleep_for(kSettle);
+    ASSERT_TRUE(Xdo({"key", "ctrl+s"}));
+    ASSERT_TRUE(Xdo({"key", "ctrl+w"}));
+  });
+  face->RunDesign(session);
+  watcher.Join();
+
+  EXPECT_EQ(Field(design, "title"), "Form1 - " + formFile);
+  // Left 1500 twips is 100 pixels into the form; the placed image, 8000.
+  std::istringstream control(Field(design, "control"));
+  std::string name;
+  int variant = -1;
+  control >> name >> variant;
+  EXPECT_EQ(name, "Err");
+  EXPECT_EQ(variant, win::ui::kToolboxPlaced);
+  std::vector<std::string> names;
+  for (const Listed& property : PropertiesOf(design)) names.push_back(property.name);
+  const std::vector<std::string> expected = {
+      "Name",          "Index",          "Left",         "Top",           "Tag",
+      "Enabled",       "ErrorTableName", "ErrorLogName", "ErrorBoxTitle", "ErrorMemoryEnabled",
+      "About...",      "MessageLiteral", "LogEnabled",   "TableEnabled",  "LogFormat",
+      "DisplayNumber", "DeveloperMode"};
+  EXPECT_EQ(names, expected);
+  const std::string about = watcher.Wait(2);
+  EXPECT_EQ(Field(about, "title"), "About VB Trapwise Custom Control");
+  const std::string saved = dizez_test::ReadFile(formFile);
+  const size_t line = saved.find("   ErrorLogName ");
+  ASSERT_NE(line, std::string::npos) << saved;
+  const std::string logLine = saved.substr(line, saved.find('\n', line) - line);
+  EXPECT_TRUE(logLine.ends_with("= \"new.log\"")) << saved;
+  EXPECT_EQ(saved.find("old.log"), std::string::npos) << saved;
+}
+
+}  // namespace
