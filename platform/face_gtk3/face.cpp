@@ -24,6 +24,11 @@ class Gtk3Face : public win::ui::WindowFace {
     state_.hook = hook;
     state_.hookContext = context;
   }
+  void AbandonAll() override {
+    state_.abandoned = true;
+    // Wakes the window's loop, which then sees the flag.
+    g_idle_add([](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr);
+  }
   int LiveWindows() const override {
     GList* windows = gtk_window_list_toplevels();
     const int count = static_cast<int>(g_list_length(windows));

@@ -11,6 +11,7 @@
 #include <gtk/gtk.h>
 // clang-format on
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ namespace face_gtk3 {
 struct FaceState {
   win::ui::ShownHook hook = nullptr;
   void* hookContext = nullptr;
-  std::vector<GtkWindow*> windows;  // the face's windows on the screen, innermost last
+  std::vector<GtkWindow*> windows;     // the face's windows on the screen, innermost last
+  std::atomic<bool> abandoned{false};  // every window ends unanswered
 };
 
 // Runs window modally until finished() answers true after one of its

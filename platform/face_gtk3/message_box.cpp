@@ -192,7 +192,7 @@ int ShowBox(FaceState& state, const win::ui::MessageBoxRequest& request) {
           if (button.answer == code) gtk_button_clicked(GTK_BUTTON(button.widget));
         }
       });
-  return box.answer;
+  return box.answered ? box.answer : 0;
 }
 
 }  // namespace face_gtk3

@@ -50,9 +50,10 @@ void RunModal(FaceState& state, GtkWidget* window, const std::function<bool()>& 
   if (GtkWindow* owner = Innermost(state)) gtk_window_set_transient_for(GTK_WINDOW(window), owner);
   gtk_window_set_modal(GTK_WINDOW(window), TRUE);
   const gulong mapped = g_signal_connect(window, "map-event", G_CALLBACK(OnMapped), &run);
+  if (state.windows.empty()) state.abandoned = false;
   state.windows.push_back(GTK_WINDOW(window));
   gtk_widget_show_all(window);
-  while (!finished()) gtk_main_iteration();
+  while (!finished() && !state.abandoned) gtk_main_iteration();
   if (run.pending != 0) g_source_remove(run.pending);
   g_signal_handler_disconnect(window, mapped);
   state.windows.erase(std::find(state.windows.begin(), state.windows.end(), GTK_WINDOW(window)));

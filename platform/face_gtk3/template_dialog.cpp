@@ -299,7 +299,7 @@ bool RunTemplateDialog(FaceState& state, win::ui::DialogSession& session) {
         }
         dialog.Command(code);
       });
-  return true;
+  return session.Ended();
 }
 
 }  // namespace face_gtk3

@@ -87,6 +87,10 @@ class WindowFace : public Face {
   virtual void SetShownHook(ShownHook hook, void* context) = 0;
   // The face's windows alive now.
   virtual int LiveWindows() const = 0;
+  // For tests, from any thread: ends every window of the face as if
+  // unanswered (a box answers 0, a dialog cannot be shown, the design
+  // window closes), so that a test that lost its way does not hang.
+  virtual void AbandonAll() = 0;
 };
 
 // The module's one entry point, by this C name: starts the face on the

@@ -85,7 +85,8 @@ TEST(WindowDesignTest, EditsAPropertySavesTheFormAndOpensAbout) {
       if (property.kind == "popup") ClickAt(property.place);
     }
     ASSERT_FALSE(watcher.Wait(2).empty());
-    std::this_thread::sleep_for(kSettle);
+    ASSERT_TRUE(WindowGone("About VB Trapwise Custom Control"));
+    ASSERT_TRUE(Xdo({"windowfocus", "--sync", std::to_string(window)}));
     ASSERT_TRUE(Xdo({"key", "ctrl+s"}));
     ASSERT_TRUE(Xdo({"key", "ctrl+w"}));
   });
@@ -114,7 +115,7 @@ TEST(WindowDesignTest, EditsAPropertySavesTheFormAndOpensAbout) {
   const size_t line = saved.find("   ErrorLogName ");
   ASSERT_NE(line, std::string::npos) << saved;
   const std::string logLine = saved.substr(line, saved.find('\n', line) - line);
-  EXPECT_TRUE(logLine.ends_with("= \"new.log\"")) << saved;
+  EXPECT_TRUE(logLine.ends_with("=   \"new.log\"")) << saved;
   EXPECT_EQ(saved.find("old.log"), std::string::npos) << saved;
 }
 

@@ -143,7 +143,23 @@ unsigned long WindowNamed(const std::string& title) {
   return std::strtoul(out.c_str(), nullptr, 10);
 }
 
+bool WindowGone(const std::string& title) {
+  constexpr int kTries = 50;
+  for (int i = 0; i < kTries; ++i) {
+    if (Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).empty())
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// A window gone meanwhile is no error of the test's.
+int IgnoreErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
 void AskToClose(unsigned long window) {
+  XSetErrorHandler(IgnoreErrors);
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return;
   XEvent event;
@@ -216,10 +232,20 @@ size_t Watcher::Count() {
 
 void Watcher::Meanwhile(std::function<void()> work) {
   Join();
-  worker_ = std::thread(std::move(work));
+  returned_ = false;
+  worker_ = std::thread([this, work = std::move(work)] {
+    work();
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!shown_.wait_for(lock, kWaitForWindow, [&] { return returned_; })) face_->AbandonAll();
+  });
 }
 
 void Watcher::Join() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    returned_ = true;
+  }
+  shown_.notify_all();
   if (worker_.joinable()) worker_.join();
 }
 

@@ -29,6 +29,8 @@ bool Xdo(const std::vector<std::string>& args);
 void AskToClose(unsigned long window);
 // The X id of the window named exactly title, waiting for it; 0 when none.
 unsigned long WindowNamed(const std::string& title);
+// Whether the window named exactly title has left the screen, waiting a while.
+bool WindowGone(const std::string& title);
 
 // The first value of "key: value" in a description, "" when missing; all
 // of them.
@@ -50,7 +52,10 @@ class Watcher {
   size_t Count();
 
   // Runs work on a thread of its own (keys and clicks while the face's
-  // window runs on this one); joined by the destructor or Join.
+  // window runs on this one); joined by the destructor or Join, which the
+  // test calls once the window has returned. Should the window still run
+  // a while after work, it is abandoned, so that a test that failed does
+  // not hang.
   void Meanwhile(std::function<void()> work);
   void Join();
 
@@ -63,6 +68,7 @@ class Watcher {
   std::condition_variable shown_;
   std::vector<std::string> descriptions_;
   std::thread worker_;
+  bool returned_ = false;
 };
 
 }  // namespace face_test
