@@ -194,6 +194,17 @@ TEST_F(WindowBoxTest, TheWindowShowsCaptionIconTextAndButtonsInOrder) {
   }
 }
 
+// Under the address sanitizer freed memory is held back on purpose, so the
+// resident size grows; the leak checker watches the memory there instead.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DIZEZ_HOLDS_FREED_MEMORY 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define DIZEZ_HOLDS_FREED_MEMORY 1
+#endif
+
 size_t ResidentBytes() {
   std::ifstream statm("/proc/self/statm");
   size_t pages = 0, resident = 0;
@@ -215,7 +226,12 @@ TEST_F(WindowBoxTest, AHundredBoxesLeaveNoWindowOrMemoryBehind) {
     ASSERT_EQ(win::MessageBox(0, "again", "Again", kStyle), win::IDOK);
   }
   EXPECT_EQ(face_->LiveWindows(), windowsBefore);
+#ifndef DIZEZ_HOLDS_FREED_MEMORY
   EXPECT_LT(ResidentBytes(), before + kAllowedGrowth);
+#else
+  (void)before;
+  (void)kAllowedGrowth;
+#endif
   EXPECT_EQ(watcher.Count(), static_cast<size_t>(kWarmUp + kBoxes));
 }
 
