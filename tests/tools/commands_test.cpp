@@ -24,7 +24,8 @@ TEST(Commands, UsageErrorsExitTwoWithOneLine) {
   };
   const Case cases[] = {
       {{"bogus"},
-       "dizez: unknown command bogus; the commands are run, properties, about, table and log"},
+       "dizez: unknown command bogus; the commands are run, properties, about, design, table and "
+       "log"},
       {{"tabel", "dump", "x"}, "dizez: unknown command tabel (did you mean table?)"},
       {{"rnu"}, "dizez: unknown command rnu (did you mean run?)"},
       {{"run"}, "dizez: run: a SCRIPT is required"},
@@ -56,7 +57,7 @@ TEST(Commands, UsageErrorsExitTwoWithOneLine) {
       {{"properties", "--set"}, "dizez: properties: --set needs a NAME=VALUE"},
       {{"properties", "--set", "NoEquals"},
        "dizez: --set: expected NAME=VALUE, found \"NoEquals\""},
-      {{}, "dizez: a command is required: run, properties, about, table or log"},
+      {{}, "dizez: a command is required: run, properties, about, design, table or log"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool(c.args, dir.Root());
@@ -71,7 +72,7 @@ TEST(Commands, HelpGivesOneUsageLinePerCommandAndVersionItsNumber) {
   TempDir dir;
   const ToolRun help = RunTool({"--help"}, dir.Root());
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* command : {"run", "properties", "about", "table"}) {
+  for (const char* command : {"run", "properties", "about", "design", "table"}) {
     EXPECT_NE(help.out.find(std::string("  ") + command + " "), std::string::npos) << command;
   }
   const struct {
@@ -79,7 +80,10 @@ TEST(Commands, HelpGivesOneUsageLinePerCommandAndVersionItsNumber) {
     const char* usage;
   } commands[] = {
       {{"run", "--help"},
-       "Usage: dizez run [--form FILE] [--answers LIST] [--design] [--quiet] SCRIPT [ARG...]\n"},
+       "Usage: dizez run [--form FILE] [--answers LIST] [--design] [--quiet] [--face FACE] SCRIPT "
+       "[ARG...]\n"},
+      {{"about", "--help"}, "Usage: dizez about [--face FACE]\n"},
+      {{"design", "--help"}, "Usage: dizez design [--face FACE] [FORM]\n"},
       {{"table", "compile", "--help"}, "Usage: dizez table compile SOURCE -o TABLE\n"},
       {{"table", "dump", "--help"}, "Usage: dizez table dump TABLE\n"},
       {{"properties", "--help"},

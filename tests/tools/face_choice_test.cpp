@@ -54,8 +54,8 @@ TEST(FaceChoice, UnknownFacesAreUsageErrorsAndTheWindowNeedsADisplay) {
        1,
        "dizez: the window face cannot start: no display"},
       {{"about", "--face", "window"}, {}, 1, "dizez: the window face cannot start: no display"},
-      {{"design"}, {}, 1, "dizez design: no display"},
-      {{"design", "form.frm"}, {{"DISPLAY", ""}}, 1, "dizez design: no display"},
+      {{"design"}, {}, 1, "dizez: design: no display"},
+      {{"design", "form.frm"}, {{"DISPLAY", ""}}, 1, "dizez: design: no display"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool(c.args, dir.Root(), c.environment);

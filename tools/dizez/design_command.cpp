@@ -17,12 +17,12 @@ int DesignForm(const DesignOptions& options) {
   face.kind = ChosenFace(options.face);
   if (!win::ui::DisplayNamed()) {
     throw Failure(
-        "dizez design: no display: the design window needs a desktop "
+        "design: no display: the design window needs a desktop "
         "(DISPLAY or WAYLAND_DISPLAY)");
   }
   std::string why;
   const std::shared_ptr<win::ui::WindowFace> window = win::ui::StartWindowFace(&why);
-  if (!window) throw Failure("dizez design: the window face cannot start: " + why);
+  if (!window) throw Failure("design: the window face cannot start: " + why);
 
   const std::shared_ptr<Library> library = LoadControlLibrary();
   HostOptions hostOptions;

@@ -42,7 +42,7 @@ FaceKind UseFace(const FaceOptions& options) {
   try {
     return SetUserInterface(options);
   } catch (const Error& error) {
-    throw Failure(std::string("dizez: ") + error.what());
+    throw Failure(error.what());
   }
 }
 

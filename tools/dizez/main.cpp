@@ -11,8 +11,8 @@
 #include "command_line.h"
 #include "commands.h"
 #include "common/ascii.h"
-#include "log_tools.h"
 #include "face_option.h"
+#include "log_tools.h"
 #include "tool_error.h"
 #include "warnings.h"
 
@@ -115,8 +115,10 @@ int Main(int argc, char** argv) {
   DesignOptions design;
   CLI::App* designCommand =
       app.add_subcommand("design", "Edit a form in the design-time window (needs a display)");
-  designCommand->add_option("FORM", design.form,
-                            "The form file to edit and save (a new form when it does not exist)");
+  designCommand
+      ->add_option("FORM", design.form,
+                   "The form file to edit and save (a new form when it does not exist)")
+      ->type_name("FORM");
   AddFaceOption(designCommand, &design.face);
   formatter->SetUsage(designCommand, "dizez design [--face FACE] [FORM]");
 
@@ -193,7 +195,7 @@ int Main(int argc, char** argv) {
   } catch (const std::exception& error) {
     return Failed(error.what());
   }
-  return Usage("a command is required: run, properties, about, table or log");
+  return Usage("a command is required: run, properties, about, design, table or log");
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ Value ParseSetting(const PropertyInfo& info, const std::string& text) {
         const size_t separator = entry.find(kEnumSeparator);
         const std::string label =
             separator == std::string::npos ? entry : entry.substr(separator + kEnumSeparatorSize);
-        if (ascii::Lowered(text) == ascii::Lowered(entry) || ascii::Lowered(text) == ascii::Lowered(label)) {
+        if (ascii::Lowered(text) == ascii::Lowered(entry) ||
+            ascii::Lowered(text) == ascii::Lowered(label)) {
           return static_cast<int64_t>(i);
         }
       }
