@@ -21,6 +21,7 @@ constexpr const char* kErrorStyle = "* { color: #b00000; }";
 struct Editor {
   DesignProperty property;
   GtkWidget* widget = nullptr;  // entry, combo box or "..." button
+  GtkWidget* shown = nullptr;   // a pop-up property's value
 };
 
 struct ControlImage {
@@ -48,6 +49,7 @@ struct Designer {
 };
 
 void Fill(Designer& designer);
+void Refresh(Designer& designer);
 
 void ShowImage(Designer& designer, ControlImage& control, bool pressed) {
   GdkScreen* screen = gtk_widget_get_screen(designer.window);
@@ -104,12 +106,7 @@ void Commit(Designer& designer, Editor& editor, const std::string& value) {
     if (designer.controls[i].name == selected) designer.selected = controls[i].name;
     designer.controls[i].name = controls[i].name;
   }
-  g_idle_add(
-      [](gpointer data) -> gboolean {
-        Fill(*static_cast<Designer*>(data));
-        return G_SOURCE_REMOVE;
-      },
-      &designer);
+  Refresh(designer);
 }
 
 Editor* EditorOf(Designer& designer, GtkWidget* widget) {
@@ -214,9 +211,9 @@ void Fill(Designer& designer) {
     Editor editor;
     editor.property = property;
     if (property.popup) {
-      GtkWidget* value = gtk_label_new(DisplayText(property.value).c_str());
-      gtk_label_set_xalign(GTK_LABEL(value), 0);
-      gtk_grid_attach(GTK_GRID(designer.grid), value, 1, row, 1, 1);
+      editor.shown = gtk_label_new(DisplayText(property.value).c_str());
+      gtk_label_set_xalign(GTK_LABEL(editor.shown), 0);
+      gtk_grid_attach(GTK_GRID(designer.grid), editor.shown, 1, row, 1, 1);
       editor.widget = gtk_button_new_with_label("...");
       g_signal_connect(editor.widget, "clicked", G_CALLBACK(OnPopup), &designer);
       gtk_grid_attach(GTK_GRID(designer.grid), editor.widget, 2, row, 1, 1);
@@ -243,6 +240,31 @@ void Fill(Designer& designer) {
     ++row;
   }
   gtk_widget_show_all(designer.grid);
+  designer.updating = false;
+}
+
+// The values the editors show, afresh from the control, in place: the
+// widgets stay, so that an event on its way to one still reaches it.
+void Refresh(Designer& designer) {
+  if (designer.closed) return;
+  designer.updating = true;
+  const std::vector<DesignProperty> properties = designer.session->Properties(designer.selected);
+  for (size_t i = 0; i < properties.size() && i < designer.editors.size(); ++i) {
+    Editor& editor = designer.editors[i];
+    editor.property = properties[i];
+    const std::string text = DisplayText(editor.property.value);
+    if (editor.shown != nullptr) {
+      gtk_label_set_text(GTK_LABEL(editor.shown), text.c_str());
+    } else if (GTK_IS_ENTRY(editor.widget)) {
+      gtk_entry_set_text(GTK_ENTRY(editor.widget), text.c_str());
+    } else if (GTK_IS_COMBO_BOX(editor.widget)) {
+      for (size_t c = 0; c < editor.property.choices.size(); ++c) {
+        if (editor.property.choices[c] == editor.property.value) {
+          gtk_combo_box_set_active(GTK_COMBO_BOX(editor.widget), static_cast<gint>(c));
+        }
+      }
+    }
+  }
   designer.updating = false;
 }
 
