@@ -8,7 +8,7 @@ _dizez() {
   COMPREPLY=()
 
   if ((COMP_CWORD == 1)); then
-    COMPREPLY=($(compgen -W "run properties about table log --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "run properties about design table log --help --version" -- "$cur"))
     return
   fi
 
@@ -19,6 +19,10 @@ _dizez() {
       ;;
     -o | --output)
       COMPREPLY=($(compgen -f -- "$cur"))
+      return
+      ;;
+    --face)
+      COMPREPLY=($(compgen -W "auto window terminal scripted none" -- "$cur"))
       return
       ;;
     --answers)
@@ -46,7 +50,7 @@ _dizez() {
       local i
       for ((i = 2; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
-          --form | --answers) ((i++)) ;;
+          --form | --answers | --face) ((i++)) ;;
           -*) ;;
           *)
             COMPREPLY=($(compgen -f -- "$cur"))
@@ -55,7 +59,7 @@ _dizez() {
         esac
       done
       if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--form --answers --design --quiet --help" -- "$cur"))
+        COMPREPLY=($(compgen -W "--form --answers --design --quiet --face --help" -- "$cur"))
       else
         COMPREPLY=($(compgen -f -X '!*.lua' -- "$cur") $(compgen -d -- "$cur") $(compgen -W "-" -- "$cur"))
       fi
@@ -64,7 +68,14 @@ _dizez() {
       COMPREPLY=($(compgen -W "--form --set --save --help" -- "$cur"))
       ;;
     about)
-      COMPREPLY=($(compgen -W "--help" -- "$cur"))
+      COMPREPLY=($(compgen -W "--face --help" -- "$cur"))
+      ;;
+    design)
+      if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--face --help" -- "$cur"))
+      else
+        COMPREPLY=($(compgen -f -X '!*.frm' -- "$cur") $(compgen -d -- "$cur"))
+      fi
       ;;
     table)
       if ((COMP_CWORD == 2)); then

@@ -36,7 +36,8 @@ expect() {
 expect "table " dizez ta
 expect "compile check " dizez table c
 expect "ok,retry " dizez run --answers ok,re
-expect "--form --answers --design --quiet --help " dizez run --
+expect "--form --answers --design --quiet --face --help " dizez run --
+expect "window " dizez about --face w
 expect "--output " dizez table compile a.msg --o
 
 # Every command and option of the tool's help is in both scripts and in

@@ -1,5 +1,5 @@
-// The dizez command line: run, properties, about, table (compile, dump,
-// check) and log (show, follow, report). Exit status 0 when all went well,
+// The dizez command line: run, properties, about, design, table (compile,
+// dump, check) and log (show, follow, report). Exit status 0 when all went well,
 // 1 when the command failed, 2 for a usage error; every error is one line (a
 // line each for a table source's errors) that begins with "dizez: ".
 #include <CLI/CLI.hpp>
@@ -25,8 +25,8 @@ namespace {
 using namespace dizez::tool;
 
 constexpr char kDescription[] =
-    "dizez: run applications that use the DIzez error-handling control, look at its\n"
-    "design-time properties, and build its message tables.";
+    "dizez: run applications that use the DIzez error-handling control, look at and\n"
+    "edit its design-time properties, and build its message tables.";
 
 // Each line of message, after "dizez: ".
 void PrintError(const std::string& message) {
@@ -61,8 +61,8 @@ int Main(int argc, char** argv) {
   app.add_flag("--version", version, "Print the version and exit");
   formatter->SetUsage(&app, "dizez [--version] [--help] COMMAND [ARG...]");
   app.footer(
-      "Commands: run, properties, about, table compile, table dump, table check,\n"
-      "log show, log follow, log report.\n"
+      "Commands: run, properties, about, design, table compile, table dump,\n"
+      "table check, log show, log follow, log report.\n"
       "'dizez COMMAND --help' describes a command; man dizez has the whole reference.\n");
 
   RunOptions run;
@@ -118,7 +118,7 @@ int Main(int argc, char** argv) {
   designCommand
       ->add_option("FORM", design.form,
                    "The form file to edit and save (a new form when it does not exist)")
-      ->type_name("FORM");
+      ->type_name("");
   AddFaceOption(designCommand, &design.face);
   formatter->SetUsage(designCommand, "dizez design [--face FACE] [FORM]");
 
