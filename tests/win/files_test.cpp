@@ -1,15 +1,12 @@
 // The desktop's file services: every open mode, the error codes of a failed
 // open, positions, long reads, and handles that are not open.
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "support/desktop_files.h"
+#include "support/odd_paths.h"
 #include "test_support.h"
 
 namespace {
@@ -132,90 +130,46 @@ TEST_F(FilesTest, WhereStatxIsRefusedEveryOpenAnswersTheSame) {
 // Paths that are no regular file: each open answers at once, without
 // waiting for a FIFO's other end or a device, and a creation through a
 // link to a missing file creates the file the link names.
-enum class OddPath { DanglingLink, LinkLoop, Fifo, Socket, Device, UnderAFile, Directory };
-
 struct OddCase {
-  OddPath path;
-  const char* label;
+  dizez_test::OddKind kind;
   WORD read, write, create;  // the error of OF_READ, OF_WRITE, OF_CREATE (0: opens)
 };
 
+using dizez_test::OddKind;
 const OddCase kOddCases[] = {
-    {OddPath::DanglingLink, "a link to a missing file", kErrorFileNotFound, kErrorFileNotFound, 0},
-    {OddPath::LinkLoop, "a loop of links", kErrorInvalidName, kErrorInvalidName, kErrorInvalidName},
-    {OddPath::Fifo, "a FIFO", kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
-    {OddPath::Socket, "a socket", kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
-    {OddPath::Device, "a device", kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
-    {OddPath::UnderAFile, "a path under a file", kErrorPathNotFound, kErrorPathNotFound,
-     kErrorPathNotFound},
-    {OddPath::Directory, "a directory", kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
+    {OddKind::DanglingLink, kErrorFileNotFound, kErrorFileNotFound, 0},
+    {OddKind::LinkLoop, kErrorInvalidName, kErrorInvalidName, kErrorInvalidName},
+    {OddKind::Fifo, kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
+    {OddKind::Socket, kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
+    {OddKind::Device, kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
+    {OddKind::UnderAFile, kErrorPathNotFound, kErrorPathNotFound, kErrorPathNotFound},
+    {OddKind::Directory, kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied},
 };
-
-std::string MakeOddPath(const wintest::TempDir& dir, OddPath kind, int* keep) {
-  const std::string name = dir.Path("odd");
-  switch (kind) {
-    case OddPath::DanglingLink:
-      ::symlink("target.log", name.c_str());
-      break;
-    case OddPath::LinkLoop:
-      ::symlink("odd", name.c_str());
-      break;
-    case OddPath::Fifo:
-      ::mkfifo(name.c_str(), 0666);
-      break;
-    case OddPath::Socket: {
-      *keep = ::socket(AF_UNIX, SOCK_STREAM, 0);
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.c_str());
-      ::bind(*keep, reinterpret_cast<sockaddr*>(&address), sizeof address);
-      break;
-    }
-    case OddPath::Device:
-      for (const char* device : {"/dev/null", "/dev/zero", "/dev/full"}) {
-        struct stat info {};
-        if (::stat(device, &info) == 0 && S_ISCHR(info.st_mode)) {
-          ::symlink(device, name.c_str());
-          break;
-        }
-      }
-      break;
-    case OddPath::UnderAFile:
-      WriteFile(name, "a file");
-      return name + "/log.txt";
-    case OddPath::Directory:
-      ::mkdir(name.c_str(), 0755);
-      break;
-  }
-  return name;
-}
 
 TEST_F(FilesTest, PathsThatAreNoFileAreRefusedAtOnce) {
   for (const OddCase& c : kOddCases) {
-    SCOPED_TRACE(c.label);
+    SCOPED_TRACE(LabelOf(c.kind));
     for (const UINT style : {OF_EXIST, OF_READ, OF_WRITE, OF_READWRITE | OF_SHARE_DENY_WRITE,
                              OF_CREATE | OF_SHARE_DENY_WRITE, OF_CREATE}) {
       SCOPED_TRACE(style);
       const wintest::TempDir dir;
-      int keep = -1;
-      const std::string name = MakeOddPath(dir, c.path, &keep);
+      const dizez_test::OddPath odd(dir, c.kind);
       const bool create = (style & OF_CREATE) != 0;
       const bool read = style == OF_EXIST || style == OF_READ;
       const WORD expected = create ? c.create : read ? c.read : c.write;
       WORD error = 0;
       const auto began = std::chrono::steady_clock::now();
-      const HFILE file = dizez_test::Open(name, style, &error);
+      const HFILE file = dizez_test::Open(odd.Path(), style, &error);
       EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
       EXPECT_EQ(error, expected);
       if (expected == 0) {
         ASSERT_GT(file, 0);
         EXPECT_EQ(_lwrite(file, "made", 4), 4u);
         EXPECT_EQ(_lclose(file), 0);
-        EXPECT_EQ(ReadFile(dir.Path("target.log")), "made") << "the file the link names";
+        EXPECT_EQ(ReadFile(odd.Target()), "made") << "the file the link names";
       } else {
         EXPECT_EQ(file, HFILE_ERROR);
       }
-      if (keep >= 0) ::close(keep);
     }
   }
 }
