@@ -2,6 +2,8 @@
 // appending, lock, one write of the same bytes, close): the 1,800-byte text entry of
 // the worked example and its comma record; and an append to logs of growing
 // size, which must cost the same.
+#include <chrono>
+
 #include "bench_support.h"
 #include "log/log.h"
 #include "record/errctl.h"
@@ -196,6 +198,46 @@ void BM_PairedAppendGrowth(benchmark::State& state) {
   SetFigure("append_growth_1GB_vs_1KB", ratio);
 }
 
+// Durable logs (HostOptions::durableLogs, DIZEZ_DURABLE_LOGS for `dizez
+// run`): the comma record synced to the disk before the log is let go,
+// against the same record without the sync, alternating; and the durable
+// record's own time. For information: what it costs is the disk's flush.
+constexpr int kDurablePairs = 40;
+
+void BM_PairedDurableCommaRecord(benchmark::State& state) {
+  const LogOf durable = Prepare("durable-comma.log", WriteCommaLog);
+  const LogOf plain = Prepare("plain-comma.log", WriteCommaLog);
+  const HCTL hctl = BenchControl::Get().Hctl();
+  double ratio = 0;
+  double durableSeconds = 0;
+  int durableEntries = 0;
+  for (auto _ : state) {
+    ratio = PairedRatio(
+        kDurablePairs, kBatch,
+        [&] {
+          const auto began = std::chrono::steady_clock::now();
+          win::SetDurableWrites(true);
+          if (WriteCommaLog(hctl, durable.path.c_str(), kActionDefault) != 1) {
+            state.SkipWithError("a durable write failed");
+          }
+          win::SetDurableWrites(false);
+          durableSeconds +=
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+          ++durableEntries;
+        },
+        [&] { WriteCommaLog(hctl, plain.path.c_str(), kActionDefault); },
+        [&] {
+          CutTo(durable.path, durable.base);
+          CutTo(plain.path, plain.base);
+        });
+  }
+  const double microseconds = durableEntries != 0 ? 1e6 * durableSeconds / durableEntries : 0;
+  state.counters["ratio"] = ratio;
+  state.counters["durable_us"] = microseconds;
+  SetInfo("comma_record_durable_vs_not", ratio);
+  SetInfo("comma_record_durable_microseconds", microseconds);
+}
+
 // System calls per entry: the writer's less its floor's.
 void CountSyscalls(benchmark::State& state, const std::string& name, Writer writer,
                    const char* figure) {
@@ -239,6 +281,7 @@ BENCHMARK(BM_AppendAt)
 BENCHMARK(BM_PairedTextEntry)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PairedCommaRecord)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PairedAppendGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairedDurableCommaRecord)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SyscallsTextEntry)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SyscallsCommaRecord)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -212,6 +212,13 @@ struct HostOptions {
   // control keeping a record pointer across such a call reads freed memory
   // (caught under a memory checker). Off, records stay put.
   bool checkRecordPointers = false;
+  // Durable logs: while a task with this on lives, each log entry is synced
+  // to the disk (fsync) before the log's lock is given up, so that an entry
+  // the writer reported written survives a crash of the machine as well.
+  // Off, an entry written survives a crash of the program (it is in the
+  // system's cache once the writer returns), not of the machine. It costs
+  // a disk flush per entry (see `make bench`).
+  bool durableLogs = false;
 };
 
 // One host task. Each task initialises the libraries it uses (VBINITCC) and

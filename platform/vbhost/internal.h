@@ -301,6 +301,9 @@ inline void RelocateRecords() {
   if (g_checkingTasks != 0) RelocateEveryRecord();
 }
 void CountCheckingTask(int change);
+// Tasks that asked for durable logs, counted in (+1) and out (-1): while
+// one lives, the desktop syncs every written file before closing it.
+void CountDurableTask(int change);
 // Destroys a control removed while it ran, once it no longer runs.
 void Bury(std::unique_ptr<ControlImpl> control);
 void BuryIfDone(ControlImpl* control);

@@ -86,6 +86,12 @@ void CountCheckingTask(int change) {
   g_checkingTasks += change;
 }
 
+void CountDurableTask(int change) {
+  static int durableTasks = 0;
+  durableTasks += change;
+  win::SetDurableWrites(durableTasks > 0);
+}
+
 void RelocateEveryRecord() {
   for (const auto& [hctl, control] : TheRegistry().controls) control->Relocate();
 }

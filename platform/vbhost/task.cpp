@@ -133,6 +133,7 @@ Host::Host(HostOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->instance = RegisterApplication(impl_->options.applicationPath);
   LiveTasks().push_back(impl_.get());
   if (impl_->options.checkRecordPointers) CountCheckingTask(+1);
+  if (impl_->options.durableLogs) CountDurableTask(+1);
 }
 
 Host::~Host() {
@@ -151,6 +152,7 @@ Host::~Host() {
     }
   }
   if (impl_->options.checkRecordPointers) CountCheckingTask(-1);
+  if (impl_->options.durableLogs) CountDurableTask(-1);
 }
 
 void Host::Use(std::shared_ptr<Library> library) {

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "win/desktop.h"
@@ -77,6 +78,9 @@ struct OpenHandle {
   off_t length = 0;
   HeldBytes held;     // written by the caller, not yet passed to the file
   bool lost = false;  // held bytes that the file refused: _lclose fails
+  // Durable writes to a file that was empty at the open (perhaps created by
+  // it): the directory whose entry for it is synced too, else empty.
+  std::string syncDirectory;
 };
 
 // The open handles: a handle is an index; 0 is never an open handle (it is

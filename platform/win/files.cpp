@@ -31,15 +31,20 @@ bool IsSuperUser() {
   return superUser;
 }
 
+// The directory that holds name: "." for a name without a slash.
+std::string DirectoryOf(const char* name) {
+  std::string path(name);
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  path.resize(slash == 0 ? 1 : slash);
+  return path;
+}
+
 // The parent directory of name exists (used to tell a missing file from a
 // missing path).
 bool ParentExists(const char* name) {
-  std::string path(name);
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return true;
-  path.resize(slash == 0 ? 1 : slash);
   detail::FileFacts facts;
-  return detail::FactsOfPath(path.c_str(), &facts) == 0 && S_ISDIR(facts.mode);
+  return detail::FactsOfPath(DirectoryOf(name).c_str(), &facts) == 0 && S_ISDIR(facts.mode);
 }
 
 // Why the last open failed, for its warning: the POSIX error that became
@@ -222,7 +227,22 @@ WORD OpenDescriptor(const char* name, int flags, UINT style, detail::OpenHandle*
   handle->inode = facts.inode;
   handle->lengthKnown = locked;
   handle->length = facts.size;
+  // A file that may have just been created is only durable once the
+  // directory's entry for it is.
+  if (detail::durableWrites && (flags & O_CREAT) && facts.size == 0) {
+    handle->syncDirectory = DirectoryOf(name);
+  }
   return 0;
+}
+
+// Syncs a directory (its entries) to the disk. false only when the sync
+// itself fails; a directory that cannot be opened for it is left as it is.
+bool SyncDirectory(const std::string& directory) {
+  const int fd = OpenRetried(directory.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return true;
+  const bool synced = sys::calls.fsync(fd) == 0;
+  sys::calls.close(fd);
+  return synced;
 }
 
 // The existence probe: what opening the file for reading would answer,
@@ -320,7 +340,8 @@ fail:
  *  _lclose
  *
  * Passes the held writes on (and, while durable writes are asked for,
- * syncs a file this handle wrote to the disk), then closes the handle,
+ * syncs a file this handle wrote to the disk, and the directory's entry
+ * for a file that was empty at the open), then closes the handle,
  * which also gives up its lock: the sync comes first, so that the next
  * holder of the lock finds the entry on the disk. The handle is released
  * whatever happens, an injected failure included (close(2) releases the
@@ -334,7 +355,12 @@ HFILE _lclose(HFILE file) {
   if (handle == nullptr) return HFILE_ERROR;
   detail::PassOn(*handle);
   bool failed = handle->lost;
-  if (handle->written && detail::durableWrites && sys::calls.fsync(handle->fd) != 0) failed = true;
+  if (handle->written && detail::durableWrites) {
+    if (sys::calls.fsync(handle->fd) != 0) failed = true;
+    if (!failed && !handle->syncDirectory.empty() && !SyncDirectory(handle->syncDirectory)) {
+      failed = true;
+    }
+  }
   const detail::OpenHandle closing = detail::RemoveHandle(file);
   const int closed = sys::calls.close(closing.fd);
   if (injected || failed || (closed != 0 && errno != EINTR)) return HFILE_ERROR;

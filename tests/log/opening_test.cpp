@@ -140,6 +140,41 @@ TEST_P(OpeningTest, ALogOnAFileSystemWithoutLocksGetsItsEntries) {
   }
 }
 
+// Durable logs: while a host task asks for them, each entry is synced to
+// the disk before the log is closed (and its lock given up), and so is the
+// directory of a log the entry started; otherwise nothing is. A sync that
+// fails is a failed entry.
+TEST_P(OpeningTest, DurableLogsSyncEachEntryBeforeTheClose) {
+  SetExample();
+  win::sys::Watch();
+  EXPECT_EQ(Write(), 1);
+  EXPECT_EQ(win::sys::CountOf(win::sys::Call::Fsync), 0u) << "off by default";
+  {
+    dizez::HostOptions options;
+    options.durableLogs = true;
+    const dizez::Host durable(options);
+    EXPECT_EQ(Write(), 1);
+    EXPECT_EQ(Write(), 1);
+    EXPECT_EQ(win::sys::CountOf(win::sys::Call::Fsync), 2u);
+    win::sys::FailNth(win::sys::Call::Fsync, 1, EIO);
+    EXPECT_EQ(Write(), 0);
+    std::filesystem::remove(LogPath());
+    win::sys::Reset();
+    win::sys::Watch();
+    EXPECT_EQ(Write(), 1);
+    EXPECT_EQ(win::sys::CountOf(win::sys::Call::Fsync), 2u) << "the log and its directory";
+    EXPECT_EQ(Write(), 1);
+    EXPECT_EQ(win::sys::CountOf(win::sys::Call::Fsync), 3u);
+    std::filesystem::remove(LogPath());
+    win::sys::FailNth(win::sys::Call::Fsync, 2, EIO);
+    EXPECT_EQ(Write(), 0) << "the directory's sync failed";
+  }
+  win::sys::Reset();
+  win::sys::Watch();
+  EXPECT_EQ(Write(), 1);
+  EXPECT_EQ(win::sys::CountOf(win::sys::Call::Fsync), 0u) << "off again with the task";
+}
+
 TEST_P(OpeningTest, FailedCloseIsNoSuccess) {
   SetExample();
   win::fault::FailNth(win::fault::Service::Close, 1);

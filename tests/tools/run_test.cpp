@@ -5,6 +5,8 @@
 // os.exit; forms and design mode.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
 
 #include "tool_support.h"
@@ -302,6 +304,44 @@ end
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, c.out);
   }
+}
+
+// DIZEZ_DURABLE_LOGS asks `dizez run` for durable logs: each entry is
+// synced to the disk before the log is let go. Unset, empty or "0", none
+// is. (A preloaded counter sees every fsync the tool makes: one an entry,
+// and one for the directory of the log the first entry starts.)
+TEST_F(RunScript, DurableLogsAreAskedForThroughTheEnvironment) {
+#ifdef DIZEZ_NO_PRELOAD
+  GTEST_SKIP() << "no preloaded counter under the sanitizers";
+#else
+  WriteFile(Path("app.lua"), R"(
+local c = AddControl("DIzez")
+c.ErrorLogName = "app.log"; c.LogEnabled = true
+function DIzez1_ErrorTrap(e) e.ErrorAction = ActionLogOnly end
+c.ErrorNumber = 7
+c.ErrorNumber = 8
+c.LogFormat = 1
+c.ErrorNumber = 9
+)");
+  struct Case {
+    const char* value;  // null: unset
+    size_t syncs;       // three entries, the first of them starting the log
+  };
+  for (const Case& c :
+       {Case{nullptr, 0}, Case{"", 0}, Case{"0", 0}, Case{"1", 4}, Case{"yes", 4}}) {
+    SCOPED_TRACE(c.value != nullptr ? c.value : "unset");
+    const std::string counted = Path("fsyncs");
+    WriteFile(counted, "");
+    std::remove(Path("app.log").c_str());
+    std::map<std::string, std::string> environment{{"LD_PRELOAD", DIZEZ_FSYNC_COUNTER},
+                                                   {"DIZEZ_TEST_FSYNC_LOG", counted}};
+    if (c.value != nullptr) environment["DIZEZ_DURABLE_LOGS"] = c.value;
+    const ToolRun run = RunTool({"run", "app.lua"}, dir_.Root(), environment);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(counted).size(), c.syncs);
+    EXPECT_TRUE(FileExists(Path("app.log")));
+  }
+#endif
 }
 
 }  // namespace

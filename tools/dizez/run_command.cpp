@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "answers.h"
@@ -70,6 +72,12 @@ class InterruptCatcher {
   struct sigaction former_ {};
 };
 
+// DIZEZ_DURABLE_LOGS=1 (or any value but "" and "0") asks for durable logs.
+bool DurableLogsAsked() {
+  const char* value = std::getenv("DIZEZ_DURABLE_LOGS");
+  return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+}
+
 }  // namespace
 
 int RunScript(const RunOptions& options) {
@@ -87,6 +95,7 @@ int RunScript(const RunOptions& options) {
   HostOptions hostOptions;
   hostOptions.mode = options.design ? Mode::Design : Mode::Run;
   hostOptions.applicationPath = ApplicationPath(script);
+  hostOptions.durableLogs = DurableLogsAsked();
   Host host(hostOptions);
   try {
     host.Use(library);
