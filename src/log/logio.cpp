@@ -57,16 +57,48 @@ void PutLineEnd(LogOutput& out) {
   PutBytes(out, kLineEnd, sizeof kLineEnd);
 }
 
+namespace {
+
+// Where this process's last whole entry ended, in the log of that name:
+// a log that still ends there needs no look at its end. Names too long for
+// the room are not kept.
+constexpr size_t kKeptNameRoom = 260;
+struct LastEntryEnd {
+  char name[kKeptNameRoom];
+  size_t nameLength;
+  LONG end;
+  bool kept;
+};
+LastEntryEnd lastEntryEnd{};
+
+bool EndsLastEntry(const char* name, LONG end) {
+  if (!lastEntryEnd.kept || lastEntryEnd.end != end) return false;
+  const size_t length = TextLength(name, kKeptNameRoom);
+  return length == lastEntryEnd.nameLength && std::memcmp(name, lastEntryEnd.name, length) == 0;
+}
+
+void KeepLastEntryEnd(const char* name, LONG end, bool whole) {
+  const size_t length = TextLength(name, kKeptNameRoom);
+  lastEntryEnd.kept = whole && end != HFILE_ERROR && length < kKeptNameRoom;
+  if (!lastEntryEnd.kept) return;
+  std::memcpy(lastEntryEnd.name, name, length);
+  lastEntryEnd.nameLength = length;
+  lastEntryEnd.end = end;
+}
+
+}  // namespace
+
 bool OpenLogOutput(LogOutput& out, const char* logName) {
   out.failed = false;
   out.start = 0;
+  out.name = logName != nullptr ? logName : "";
   out.file = OpenLogFile(logName, &out.start);
   return out.file != HFILE_ERROR;
 }
 
 size_t ReadLogTail(LogOutput& out, char* tail, size_t count) {
   const LONG from = out.start > static_cast<LONG>(count) ? out.start - static_cast<LONG>(count) : 0;
-  if (from == out.start) return 0;
+  if (from == out.start || EndsLastEntry(out.name, out.start)) return 0;
   UINT got = kReadFailed;
   if (_llseek(out.file, from, FILE_BEGIN) == from) {
     got = _lread(out.file, tail, static_cast<UINT>(out.start - from));
@@ -78,9 +110,9 @@ size_t ReadLogTail(LogOutput& out, char* tail, size_t count) {
 
 int16_t FinishLog(LogOutput& out) {
   // The move passes the held bytes on and says whether the file took them.
-  if (!out.failed && _llseek(out.file, 0, FILE_CURRENT) == HFILE_ERROR) {
-    out.failed = true;
-  }
+  const LONG end = out.failed ? HFILE_ERROR : _llseek(out.file, 0, FILE_CURRENT);
+  if (end == HFILE_ERROR) out.failed = true;
+  KeepLastEntryEnd(out.name, end, !out.failed);
   if (out.failed && _llseek(out.file, out.start, FILE_BEGIN) == out.start) {
     _lwrite(out.file, "", 0);
   }

@@ -17,13 +17,16 @@ struct LogOutput {
   HFILE file;
   LONG start;
   bool failed;
+  const char* name;
 };
 
 // Opens the log (OpenLogFile) into out. false when it cannot be opened.
 bool OpenLogOutput(LogOutput& out, const char* logName);
 // Reads the log's last bytes, at most count, into tail, and leaves the log
-// appending at its end again. The bytes read (0 for an empty log, or one
-// that cannot be read).
+// appending at its end again: what a writer looks at to see whether the log
+// ends where a whole entry ends. The bytes read; 0 for an empty log, one
+// that cannot be read, and one that ends where this process's last entry
+// to it ended (nobody has written it since: nothing to look at).
 size_t ReadLogTail(LogOutput& out, char* tail, size_t count);
 
 // The answer-line text of an entry for which no response was asked.

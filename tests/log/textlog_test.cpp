@@ -68,6 +68,24 @@ TEST_F(TextLogTest, SecondEntryFollowsTheClosingStarsOfTheFirst) {
   EXPECT_EQ(Log(), Join(Expected()) + Join(Expected(first)));
 }
 
+// A writer need not look at the end of a log that still ends where its own
+// last entry did; one that others wrote since, or that was cut and written
+// again, is looked at like any other.
+TEST_F(TextLogTest, WhatOthersWroteAfterTheLastEntryIsFencedAsWell) {
+  SetExample();
+  EXPECT_EQ(WriteText(), 1);
+  const std::string first = Log();
+  PutLog(first + "an outside line");
+  SetExample();
+  EXPECT_EQ(WriteText(), 1);
+  const std::string second = first + "an outside line\r\n";
+  EXPECT_EQ(Log(), second + Join(Expected(second.size())));
+  PutLog("cut, then a torn line");
+  SetExample();
+  EXPECT_EQ(WriteText(), 1);
+  EXPECT_EQ(Log(), "cut, then a torn line\r\n" + Join(Expected(23)));
+}
+
 TEST_F(TextLogTest, EachLineTextAndLineEndIsOneWrite) {
   SetExample();
   const unsigned before = win::fault::Calls(win::fault::Service::Write);
