@@ -1,9 +1,19 @@
 -- The orders demo: an order-entry application's error handling, one case
 -- after another, through the DIzez placed by orders.frm. Run it with
 --   dizez run --form orders.frm orders.lua
--- from the directory that holds orders.tbl; the logs are written there.
+-- from the directory that holds orders.tbl (build/examples/orders after
+-- make; make demo runs it there); the logs are written there too.
 
 local Err = DIzez1
+
+-- The form names the table relative to the current directory: without it
+-- every error would be the table's built-in text, so the demo stops first.
+local tableFile = io.open(Err.ErrorTableName, "rb")
+if tableFile == nil then
+  error(Err.ErrorTableName .. " is not in the current directory: run the demo from the "
+        .. "directory that holds it (build/examples/orders after make), or run make demo", 0)
+end
+tableFile:close()
 
 -- ErrorResult carries the button in its units digit (1 OK, 3 Abort, 4 Retry,
 -- 5 Ignore, 6 Yes, 7 No) and the level's band in its tens digit.
