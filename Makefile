@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build deps test demo package asan asan-test bench fuzz clean
+.PHONY: all build deps test demo package screenshots asan asan-test bench fuzz clean
 
 all: build
 
@@ -24,6 +24,10 @@ demo: deps build
 # The Debian package of the build, in build/package/.
 package: deps build
 	cd build && cpack
+
+# The window face's pictures in docs/screenshots, drawn under Xvfb.
+screenshots: deps build
+	scripts/screenshots build docs/screenshots
 
 build-asan/CMakeCache.txt:
 	cmake --preset asan
