@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "record/errctl.h"
 #include "record/hoststr.h"
@@ -86,12 +88,28 @@ constexpr size_t kReportNameRoom = 512;
 
 // Tells whoever watches the program's diagnostics why the table could not
 // be opened or read (the user sees only the built-in text).
-void ReportTableFailure(const char* verb, const char* name, const char* purpose, int error) {
+void ReportTableFailure(const char* verb, const char* name, const char* purpose,
+                        const char* reason) {
   char line[kReportRoom];
   std::snprintf(line, sizeof line, "cannot %s %.*s%s: %s", verb,
-                static_cast<int>(CharacterCut(name, kReportNameRoom)), name, purpose,
-                std::strerror(error));
+                static_cast<int>(CharacterCut(name, kReportNameRoom)), name, purpose, reason);
   OutputDebugString(line);
+}
+
+void ReportTableFailure(const char* verb, const char* name, const char* purpose, int error) {
+  ReportTableFailure(verb, name, purpose, std::strerror(error));
+}
+
+// A FIFO, socket or device: opening one may wait (for a writer, a line, a
+// carrier) or act (a device may start on being opened), and reading one may
+// wait for ever, so the name is refused before anything is opened. What
+// cannot be looked at is left to the open, which reports it.
+bool NamesAStreamOrDevice(const char* name) {
+  std::error_code error;
+  const std::filesystem::file_type type = std::filesystem::status(name, error).type();
+  if (error) return false;
+  return type == std::filesystem::file_type::fifo || type == std::filesystem::file_type::socket ||
+         type == std::filesystem::file_type::block || type == std::filesystem::file_type::character;
 }
 
 // Reports the failed read, closes the stream and answers with the built-in
@@ -115,6 +133,10 @@ MessageRecord LookupMessageInFile(HCTL control, int16_t number) {
   const char* name = StringPropertyText(control, kOffErrorTableName);
   if (name[0] == '\0' || ErrCtl(control)->TableEnabled == 0) return result;
 
+  if (NamesAStreamOrDevice(name)) {
+    ReportTableFailure("open", name, " for reading", "not a regular file");
+    return FailureResult(number, kOpenFailureText);
+  }
   std::FILE* stream = std::fopen(name, kTableOpenMode);
   if (stream == nullptr) {
     ReportTableFailure("open", name, " for reading", errno);

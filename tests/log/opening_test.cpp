@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <ostream>
@@ -12,6 +13,7 @@
 #include "dizez/host.h"
 #include "log_fixture.h"
 #include "record/errctl.h"
+#include "support/odd_paths.h"
 #include "win/desktop.h"
 #include "win/syscall_faults.h"
 #include "win/testing.h"
@@ -85,6 +87,32 @@ TEST_P(OpeningTest, ADirectoryAsLogWritesNothing) {
   EXPECT_EQ(win::fault::Calls(win::fault::Service::Write), 0u);
   EXPECT_TRUE(std::filesystem::is_directory(directory));
   EXPECT_TRUE(std::filesystem::is_empty(directory));
+}
+
+// A log name that is no regular file is answered at once, whatever waits
+// behind it (a FIFO's reader, a device): nothing is written through it and
+// it is left as it was. A link to a missing file is followed: the entry
+// creates the file the link names, as `echo >>` would.
+TEST_P(OpeningTest, ALogNameThatIsNoFileIsAnsweredAtOnce) {
+  for (const dizez_test::OddKind kind : dizez_test::kEveryOddKind) {
+    SCOPED_TRACE(dizez_test::LabelOf(kind));
+    const dizez_test::TempDir where;
+    const dizez_test::OddPath odd(where, kind);
+    SetExample();
+    Set("ErrorLogName", odd.Path());
+    const auto began = std::chrono::steady_clock::now();
+    const int16_t written = Write();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+    if (kind == dizez_test::OddKind::DanglingLink) {
+      EXPECT_EQ(written, 1);
+      EXPECT_TRUE(std::filesystem::is_symlink(odd.Path()));
+      EXPECT_TRUE(std::filesystem::is_regular_file(odd.Target()));
+      EXPECT_GT(std::filesystem::file_size(odd.Target()), 0u);
+    } else {
+      EXPECT_EQ(written, 0);
+      EXPECT_FALSE(std::filesystem::exists(odd.Target()));
+    }
+  }
 }
 
 TEST_P(OpeningTest, FailedOpenWritesNothing) {

@@ -2,16 +2,16 @@
 // the built-in texts byte for byte, and the stream closed on every path.
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
 #include "builtin_texts.h"
+#include "support/odd_paths.h"
 #include "table_fixture.h"
 
 namespace table_test {
@@ -212,66 +212,36 @@ TEST_F(FileLookupTest, ReadErrorOnTheHeaderGivesTheSecondText) {
   EXPECT_EQ(descriptors, OpenDescriptors());
 }
 
-// A pipe whose reader blocks once the bytes written into it are used up;
-// a repeating alarm then breaks that read, which the stream reports as a
-// read error.
-class InterruptedPipe {
- public:
-  InterruptedPipe(const std::string& path, const std::string& bytes) : path_(path) {
-    if (mkfifo(path.c_str(), S_IRUSR | S_IWUSR) != 0) return;
-    writer_ = open(path.c_str(), O_RDWR);
-    if (writer_ < 0) return;
-    ok_ = write(writer_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  }
-  ~InterruptedPipe() {
-    if (writer_ >= 0) close(writer_);
-    unlink(path_.c_str());
-  }
-  bool ok() const { return ok_; }
-
-  template <typename Call>
-  MessageRecord Interrupting(Call call) {
-    struct sigaction action {};
-    action.sa_handler = [](int) {};
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no restart: the blocked read fails
-    struct sigaction previous {};
-    sigaction(SIGALRM, &action, &previous);
-    const itimerval every{{0, kAlarmMicroseconds}, {0, kAlarmMicroseconds}};
-    setitimer(ITIMER_REAL, &every, nullptr);
-    const MessageRecord result = call();
-    const itimerval off{};
-    setitimer(ITIMER_REAL, &off, nullptr);
-    sigaction(SIGALRM, &previous, nullptr);
-    return result;
-  }
-
- private:
-  static constexpr long kAlarmMicroseconds = 20000;
-  std::string path_;
-  int writer_ = -1;
-  bool ok_ = false;
-};
-
-TEST_F(FileLookupTest, ReadErrorOnAnyRecordGivesTheSecondText) {
-  struct Case {
-    const char* label;
-    std::string bytes;
-  } cases[] = {
-      {"nothing to read", ""},
-      {"after the header", HeaderBytes()},
-      {"after two records", TableOf({{10, 3}, {15, 4}})},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    InterruptedPipe pipe(PathOf("pipe"), c.bytes);
-    if (!pipe.ok()) GTEST_SKIP() << "no named pipe here";
-    UseTable(PathOf("pipe"));
-    SetOverride(55);
+// A table name that is no regular file is refused before anything is
+// opened or read, whatever waits behind it: the look-up answers at once
+// with the first built-in text, from the file as from the cache (which then
+// holds nothing). A FIFO holding a valid table, its writer still there, is
+// refused as well: nothing is read from it.
+TEST_F(FileLookupTest, ATableNameThatIsNoFileIsRefusedAtOnce) {
+  for (const dizez_test::OddKind kind : dizez_test::kEveryOddKind) {
+    SCOPED_TRACE(dizez_test::LabelOf(kind));
+    const dizez_test::TempDir where;
+    const dizez_test::OddPath odd(where, kind);
+    int writer = -1;
+    if (kind == dizez_test::OddKind::Fifo) {
+      writer = open(odd.Path().c_str(), O_RDWR | O_NONBLOCK);
+      const std::string table = TableOf({{20, 13}});
+      ASSERT_EQ(write(writer, table.data(), table.size()), static_cast<ssize_t>(table.size()));
+    }
+    UseTable(odd.Path());
     const size_t descriptors = OpenDescriptors();
-    const MessageRecord result = pipe.Interrupting([&] { return LookupMessageInFile(Hctl(), 20); });
-    EXPECT_TRUE(SameRecord(Expected(20, kFailureLevel, kReadFailure), result));
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_TRUE(
+        SameRecord(Expected(20, kFailureLevel, kOpenFailure), LookupMessageInFile(Hctl(), 20)));
+    SetMemoryEnabled(true);
+    RefreshTableCache(Hctl());
+    EXPECT_FALSE(TableCacheLoaded());
+    SetMemoryEnabled(false);
+    RefreshTableCache(Hctl());
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
     EXPECT_EQ(descriptors, OpenDescriptors());
+    EXPECT_FALSE(std::filesystem::exists(odd.Target())) << "nothing is created";
+    if (writer >= 0) close(writer);
   }
 }
 
