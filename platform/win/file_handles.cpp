@@ -123,6 +123,8 @@ bool Transfer(OpenHandle& handle, const void* buffer, size_t count) {
     handle.position += static_cast<off_t>(done);
     if (handle.lengthKnown && handle.position > handle.length) handle.length = handle.position;
   }
+  // Where a refused write left the file's end is measured, not assumed.
+  if (refused) handle.lengthKnown = false;
   return !refused;
 }
 

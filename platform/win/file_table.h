@@ -73,7 +73,8 @@ struct OpenHandle {
   ino_t inode = 0;
   off_t position = 0;
   // The length measured under the lock, kept up to date by this handle's
-  // writes: no other appender may write a locked file.
+  // writes: no other appender may write a locked file. After a refused
+  // write the length is measured again.
   bool lengthKnown = false;
   off_t length = 0;
   HeldBytes held;     // written by the caller, not yet passed to the file

@@ -108,14 +108,29 @@ size_t ReadLogTail(LogOutput& out, char* tail, size_t count) {
   return got == kReadFailed ? 0 : got;
 }
 
+namespace {
+
+// Takes the log back to where the entry began (a write of no bytes there),
+// when the entry's bytes are still the last in it. A log that another
+// program cut or appended to meanwhile is left as it is: a cut would
+// overwrite that program's lines, or grow the log with a hole where the
+// cut-off bytes were; what the entry left at the end is then fenced by the
+// next writer like any torn entry.
+void CutBack(LogOutput& out) {
+  const LONG reached = _llseek(out.file, 0, FILE_CURRENT);
+  const LONG length = _llseek(out.file, 0, FILE_END);
+  if (reached == HFILE_ERROR || length != reached || length <= out.start) return;
+  if (_llseek(out.file, out.start, FILE_BEGIN) == out.start) _lwrite(out.file, "", 0);
+}
+
+}  // namespace
+
 int16_t FinishLog(LogOutput& out) {
   // The move passes the held bytes on and says whether the file took them.
-  const LONG end = out.failed ? HFILE_ERROR : _llseek(out.file, 0, FILE_CURRENT);
+  const LONG end = _llseek(out.file, 0, FILE_CURRENT);
   if (end == HFILE_ERROR) out.failed = true;
   KeepLastEntryEnd(out.name, end, !out.failed);
-  if (out.failed && _llseek(out.file, out.start, FILE_BEGIN) == out.start) {
-    _lwrite(out.file, "", 0);
-  }
+  if (out.failed) CutBack(out);
   if (_lclose(out.file) == HFILE_ERROR) out.failed = true;
   return out.failed ? 0 : 1;
 }

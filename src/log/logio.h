@@ -71,5 +71,6 @@ void PutText(LogOutput& out, const char* text, size_t limit);
 void PutLineEnd(LogOutput& out);
 // Passes the entry on and closes the file; 1 when every write and the close
 // succeeded, else 0, and the log is first cut back to where the entry began
-// (when the desktop lets it be).
+// (when the desktop lets it be, and nobody else has cut or appended to the
+// log since the open).
 int16_t FinishLog(LogOutput& out);

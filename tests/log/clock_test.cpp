@@ -177,8 +177,9 @@ TEST_F(ClockLogTest, NamesStayEnglishInAnotherLocale) {
 
 // ---------------------------------------------------------------------------
 // The n-th write fails: nothing more is written, the log is cut back to
-// where the entry began (one write of no bytes), closed, and the writer
-// reports the failure. An entry is whole or absent.
+// where the entry began (one write of no bytes, when some of the entry
+// reached the file), closed, and the writer reports the failure. An entry
+// is whole or absent.
 TEST_F(ClockLogTest, AFailedWriteLeavesNoPartOfTheEntry) {
   struct Case {
     const char* format;
@@ -213,7 +214,10 @@ TEST_F(ClockLogTest, AFailedWriteLeavesNoPartOfTheEntry) {
       win::fault::Reset();
       win::fault::FailNth(win::fault::Service::Write, static_cast<unsigned>(n));
       EXPECT_EQ((this->*c.write)(kActionDefault), 0);
-      EXPECT_EQ(win::fault::Calls(win::fault::Service::Write), n + 1) << "and the cut";
+      // The writes before the failed one reach the file at the close, and
+      // the cut (one write of no bytes) takes them back; with none, there
+      // is nothing to cut.
+      EXPECT_EQ(win::fault::Calls(win::fault::Service::Write), n == 1 ? 1 : n + 1);
       EXPECT_EQ(win::fault::Calls(win::fault::Service::Close), 1u);
       EXPECT_EQ(Log(), c.before);
     }
