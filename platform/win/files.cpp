@@ -393,7 +393,9 @@ bool CreateFlagsOf(DWORD access, DWORD share, DWORD creation, DWORD flags, int* 
  * Opens a regular file that exists, content in place, or (OPEN_ALWAYS)
  * creates it, in one step: open(2) with O_CREAT and never O_TRUNC. Sharing
  * only for reading takes the whole-file lock, as OF_SHARE_DENY_WRITE does.
- * An injected failure (the Open switch) reports kErrorGeneral.
+ * An injected failure (the Open switch) reports kErrorGeneral. A failed
+ * open is told to the warning sink, except a sharing violation, which the
+ * caller may try again.
  */
 HANDLE CreateFile(const char* fileName, DWORD access, DWORD share, void* security, DWORD creation,
                   DWORD flags, HANDLE templateFile) {
@@ -413,7 +415,11 @@ HANDLE CreateFile(const char* fileName, DWORD access, DWORD share, void* securit
     lastError = OpenDescriptor(fileName, openFlags, style, &handle);
   }
   if (lastError != 0) {
-    if (detail::Watched()) WarnOpenFailed(fileName, openFlags, static_cast<WORD>(lastError));
+    // A sharing violation is the desktop's "try again": whoever gives up
+    // on it says so, not every try.
+    if (detail::Watched() && lastError != kErrorSharingViolation) {
+      WarnOpenFailed(fileName, openFlags, static_cast<WORD>(lastError));
+    }
     return INVALID_HANDLE_VALUE;
   }
   return reinterpret_cast<HANDLE>(static_cast<intptr_t>(detail::AddHandle(std::move(handle))));

@@ -1,10 +1,12 @@
 // The log-file opening rule, the 24-byte timestamp text and the six-byte
 // answer names that both log formats use.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "log/log.h"
+#include "record/textcut.h"
 
 namespace {
 
@@ -13,6 +15,9 @@ namespace {
 constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
 // Between two tries for a log that another appender holds.
 constexpr DWORD kLockRetryMilliseconds = 1;
+// The warning line, and the most of the log's name it quotes.
+constexpr size_t kReportRoom = 640;
+constexpr size_t kReportNameRoom = 512;
 
 constexpr char kWeekdays[][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr char kMonths[][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -84,6 +89,18 @@ std::tm LocalTimeOf(std::time_t now) {
   return local;
 }
 
+// The warning of an entry given up because another appender kept the log
+// locked past the wait; a long name is shortened.
+void ReportHeldLog(const char* logName) {
+  char line[kReportRoom];
+  std::snprintf(line, sizeof line,
+                "cannot open %.*s for writing: another appender held it locked for %u ms; "
+                "the entry is not written",
+                static_cast<int>(CharacterCut(logName, kReportNameRoom)), logName,
+                static_cast<unsigned>(kLockWaitMilliseconds));
+  OutputDebugString(line);
+}
+
 }  // namespace
 
 HFILE OpenLogFile(const char* logName, LONG* end) {
@@ -115,9 +132,7 @@ HFILE OpenLogFile(const char* logName, LONG* end) {
     }
     if (GetLastError() != kErrorSharingViolation) return HFILE_ERROR;
     if (GetTickCount() - began >= kLockWaitMilliseconds) {
-      OutputDebugString(
-          "the error log is held by another appender past the wait; "
-          "the entry is not written");
+      ReportHeldLog(logName);
       return HFILE_ERROR;
     }
     Sleep(kLockRetryMilliseconds);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "log/log.h"
 #include "support/desktop_files.h"
@@ -126,8 +127,8 @@ TEST_F(LocksTest, ALockerInAnotherProcessIsRefusedAtOnce) {
 }
 
 // The log's opener retries a held log: it appends once the holder lets go,
-// and gives the entry up (the writer answers 0, the log untouched) when the
-// holder keeps it past the bound.
+// and gives the entry up (the writer answers 0, the log untouched) with a
+// warning when the holder keeps it past the bound.
 TEST_F(LocksTest, TheLogOpenerWaitsForAHeldLogWithABound) {
   dizez_test::WriteFile(Path(), "");
   Holder holder = HoldLockInChild(Path(), "first;");
@@ -137,8 +138,12 @@ TEST_F(LocksTest, TheLogOpenerWaitsForAHeldLogWithABound) {
     ::close(holder.release);
   });
   win::LONG end = 0;
+  std::vector<std::string> heard;
+  dizez::SetWarningHandler([&](const std::string& text) { heard.push_back(text); });
   const HFILE file = OpenLogFile(Path().c_str(), &end);
+  dizez::SetWarningHandler(nullptr);
   letGo.join();
+  EXPECT_EQ(heard, std::vector<std::string>{}) << "a wait that ends in time is no failure";
   ASSERT_GT(file, 0);
   EXPECT_EQ(end, 6);
   Append(file, "second;");
@@ -151,9 +156,14 @@ TEST_F(LocksTest, TheLogOpenerWaitsForAHeldLogWithABound) {
   holder = HoldLockInChild(Path(), "third;");
   ASSERT_GT(holder.pid, 0);
   ::kill(holder.pid, SIGSTOP);
+  dizez::SetWarningHandler([&](const std::string& text) { heard.push_back(text); });
   const auto began = std::chrono::steady_clock::now();
   EXPECT_EQ(OpenLogFile(Path().c_str(), &end), HFILE_ERROR);
   const auto waited = std::chrono::steady_clock::now() - began;
+  dizez::SetWarningHandler(nullptr);
+  EXPECT_EQ(heard, std::vector<std::string>{"cannot open " + Path() +
+                                            " for writing: another appender held it locked for "
+                                            "5000 ms; the entry is not written"});
   EXPECT_GE(waited, std::chrono::milliseconds(kLockWaitMilliseconds - 2));
   EXPECT_LT(waited, std::chrono::milliseconds(kLockWaitMilliseconds + 2000));
   ::kill(holder.pid, SIGKILL);
