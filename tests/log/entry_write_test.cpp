@@ -1,12 +1,15 @@
 // Both writers when the file refuses the entry's bytes (a full disk, an I/O
 // error, a file-size limit): below and above 64 KB, refused whole or after a
 // short write, the writer answers 0 and the log is as it was before the
-// entry; the next entry reads. And when another program cut the log or
+// entry; the next entry reads. When another program cut the log or
 // appended to it between the open and the refused write, what that program
-// left stays as it is: no hole, none of its lines cut off.
+// left stays as it is: no hole, none of its lines cut off. And when the log
+// is rotated, cut or appended to while an entry is written, the entry goes
+// where the log is at the write.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
@@ -30,9 +33,9 @@ void PrintTo(const Writer& writer, std::ostream* out) {
   *out << writer.name;
 }
 
-// What another program does to the log between the open and the entry's
-// first write.
-enum class Meanwhile { Nothing, Cut, Append };
+// What another program does to the log just before the open for writing,
+// or between the open and the entry's first write.
+enum class Meanwhile { Nothing, Cut, Append, Rename };
 
 // A file system that takes `room` bytes of the entry, then refuses every
 // write with error; another program may act first.
@@ -41,25 +44,49 @@ struct FillingDisk {
   size_t room;
   int error;
   Meanwhile meanwhile = Meanwhile::Nothing;
+  bool atTheOpen = false;  // acts before the open, else before the first write
   size_t taken = 0;
   bool acted = false;
 };
 
 constexpr char kOutsideLine[] = "an outside line\n";
 
+// The rotated log's name.
+std::string RotatedOf(const std::string& path) {
+  return path + ".1";
+}
+
+void ActMeanwhile(const FillingDisk& disk) {
+  switch (disk.meanwhile) {
+    case Meanwhile::Nothing:
+      break;
+    case Meanwhile::Cut:
+      std::filesystem::resize_file(disk.path, 0);
+      break;
+    case Meanwhile::Append: {
+      std::FILE* other = std::fopen(disk.path.c_str(), "ab");
+      std::fputs(kOutsideLine, other);
+      std::fclose(other);
+      break;
+    }
+    case Meanwhile::Rename:
+      std::filesystem::rename(disk.path, RotatedOf(disk.path));
+      break;
+  }
+}
+
 int FillUp(Call call, size_t* count, void* context) {
   auto* disk = static_cast<FillingDisk*>(context);
+  if (call == Call::Openat && disk->atTheOpen && !disk->acted) {
+    disk->acted = true;
+    ActMeanwhile(*disk);
+  }
   // The entry's bytes go in appending writes (pwritev2, or write after a
   // seek to the end where the flag is refused).
   if (call != Call::Pwritev2 && call != Call::Write) return 0;
   if (!disk->acted) {
     disk->acted = true;
-    if (disk->meanwhile == Meanwhile::Cut) std::filesystem::resize_file(disk->path, 0);
-    if (disk->meanwhile == Meanwhile::Append) {
-      std::FILE* other = std::fopen(disk->path.c_str(), "ab");
-      std::fputs(kOutsideLine, other);
-      std::fclose(other);
-    }
+    ActMeanwhile(*disk);
   }
   if (disk->taken == disk->room) return disk->error;
   if (*count > disk->room - disk->taken) *count = disk->room - disk->taken;
@@ -67,7 +94,7 @@ int FillUp(Call call, size_t* count, void* context) {
   return 0;
 }
 
-class FailedWriteTest : public LogTest, public testing::WithParamInterface<Writer> {
+class EntryWriteTest : public LogTest, public testing::WithParamInterface<Writer> {
  protected:
   int16_t Write() { return (this->*GetParam().write)(kActionDefault); }
   // The example, with a log text that makes the entry larger than 64 KB
@@ -104,7 +131,7 @@ class FailedWriteTest : public LogTest, public testing::WithParamInterface<Write
   }
 };
 
-TEST_P(FailedWriteTest, ARefusedEntryLeavesTheLogAsItWas) {
+TEST_P(EntryWriteTest, ARefusedEntryLeavesTheLogAsItWas) {
   struct Case {
     const char* what;
     bool large;
@@ -137,7 +164,7 @@ TEST_P(FailedWriteTest, ARefusedEntryLeavesTheLogAsItWas) {
 // (after another program cut the log) grow the log with a hole: the log is
 // then left as the refusal left it, and the next entry fences what the
 // refused one tore.
-TEST_P(FailedWriteTest, WhatAnotherProgramDidMeanwhileIsKept) {
+TEST_P(EntryWriteTest, WhatAnotherProgramDidMeanwhileIsKept) {
   struct Case {
     const char* what;
     Meanwhile meanwhile;
@@ -171,7 +198,64 @@ TEST_P(FailedWriteTest, WhatAnotherProgramDidMeanwhileIsKept) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, FailedWriteTest,
+// The entry goes where the log is when it is written, and a log rotated
+// away just before the open is created again: nothing is lost, no byte of
+// another program is overwritten, and a cut leaves no hole.
+TEST_P(EntryWriteTest, TheEntryGoesWhereTheLogIsWhenItIsWritten) {
+  struct Case {
+    const char* what;
+    Meanwhile meanwhile;
+    bool atTheOpen;
+  };
+  const Case cases[] = {
+      {"renamed away before the open", Meanwhile::Rename, true},
+      {"renamed away before the write", Meanwhile::Rename, false},
+      {"cut before the write", Meanwhile::Cut, false},
+      {"appended to before the write", Meanwhile::Append, false},
+  };
+  const std::string& before = GetParam().before;
+  const size_t separator = GetParam().write == &LogTest::WriteComma ? kCrLf.size() : 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(RotatedOf(LogPath()));
+    SetEntry(false);
+    const size_t alone = EntryAlone();
+    PutLog(before);
+    FillingDisk disk{LogPath(), SIZE_MAX, 0, c.meanwhile, c.atTheOpen};
+    win::sys::SetChooser(FillUp, &disk);
+    EXPECT_EQ(Write(), 1);
+    win::sys::Reset();
+    ASSERT_TRUE(disk.acted);
+    const std::string log = LogExists() ? Log() : "";
+    const std::string rotated = std::filesystem::exists(RotatedOf(LogPath()))
+                                    ? dizez_test::ReadFile(RotatedOf(LogPath()))
+                                    : "";
+    EXPECT_EQ(log.find('\0'), std::string::npos);
+    switch (c.meanwhile) {
+      case Meanwhile::Rename:
+        if (c.atTheOpen) {
+          EXPECT_EQ(rotated, before) << "the rotated log is left as it was";
+          EXPECT_EQ(log.size(), alone) << "the entry starts the new log";
+        } else {
+          EXPECT_FALSE(LogExists());
+          EXPECT_EQ(rotated.substr(0, before.size()), before);
+          EXPECT_EQ(rotated.size(), before.size() + separator + alone) << "the entry follows";
+        }
+        break;
+      case Meanwhile::Cut:
+        EXPECT_EQ(log.size(), separator + alone) << "at the start of the cut log";
+        break;
+      case Meanwhile::Append:
+        EXPECT_EQ(log.substr(0, before.size() + sizeof kOutsideLine - 1), before + kOutsideLine);
+        EXPECT_EQ(log.size(), before.size() + sizeof kOutsideLine - 1 + separator + alone);
+        break;
+      case Meanwhile::Nothing:
+        break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, EntryWriteTest,
                          testing::Values(Writer{"Text", &LogTest::WriteText, "earlier\r\n"},
                                          Writer{"Comma", &LogTest::WriteComma, "\"earlier\""}),
                          [](const auto& info) { return std::string(info.param.name); });
