@@ -125,6 +125,8 @@ class Follower {
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) < parser_.fed()) {
       // Truncated (copy and truncate): what was held will not be completed.
+      std::fprintf(stderr, "dizez: %s: truncated; reading it from its start\n",
+                   options_.file.c_str());
       parser_.Finish();
       ::lseek(fd_, 0, SEEK_SET);
       parser_.Restart(0);
@@ -142,6 +144,8 @@ class Follower {
       parser_.Finish();
       ::close(fd_);
       fd_ = -1;
+      std::fprintf(stderr, "dizez: %s: replaced; reading the new file from its start\n",
+                   options_.file.c_str());
       if (Open(true)) ReadAvailable();
     }
   }
