@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "layout.h"
@@ -42,7 +43,7 @@ struct LogParser::State {
     size_t pos;   // in buf
     size_t skip;  // bytes before the entry (a comma record's CR LF)
   };
-  std::vector<Start> starts;  // of the pieces not settled, in order
+  std::deque<Start> starts;  // of the pieces not settled, in order
   Entry entry;
 
   size_t StartSize() const {

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -337,42 +338,76 @@ std::string AsUtf8(const std::string& bytes) {
   return out;
 }
 
-void AppendJsonString(std::string& out, const std::string& bytes) {
+namespace {
+
+// 1 for the bytes that a JSON string cannot hold as they are, 2 for those
+// that begin a sequence to be checked as UTF-8.
+constexpr std::array<uint8_t, 256> kJsonSpecial = [] {
+  std::array<uint8_t, 256> special{};
+  for (int c = 0; c < 0x20; ++c) special[c] = 1;
+  special['"'] = special['\\'] = 1;
+  for (int c = 0x80; c < 0x100; ++c) special[c] = 2;
+  return special;
+}();
+
+void AppendEscaped(std::string& out, unsigned char c) {
   static const char kHex[] = "0123456789abcdef";
-  out += '"';
-  bool ascii = true;
-  for (unsigned char c : bytes) ascii = ascii && c < 0x80;
-  const std::string converted = ascii ? std::string() : AsUtf8(bytes);
-  const std::string& text = ascii ? bytes : converted;
-  size_t run = 0;  // start of the bytes that need no escape
+  switch (c) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    default:
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+  }
+}
+
+// text (UTF-8 already) with the bytes a JSON string cannot hold escaped.
+void AppendEscapedText(std::string& out, std::string_view text) {
+  size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text, run, i - run);
+    if (kJsonSpecial[c] != 1) continue;
+    out.append(text.data() + run, i - run);
+    AppendEscaped(out, c);
     run = i + 1;
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
-    }
   }
-  out.append(text, run, text.size() - run);
+  out.append(text.data() + run, text.size() - run);
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, const std::string& bytes) {
+  out += '"';
+  // One pass for the common case, ASCII; from the first other byte on, the
+  // text is made UTF-8 first.
+  size_t run = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (kJsonSpecial[c] == 0) continue;
+    out.append(bytes.data() + run, i - run);
+    if (kJsonSpecial[c] == 2) {
+      AppendEscapedText(out, AsUtf8(bytes.substr(i)));
+      out += '"';
+      return;
+    }
+    AppendEscaped(out, c);
+    run = i + 1;
+  }
+  out.append(bytes.data() + run, bytes.size() - run);
   out += '"';
 }
 
