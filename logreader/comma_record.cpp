@@ -8,6 +8,7 @@
 // more than one is reported as ambiguous (the first is given).
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -106,6 +107,45 @@ class Shape {
   // As many places as the separators after the quoted fields but the last
   // (the timestamp's included): each is a separator.
   bool Plain() const { return breaks_.size() == kQuotedSeparators; }
+
+  // The one reading of a plain record (1), or none (0): every quote-comma
+  // place closes the next quoted field.
+  int Direct(std::array<Span, kShape.size()>& spans) const {
+    size_t pos = kCommaStartSize;
+    size_t next = 1;  // breaks_[0] closes the timestamp
+    for (size_t k = 0; k < kShape.size(); ++k) {
+      const Field field = kShape[k];
+      if (field == Field::Int16 || field == Field::Int32) {
+        const size_t comma = s_.find(',', pos);
+        if (comma == std::string_view::npos || comma - pos > kIntRoom) return 0;
+        int64_t value = 0;
+        const bool wide = field == Field::Int32;
+        if (!ParseDecimal(s_.substr(pos, comma - pos), wide ? INT32_MIN : INT16_MIN,
+                          wide ? INT32_MAX : INT16_MAX, value)) {
+          return 0;
+        }
+        spans[k] = {pos, comma - pos};
+        pos = comma + 1;
+        continue;
+      }
+      if (pos >= s_.size() || s_[pos] != '"') return 0;
+      const bool last = k + 1 == kShape.size();
+      const size_t close = last ? s_.size() - 1 : breaks_[next++];
+      if (close <= pos || s_[close] != '"') return 0;
+      const size_t length = close - pos - 1;
+      if (field == Field::Cut && length > kFieldRoom) return 0;
+      if (field == Field::Response) {
+        bool known = false;
+        for (std::string_view response : kResponses) {
+          known = known || s_.substr(pos + 1, length) == response;
+        }
+        if (!known) return 0;
+      }
+      spans[k] = {pos + 1, length};
+      pos = close + 2;
+    }
+    return 1;
+  }
 
   // Readings of fields k.. from pos (at most enough), the first in spans.
   int Count(size_t k, size_t pos, std::array<Span, kShape.size()>& spans, int enough) {
@@ -209,9 +249,37 @@ size_t FindCommaStart(std::string_view bytes, size_t from) {
   return std::string_view::npos;
 }
 
+size_t WithoutFencedStart(std::string_view record) {
+  // "Tue Mar 08 14:05:09 1994": what each byte of a timestamp may be.
+  constexpr std::string_view kForm = "aaa_aaa_dd_dd:dd:dd_dddd";
+  static_assert(kForm.size() == kTimestampSize);
+  if (record.size() < 5 || record.back() != '"') return std::string_view::npos;
+  const size_t last = record.size() - 1;
+  size_t quote = last;  // the opening quote of the torn start
+  while (quote > 0 && last - quote <= kTimestampSize + 1 && record[quote - 1] != '"') --quote;
+  if (quote < 3 || record[--quote] != '"' || record.substr(quote - 3, 3) != "\"\r\n") {
+    return std::string_view::npos;
+  }
+  const std::string_view part = record.substr(quote + 1, last - quote - 1);
+  if (part.size() > kTimestampSize) return std::string_view::npos;
+  for (size_t i = 0; i < part.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(part[i]);
+    const bool fits = kForm[i] == 'a' ? std::isalpha(c) != 0
+                      : kForm[i] == 'd'
+                          ? std::isdigit(c) != 0 || (i == 8 && c == ' ')
+                          : c == static_cast<unsigned char>(kForm[i] == '_' ? ' ' : ':');
+    if (!fits) return std::string_view::npos;
+  }
+  return quote - 2;
+}
+
 PieceResult ParseCommaRecord(std::string_view s, Entry& entry) {
   PieceResult result;
-  if (!IsCommaStart(s)) {
+  const auto time = s.size() >= kCommaStartSize && s[0] == '"' && s[1 + kTimestampSize] == '"' &&
+                            s[2 + kTimestampSize] == ','
+                        ? ParseTimestamp(s.substr(1, kTimestampSize))
+                        : std::nullopt;
+  if (!time) {
     result.reason = "no quoted timestamp";
     return result;
   }
@@ -225,8 +293,9 @@ PieceResult ParseCommaRecord(std::string_view s, Entry& entry) {
   }
   std::array<Span, kShape.size()> spans{};
   // With no more quote-comma places than the record's own separators, one
-  // reading at most is possible: the search stops at the first.
-  const int readings = shape.Count(0, kCommaStartSize, spans, shape.Plain() ? 1 : 2);
+  // reading at most is possible: each place is a separator, in order.
+  const int readings =
+      shape.Plain() ? shape.Direct(spans) : shape.Count(0, kCommaStartSize, spans, 2);
   if (readings == 0) {
     result.reason = "not sixteen fields of the record's shape";
     return result;
@@ -239,7 +308,7 @@ PieceResult ParseCommaRecord(std::string_view s, Entry& entry) {
   };
   entry.format = LogFormat::Comma;
   entry.timestamp.assign(s.substr(1, kTimestampSize));
-  entry.time = *ParseTimestamp(entry.timestamp);
+  entry.time = *time;
   entry.userId.assign(value(0));
   entry.exeName.assign(value(1));
   entry.module.assign(value(2));

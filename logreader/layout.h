@@ -50,6 +50,13 @@ PieceResult ParseCommaRecord(std::string_view record, Entry& entry);
 // tells where. For a record followed by bytes that are not one.
 PieceResult ParseCommaRecordPrefix(std::string_view piece, Entry& entry);
 
+// Where a record that reads whole would end without the start of a torn
+// record after it: a writer killed within the next record's quoted
+// timestamp leaves a CR LF, a quote and part of a timestamp, and the next
+// writer closes the open quote, so the bytes read as the end of the last
+// value. npos when record does not end so.
+size_t WithoutFencedStart(std::string_view record);
+
 // A decimal number as the writers form it: an optional "-", no leading
 // zeros, within [low, high].
 bool ParseDecimal(std::string_view text, int64_t low, int64_t high, int64_t& value);

@@ -114,16 +114,41 @@ struct LogParser::State {
     const size_t from = starts[i].pos + starts[i].skip;
     const size_t to = EndOf(j);
     const std::string_view piece = std::string_view(buf).substr(from, to - from);
-    const PieceResult result = *format == LogFormat::Text ? ParseTextEntry(piece, entry)
-                               : prefix                   ? ParseCommaRecordPrefix(piece, entry)
-                                                          : ParseCommaRecord(piece, entry);
+    PieceResult result = *format == LogFormat::Text ? ParseTextEntry(piece, entry)
+                         : prefix                   ? ParseCommaRecordPrefix(piece, entry)
+                                                    : ParseCommaRecord(piece, entry);
+    // A record followed by a torn and fenced start reads whole too, its
+    // last value holding the start: the torn record is the likelier, and
+    // is reported.
+    size_t fenced = std::string_view::npos;
+    if (result.ok && *format == LogFormat::Comma && result.end == piece.size()) {
+      fenced = WithoutFencedStart(piece);
+      if (fenced != std::string_view::npos) {
+        Entry before;
+        PieceResult cut = ParseCommaRecord(piece.substr(0, fenced), before);
+        if (cut.ok) {
+          result = cut;
+          entry = std::move(before);
+        } else {
+          fenced = std::string_view::npos;
+        }
+      }
+    }
     // Only a piece that is no entry by itself may hold one and more bytes.
-    if (!result.ok || (!prefix && result.end != piece.size())) return false;
+    if (!result.ok || (!prefix && fenced == std::string_view::npos && result.end != piece.size())) {
+      return false;
+    }
     if (!emit) return true;
     entry.offset = base + from;
     entry.size = result.end;
     if (entry.ambiguous) Report(Problem::Kind::Ambiguous, from, from + result.end, result.reason);
     if (onEntry) onEntry(entry);
+    if (fenced != std::string_view::npos) {
+      Report(Problem::Kind::Torn, from + result.end + kCrLf.size(), to,
+             "a record torn in its timestamp and closed by the next writer (or the end of the "
+             "last value before it, which is read without it)");
+      return true;
+    }
     Trailing(from + result.end, to);
     return true;
   }
@@ -150,15 +175,24 @@ struct LogParser::State {
   }
 
   // The first piece is no entry by itself nor the start of a longer one:
-  // an entry at its start is kept, the rest is torn.
-  void Torn() {
+  // an entry at its start is kept, the rest is torn. With other, the
+  // pieces up to the next entry's would also read as one entry (a value
+  // that holds a line end and a whole entry): the reason says so.
+  void Torn(size_t other = 0) {
     if (Try(0, 0, true, true)) {
       Drop(1);
       return;
     }
     const size_t from = starts[0].pos + starts[0].skip;
-    Report(Problem::Kind::Torn, from, EndOf(0),
-           format == LogFormat::Text ? "an entry that is not whole" : "a record that is not whole");
+    std::string reason =
+        format == LogFormat::Text ? "an entry that is not whole" : "a record that is not whole";
+    if (other > 0) {
+      reason += format == LogFormat::Text ? ", or one whose text holds the entry"
+                                          : ", or one whose value holds a CR LF and the record";
+      reason += " at offset " + std::to_string(base + starts[other].pos + starts[other].skip);
+      reason += " (read as torn, and that entry as its own)";
+    }
+    Report(Problem::Kind::Torn, from, EndOf(0), std::move(reason));
     Drop(1);
   }
 
@@ -178,7 +212,9 @@ struct LogParser::State {
       bool settled = false;
       for (size_t j = 1; j < closed && j < kMaxJoined; ++j) {
         if (Try(j, j, false)) {
-          Torn();
+          // An entry starts where its start stands; that the joined pieces
+          // would read too is told, not settled.
+          Torn(Try(0, j, false) ? j : 0);
           settled = true;
           break;
         }

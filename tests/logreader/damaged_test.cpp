@@ -56,16 +56,17 @@ TEST_F(Damaged, TornEntryIsReportedAndTheNextIsRead) {
                                  {"halfway", [](size_t size) { return size / 2; }},
                                  {"near the end", [](size_t size) { return size - 20; }},
                                  {"before the last byte", [](size_t size) { return size - 1; }}};
-  const std::vector<std::string> fences = {"", "\r\n"};
   for (LogFormat format : {LogFormat::Text, LogFormat::Comma}) {
     const ThreeEntries three = Three(format);
     const Entry& second = three.entries[1];
     const Entry& third = three.entries[2];
-    // The comma separator before the third stays with it.
+    // The comma separator before the third stays with it. The writers fence
+    // a torn entry: a line end after a text entry's last line, a quote that
+    // closes a comma record's open field.
     const size_t separator = format == LogFormat::Comma ? 2 : 0;
+    const std::vector<std::string> fences = {"", format == LogFormat::Text ? "\r\n" : "\""};
     for (const Cut& cut : cuts) {
       for (const std::string& fence : fences) {
-        if (format == LogFormat::Comma && !fence.empty()) continue;  // it has its CR LF
         SCOPED_TRACE(std::string(cut.what) + (fence.empty() ? "" : ", fenced") +
                      (format == LogFormat::Text ? " (text)" : " (comma)"));
         const size_t keep = cut.keep(second.size);
@@ -73,6 +74,12 @@ TEST_F(Damaged, TornEntryIsReportedAndTheNextIsRead) {
         const std::string bytes = three.bytes.substr(0, second.offset) + torn + fence +
                                   three.bytes.substr(third.offset - separator);
         const ReadBack back = ReadBytes(bytes);
+        if (torn + fence == three.bytes.substr(second.offset, second.size)) {
+          // The fence put back the one byte that was missing.
+          EXPECT_EQ(back.entries.size(), 3u);
+          EXPECT_TRUE(back.problems.empty());
+          continue;
+        }
         ASSERT_EQ(back.entries.size(), 2u);
         ExpectSame(back.entries[0], three.entries[0], 0);
         ExpectSame(back.entries[1], third, second.size - keep - fence.size());

@@ -245,6 +245,43 @@ TEST_F(RoundTrip, CommaRecordThatCannotBeSettledIsReported) {
   }
 }
 
+// A message that holds a CR LF and a whole record reads two ways: one
+// record, or a torn record and the record after it. An entry starts where
+// its start stands, so the second is given, and the report says that the
+// first would read too. The text log still says it exactly.
+TEST_F(RoundTrip, ValueHoldingAWholeRecordIsReportedBothWays) {
+  Log(LogFormat::Comma, ErrorSpec{});
+  const std::string record = LogBytes(LogFormat::Comma);
+  std::filesystem::remove(LogPath(LogFormat::Comma));
+  ErrorSpec spec;
+  spec.message = "The last entry was:\r\n" + record;
+  Log(LogFormat::Comma, spec);
+  const std::string bytes = LogBytes(LogFormat::Comma);
+  const ReadBack back = ReadBytes(bytes);
+  const size_t inner = bytes.find(record);
+  ASSERT_EQ(back.entries.size(), 1u);
+  EXPECT_EQ(back.entries[0].offset, inner);
+  ASSERT_FALSE(back.problems.empty());
+  const Problem& p = back.problems[0];
+  EXPECT_EQ(p.kind, Problem::Kind::Torn);
+  EXPECT_EQ(p.offset, 0u);
+  EXPECT_EQ(p.size, inner - 2);
+  EXPECT_NE(p.reason.find("holds a CR LF and the record at offset " + std::to_string(inner)),
+            std::string::npos)
+      << p.reason;
+  // Any other report is of the inner record, which may be cut more ways.
+  for (size_t k = 1; k < back.problems.size(); ++k) {
+    EXPECT_EQ(back.problems[k].kind, Problem::Kind::Ambiguous);
+    EXPECT_EQ(back.problems[k].offset, inner);
+  }
+
+  const Written text = Log(LogFormat::Text, spec);
+  const ReadBack textBack = ReadBytes(LogBytes(LogFormat::Text));
+  ASSERT_EQ(textBack.entries.size(), 1u);
+  EXPECT_TRUE(textBack.problems.empty());
+  ExpectReadsBack(text, textBack.entries[0], LogFormat::Text);
+}
+
 TEST_F(RoundTrip, OffsetsAndSizesCoverTheFile) {
   for (LogFormat format : {LogFormat::Text, LogFormat::Comma}) {
     for (int k = 0; k < 3; ++k) Log(format, ErrorSpec{});
