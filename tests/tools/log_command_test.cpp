@@ -1,10 +1,21 @@
-// `dizez log show` and `dizez log report` end to end on logs built in the
-// test: each filter, the CSV, JSON Lines and SQLite outputs read back, the
-// problems on standard error, and the report page's content.
+// `dizez log show`, `follow` and `report` end to end on logs built in the
+// test: each filter, the table (paged on a terminal), the CSV, JSON Lines
+// and SQLite outputs read back, a transaction per file, the problems on
+// standard error, entries followed only once whole, and the report page's
+// content.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tool_support.h"
@@ -202,8 +213,14 @@ TEST(LogShow, ProblemsGoToStandardErrorAndReadingGoesOn) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(Numbers(run.out), (std::vector<int>{1042, 7}));
   const size_t offset = Record(kRecords[0]).size() + 2;
+  // The torn record and the one after it would read as one record whose
+  // message holds a CR LF and the next record's first values: told, not
+  // taken.
   EXPECT_EQ(run.err, "torn.csv: offset " + std::to_string(offset) +
-                         ": torn: a record that is not whole (60 bytes)\n");
+                         ": torn: a record that is not whole, or one whose value holds a CR LF "
+                         "and the record at offset " +
+                         std::to_string(offset + 62) +
+                         " (read as torn, and that entry as its own) (60 bytes)\n");
 
   const ToolRun missing = RunTool({"log", "show", "nothere.log", "torn.csv"}, dir.Root());
   EXPECT_EQ(missing.exitCode, 1);
@@ -274,6 +291,226 @@ TEST(LogReport, PageCountsEverythingAndNeedsNothingOutside) {
   // Self-contained: no script, stylesheet, image or link from elsewhere.
   for (const char* outside : {"src=", "href=", "<script", "<link", "url(", "@import"}) {
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+  }
+}
+
+// A file is committed whole or not at all: while the second file is being
+// read, the first one's entries are in the table and none of the second's;
+// the show killed then leaves the table as the first file left it.
+TEST(LogShow, SqliteCommitsOneTransactionPerFile) {
+  TempDir dir;
+  WriteFile(dir.Path("a.csv"), Log());
+  ASSERT_EQ(::mkfifo(dir.Path("b.csv").c_str(), 0600), 0);
+  const std::string db = dir.Path("logs.db");
+  ToolProcess show({"log", "show", "--sqlite", "logs.db", "a.csv", "b.csv"}, dir.Root());
+  // Opens once the show opens the FIFO, after the first file.
+  const int fifo = ::open(dir.Path("b.csv").c_str(), O_WRONLY);
+  ASSERT_GE(fifo, 0);
+  // Two records settled (the third's start has come), the third unfinished.
+  const std::string bytes =
+      Record(kRecords[0]) + "\r\n" + Record(kRecords[1]) + "\r\n" + Record(kRecords[2]);
+  const std::string part = bytes.substr(0, bytes.size() - 20);
+  ASSERT_EQ(::write(fifo, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+  // The insert of the second file's first entry opens the rollback journal.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!FileExists(db + "-journal") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(FileExists(db + "-journal")) << show.Err();
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM entries"), 4);
+  EXPECT_EQ(Query(db, "SELECT count(DISTINCT file) FROM entries"), 1);
+  EXPECT_NE(show.Stop(), 0);
+  ::close(fifo);
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM entries WHERE file = 'b.csv'"), 0);
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM entries"), 4);
+
+  // A whole second file goes in after that.
+  ASSERT_EQ(::unlink(dir.Path("b.csv").c_str()), 0);
+  WriteFile(dir.Path("b.csv"), bytes);
+  const ToolRun again = RunTool({"log", "show", "--sqlite", "logs.db", "b.csv"}, dir.Root());
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM entries WHERE file = 'b.csv'"), 3);
+}
+
+// The output of the tool run on a terminal of the given width, with PAGER
+// set to pager ("" for none).
+struct TerminalRun {
+  std::string screen;
+  int exitCode = -1;
+};
+TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::string& cwd,
+                          const std::string& pager, unsigned short width) {
+  std::vector<std::string> argv{DIZEZ_TOOL};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = width;
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
+  if (child == 0) {
+    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+    if (pager.empty()) {
+      ::unsetenv("PAGER");
+    } else {
+      ::setenv("PAGER", pager.c_str(), 1);
+    }
+    ::unsetenv("COLUMNS");
+    ::execv(pointers[0], pointers.data());
+    ::_exit(127);
+  }
+  TerminalRun run;
+  if (child < 0) return run;
+  char chunk[4096];
+  while (true) {
+    const ssize_t got = ::read(terminal, chunk, sizeof chunk);
+    if (got <= 0) break;  // EIO once the child has closed the terminal
+    run.screen.append(chunk, static_cast<size_t>(got));
+  }
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+TEST(LogShow, TableOnATerminalGoesThroughThePagerAndFitsItsWidth) {
+  TempDir dir;
+  std::string log = Log();
+  for (int k = 0; k < 30; ++k) log += "\r\n" + Record(kRecords[k % kRecords.size()]);
+  WriteFile(dir.Path("app.csv"), log);
+  const std::string pager = "cat > paged.txt";
+  struct Case {
+    std::vector<std::string> args;
+    bool paged;
+  };
+  const std::vector<Case> cases = {
+      {{"log", "show", "app.csv"}, true},
+      {{"log", "show", "--no-pager", "app.csv"}, false},
+      {{"log", "show", "--format", "json", "app.csv"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::remove(dir.Path("paged.txt").c_str());
+    const TerminalRun run = RunOnTerminal(c.args, dir.Root(), pager, 120);
+    EXPECT_EQ(run.exitCode, 0) << run.screen;
+    EXPECT_EQ(FileExists(dir.Path("paged.txt")), c.paged);
+    const std::string shown = c.paged ? ReadFile(dir.Path("paged.txt")) : run.screen;
+    EXPECT_EQ(run.screen.find("locked") == std::string::npos, c.paged) << run.screen;
+    EXPECT_NE(shown.find("locked"), std::string::npos);
+    if (c.args[2] == "--format") continue;  // JSON Lines
+    // Every row of the table, paged or not, fits the terminal's width.
+    size_t rows = 0;
+    for (size_t at = 0; at < shown.size();) {
+      size_t end = shown.find('\n', at);
+      if (end == std::string::npos) end = shown.size();
+      std::string row = shown.substr(at, end - at);
+      if (!row.empty() && row.back() == '\r') row.pop_back();
+      EXPECT_LE(row.size(), 120u) << row;
+      rows += !row.empty();
+      at = end + 1;
+    }
+    EXPECT_EQ(rows, 1 + kRecords.size() + 30);
+  }
+}
+
+// Entries written by the real control through `dizez run`, the first alone
+// and then the second, as bytes: the log after the first and what the
+// second appended.
+struct TwoEntries {
+  std::string first;
+  std::string second;
+};
+TwoEntries WriteTwo(const TempDir& dir, const std::string& log, int format) {
+  WriteFile(dir.Path("write.lua"), R"(
+local c = AddControl("DIzez")
+c.LogEnabled = true
+c.ErrorLogName = arg[1]
+c.LogFormat = tonumber(arg[2])
+c.ErrorModule = "modFollow"
+c.ErrorMessageVB = "entry " .. arg[3] .. ", with \"quotes\", a comma"
+c.ErrorLevelOVD = 70
+c.ErrorNumber = tonumber(arg[3])
+)");
+  const std::string scratch = "two-" + log;
+  TwoEntries two;
+  for (const char* number : {"41", "42"}) {
+    const ToolRun run =
+        RunTool({"run", "write.lua", scratch, std::to_string(format), number}, dir.Root());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string bytes = ReadFile(dir.Path(scratch));
+    if (two.first.empty()) {
+      two.first = bytes;
+    } else {
+      two.second = bytes.substr(two.first.size());
+    }
+  }
+  return two;
+}
+
+// follow prints an entry once it is whole: not while its bytes are coming,
+// nor while the writer holds the log locked, and at once when the writer
+// lets go (or, on a file system without locks, when the last byte came).
+TEST(LogFollow, PrintsAnEntryOnlyOnceItIsWhole) {
+  struct Case {
+    const char* log;
+    int format;
+    const char* output;
+    bool locked;
+  };
+  const std::vector<Case> cases = {
+      {"app.csv", 1, "json", true},
+      {"app.log", 0, "json", true},
+      {"app.log", 0, "csv", false},
+      {"app.csv", 1, "csv", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.log) + " " + c.output + (c.locked ? " locked" : " unlocked"));
+    TempDir dir;
+    const TwoEntries two = WriteTwo(dir, c.log, c.format);
+    ASSERT_FALSE(two.second.empty());
+    WriteFile(dir.Path(c.log), two.first);
+    ToolProcess follow({"log", "follow", c.log, "--from-start", "--format", c.output}, dir.Root());
+    const bool csv = std::string(c.output) == "csv";
+    if (csv) {
+      const auto header = follow.ReadLine(10000);
+      ASSERT_TRUE(header.has_value()) << follow.Err();
+      EXPECT_EQ(header->rfind("file,offset,", 0), 0u) << *header;
+    }
+    const auto first = follow.ReadLine(10000);
+    ASSERT_TRUE(first.has_value()) << follow.Err();
+    EXPECT_NE(first->find("entry 41"), std::string::npos) << *first;
+
+    const int fd = ::open(dir.Path(c.log).c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    if (c.locked) {
+      ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    }
+    const size_t half = two.second.size() / 2;
+    ASSERT_EQ(::write(fd, two.second.data(), half), static_cast<ssize_t>(half));
+    EXPECT_FALSE(follow.ReadLine(300).has_value()) << "half an entry was printed";
+    const size_t rest = two.second.size() - half;
+    ASSERT_EQ(::write(fd, two.second.data() + half, rest), static_cast<ssize_t>(rest));
+    if (c.locked) {
+      EXPECT_FALSE(follow.ReadLine(300).has_value()) << "printed while the writer held the log";
+      ::flock(fd, LOCK_UN);
+    }
+    const auto second = follow.ReadLine(10000);
+    ::close(fd);
+    ASSERT_TRUE(second.has_value()) << follow.Err();
+    if (csv) {
+      EXPECT_NE(second->find(",\"entry 42, with \"\"quotes\"\", a comma\","), std::string::npos)
+          << *second;
+    } else {
+      EXPECT_NE(second->find("\"message\":\"entry 42, with \\\"quotes\\\", a comma\""),
+                std::string::npos)
+          << *second;
+    }
+    EXPECT_FALSE(follow.ReadLine(100).has_value());
+    EXPECT_EQ(follow.Stop(), 0) << "it stops cleanly on SIGTERM";
+    EXPECT_EQ(follow.Err(), "");
   }
 }
 

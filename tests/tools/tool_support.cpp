@@ -2,10 +2,13 @@
 #include "tool_support.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -73,6 +76,77 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
   run.out = ReadFile(outPath);
   run.err = ReadFile(errPath);
   return run;
+}
+
+ToolProcess::ToolProcess(const std::vector<std::string>& args, const std::string& cwd,
+                         const std::map<std::string, std::string>& environment) {
+  std::vector<std::string> argv{DIZEZ_TOOL};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  const std::string errPath = capture_.Path("err");
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(fds[1], 1) < 0 || ::dup2(err, 2) < 0 ||
+        ::chdir(cwd.c_str()) != 0) {
+      ::_exit(kExecFailed);
+    }
+    for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+    ::execv(pointers[0], pointers.data());
+    ::_exit(kExecFailed);
+  }
+  ::close(fds[1]);
+  out_ = fds[0];
+}
+
+ToolProcess::~ToolProcess() {
+  if (pid_ > 0) Stop();
+  if (out_ >= 0) ::close(out_);
+}
+
+std::optional<std::string> ToolProcess::ReadLine(int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    const size_t newline = pending_.find('\n');
+    if (newline != std::string::npos) {
+      std::string line = pending_.substr(0, newline);
+      pending_.erase(0, newline + 1);
+      return line;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || out_ < 0) return std::nullopt;
+    pollfd watch{out_, POLLIN, 0};
+    if (::poll(&watch, 1, static_cast<int>(left.count())) <= 0) continue;
+    char chunk[4096];
+    const ssize_t got = ::read(out_, chunk, sizeof chunk);
+    if (got <= 0) {
+      ::close(out_);
+      out_ = -1;
+      return std::nullopt;
+    }
+    pending_.append(chunk, static_cast<size_t>(got));
+  }
+}
+
+int ToolProcess::Stop() {
+  if (pid_ <= 0) return -1;
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0) {
+  }
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : kSignalBase + WTERMSIG(status);
+}
+
+std::string ToolProcess::Err() const {
+  return ReadFile(capture_.Path("err"));
 }
 
 std::map<std::string, std::string> FixedClock() {

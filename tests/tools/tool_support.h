@@ -2,7 +2,10 @@
 // directory listings, and running the built dizez tool as a subprocess.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,30 @@ struct ToolRun {
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
                 const std::map<std::string, std::string>& environment = {},
                 const std::string& input = "");
+
+// The built tool running in the background, its standard output read line
+// by line as it comes (standard error to a file), for commands that run on
+// (log follow). The destructor ends it if it still runs.
+class ToolProcess {
+ public:
+  ToolProcess(const std::vector<std::string>& args, const std::string& cwd,
+              const std::map<std::string, std::string>& environment = {});
+  ~ToolProcess();
+  ToolProcess(const ToolProcess&) = delete;
+  ToolProcess& operator=(const ToolProcess&) = delete;
+  // The next line of its output (without the newline), or nullopt when none
+  // came within timeoutMs or the output ended.
+  std::optional<std::string> ReadLine(int timeoutMs);
+  // Sends SIGTERM and waits; returns the exit code (128 + signal if killed).
+  int Stop();
+  std::string Err() const;
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string pending_;
+  TempDir capture_;
+};
 
 // The environment that fixes the clock at the worked examples' time with
 // libfaketime, or an empty map when there is no fixed clock in this build.

@@ -69,8 +69,13 @@ class JsonSink : public BufferedSink {
   using BufferedSink::BufferedSink;
   void Put(const std::string& file, const logs::Entry& e) override {
     std::string& o = buffer_;
+    if (file != file_) {
+      file_ = file;
+      fileJson_.clear();
+      AppendJsonString(fileJson_, file);
+    }
     o += "{\"file\":";
-    AppendJsonString(o, file);
+    o += fileJson_;
     o += ",\"offset\":";
     AppendNumber(o, static_cast<int64_t>(e.offset));
     o += ",\"format\":\"";
@@ -131,6 +136,8 @@ class JsonSink : public BufferedSink {
     buffer_ += key;
     AppendJsonString(buffer_, value);
   }
+  std::string file_;      // the file of the entries last put
+  std::string fileJson_;  // its name as a JSON string
 };
 
 // ---------------------------------------------------------------------------
