@@ -2,6 +2,8 @@
 // would be split, else at the limit.
 #include "record/textcut.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr size_t kLongestSequence = 4;
@@ -38,8 +40,11 @@ bool WellFormed(const unsigned char* s, size_t count) {
 
 size_t CharacterCut(const char* text, size_t limit) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  size_t length = 0;
-  while (length < limit && bytes[length] != 0) ++length;
+  // memchr reads no further than the terminator, whatever the limit.
+  const void* terminator = std::memchr(text, '\0', limit);
+  const size_t length = terminator != nullptr
+                            ? static_cast<size_t>(static_cast<const char*>(terminator) - text)
+                            : limit;
   if (length < limit || !IsContinuation(bytes[limit])) return length;
   // The lead byte of the sequence the limit falls into: at most three back.
   size_t start = limit;
