@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "control/control.h"
@@ -157,6 +158,10 @@ size_t SizeOf(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) Die("stat " + path);
   return static_cast<size_t>(info.st_size);
+}
+
+void LetNewFilesAge() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
 }
 
 void FloorAppend(const char* path, const std::string& bytes) {

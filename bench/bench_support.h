@@ -61,6 +61,11 @@ void WriteWhole(const std::string& path, const std::string& bytes);
 void CutTo(const std::string& path, size_t size);
 size_t SizeOf(const std::string& path);
 
+// Waits until files made now are older than the youngest whose end the
+// desktop's file services keep (a tenth of a second): a log is measured as
+// a log that has been there a while, not as one made that instant.
+void LetNewFilesAge();
+
 // The floor of an appended entry: open for appending, the whole-file lock
 // that the log writer takes too (flock, held until the close), one write of
 // bytes, close. Aborts the run when a call fails.

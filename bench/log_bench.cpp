@@ -60,6 +60,7 @@ LogOf Prepare(const std::string& name, Writer writer) {
   writer(BenchControl::Get().Hctl(), log.path.c_str(), kActionDefault);
   log.entry = ReadWhole(log.path).substr(log.base);
   CutTo(log.path, log.base);
+  LetNewFilesAge();
   return log;
 }
 

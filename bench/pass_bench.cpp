@@ -47,6 +47,7 @@ const PassLog& PreparePass() {
     c.Ctl().Set("ErrorNumber", kPassNumber);
     made.record = ReadWhole(made.path).substr(made.base);
     CutTo(made.path, made.base);
+    LetNewFilesAge();
     return made;
   }();
   return log;
@@ -112,6 +113,7 @@ void BM_PairedPass(benchmark::State& state) {
   std::remove(floorPath.c_str());
   WriteWhole(log.path, productBase);
   WriteWhole(floorPath, log.record);
+  LetNewFilesAge();
   const size_t floorBase = SizeOf(floorPath);
   dizez::Control& ctl = BenchControl::Get().Ctl();
   const auto pass = [&] { ctl.Set("ErrorNumber", kPassNumber); };

@@ -7,7 +7,10 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <utility>
 
 #include "file_table.h"
@@ -21,6 +24,8 @@ namespace {
 std::vector<OpenHandle>& Handles() {
   return handleTable;
 }
+
+constexpr int64_t kNanoseconds = 1'000'000'000;
 
 // The room for held bytes is handed from a closed handle to the next, so
 // that writing an entry after the first allocates nothing.
@@ -117,9 +122,11 @@ bool Transfer(OpenHandle& handle, const void* buffer, size_t count) {
   }
   if (done != 0) handle.written = true;
   if (handle.appending && handle.lengthKnown) {
+    NoteEnd(handle, handle.length, bytes, done);
     handle.length += static_cast<off_t>(done);
     handle.position = handle.length;
   } else {
+    ForgetEnd(handle);
     handle.position += static_cast<off_t>(done);
     if (handle.lengthKnown && handle.position > handle.length) handle.length = handle.position;
   }
@@ -128,7 +135,90 @@ bool Transfer(OpenHandle& handle, const void* buffer, size_t count) {
   return !refused;
 }
 
+// The known end (see file_table.h): kept in a room twice its length, so
+// that appending moves the kept bytes down only now and then.
+struct KnownEnd {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  int64_t born = kBirthUnknown;
+  off_t length = 0;  // the file's length, where the kept bytes end
+  size_t from = 0;   // the kept bytes: room[from, to)
+  size_t to = 0;
+  char room[2 * kKnownEndRoom] = {};
+};
+
+constinit KnownEnd knownEnd;
+
+// A file made later under a freed inode number is told from the one whose
+// end is known by its birth time, unless both were born in the same tick
+// of the file system's clock: the end of a file is kept only once the file
+// is older than this, so that a file born in the same tick could only have
+// been made while the known one still held the number. (A younger file's
+// end is read from it.)
+constexpr int64_t kSettledNanoseconds = 100'000'000;
+
+bool Settled(int64_t born) {
+  if (born == kBirthUnknown) return false;
+  timespec now{};
+  if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return false;
+  return born <= now.tv_sec * kNanoseconds + now.tv_nsec - kSettledNanoseconds;
+}
+
+bool IsKnownFile(const OpenHandle& handle) {
+  return knownEnd.known && knownEnd.device == handle.device && knownEnd.inode == handle.inode &&
+         knownEnd.born == handle.born;
+}
+
 }  // namespace
+
+void NoteEnd(const OpenHandle& handle, off_t at, const char* bytes, size_t count) {
+  KnownEnd& end = knownEnd;
+  if (!Settled(handle.born)) {
+    ForgetEnd(handle);
+    return;
+  }
+  // Bytes that follow the kept ones are added to them, others start anew.
+  if (!IsKnownFile(handle) || end.length != at) {
+    end.known = true;
+    end.device = handle.device;
+    end.inode = handle.inode;
+    end.born = handle.born;
+    end.length = at;
+    end.from = end.to = 0;
+  }
+  if (count >= kKnownEndRoom) {
+    std::memcpy(end.room, bytes + count - kKnownEndRoom, kKnownEndRoom);
+    end.from = 0;
+    end.to = kKnownEndRoom;
+  } else {
+    if (end.to + count > sizeof end.room) {
+      // The last kKnownEndRoom - count kept bytes move to the start.
+      const size_t kept = std::min(end.to - end.from, kKnownEndRoom - count);
+      std::memmove(end.room, end.room + end.to - kept, kept);
+      end.from = 0;
+      end.to = kept;
+    }
+    std::memcpy(end.room + end.to, bytes, count);
+    end.to += count;
+    if (end.to - end.from > kKnownEndRoom) end.from = end.to - kKnownEndRoom;
+  }
+  end.length = at + static_cast<off_t>(count);
+}
+
+void ForgetEnd(const OpenHandle& handle) {
+  if (IsKnownFile(handle)) knownEnd.known = false;
+}
+
+long ReadKnownEnd(const OpenHandle& handle, void* buffer, size_t count) {
+  const KnownEnd& end = knownEnd;
+  if (!handle.lengthKnown || !IsKnownFile(handle) || end.length != handle.length) return -1;
+  const off_t first = end.length - static_cast<off_t>(end.to - end.from);
+  if (handle.position < first || handle.position > end.length) return -1;
+  const size_t got = std::min(count, static_cast<size_t>(end.length - handle.position));
+  std::memcpy(buffer, end.room + end.from + (handle.position - first), got);
+  return static_cast<long>(got);
+}
 
 bool PassOn(OpenHandle& handle) {
   HeldBytes& held = handle.held;
@@ -146,18 +236,21 @@ bool Put(OpenHandle& handle, const void* bytes, size_t count) {
 
 namespace {
 
-// What the file services look at: type and permissions, identity and
-// length, never the times. Asking a file system with fine-grained
-// timestamps for a file's times makes the next write to it take a fresh
-// timestamp, and so update the file's inode on disk; an appender that
+// What the file services look at: type and permissions, identity (with the
+// birth time, which never changes) and length, never the times that
+// writes change. Asking a file system with fine-grained timestamps for a
+// file's change or modification time makes the next write to it take a
+// fresh timestamp, and so update the file's inode on disk; an appender that
 // looked at the log's times before each entry would pay that update on
 // every entry.
-constexpr unsigned kFactsMask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE;
-
+constexpr unsigned kFactsMask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_BTIME;
 void FactsFrom(const struct statx& info, FileFacts* facts) {
   facts->mode = info.stx_mode;
   facts->device = makedev(info.stx_dev_major, info.stx_dev_minor);
   facts->inode = info.stx_ino;
+  facts->born = (info.stx_mask & STATX_BTIME)
+                    ? info.stx_btime.tv_sec * kNanoseconds + info.stx_btime.tv_nsec
+                    : kBirthUnknown;
   facts->size = static_cast<off_t>(info.stx_size);
 }
 

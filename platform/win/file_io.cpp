@@ -42,8 +42,17 @@ long ReadFile(fault::Service service, HFILE file, void* buffer, long bytes) {
   detail::OpenHandle* handle = detail::HandleOf(file);
   if (handle == nullptr || bytes < 0 || (buffer == nullptr && bytes > 0)) return kTransferError;
   if (!detail::PassOn(*handle)) return kTransferError;
-  const long got = ReadFullyAt(handle->fd, buffer, static_cast<size_t>(bytes), handle->position);
-  if (got < 0) detail::WarnAboutFile("read", nullptr, handle->fd, errno);
+  const size_t count = static_cast<size_t>(bytes);
+  long got = detail::ReadKnownEnd(*handle, buffer, count);
+  if (got < 0) {
+    got = ReadFullyAt(handle->fd, buffer, count, handle->position);
+    if (got < 0) detail::WarnAboutFile("read", nullptr, handle->fd, errno);
+    // What a locked handle read up to the end is that end.
+    if (got > 0 && handle->lengthKnown && handle->position + got == handle->length) {
+      detail::NoteEnd(*handle, handle->position, static_cast<const char*>(buffer),
+                      static_cast<size_t>(got));
+    }
+  }
   if (got > 0) handle->position += got;
   return got;
 }
@@ -66,6 +75,7 @@ using detail::kHeldLimit;
 // the held bytes have been passed on.
 [[gnu::noinline]] UINT EndAtPosition(detail::OpenHandle& handle) {
   if (!detail::PassOn(handle)) return kWriteFailed;
+  detail::ForgetEnd(handle);
   if (sys::calls.ftruncate(handle.fd, handle.position) != 0) return kWriteFailed;
   if (handle.lengthKnown) handle.length = handle.position;
   return 0;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -58,6 +59,10 @@ struct HeldBytes {
   }
 };
 
+// A file's birth time where the file system keeps none: the file's
+// identity is then its device and inode number alone.
+constexpr int64_t kBirthUnknown = -1;
+
 // One open handle, of a regular file: it is read and written at its own
 // position. Held bytes go at the position, which moves past the bytes that
 // reach the file when they are passed on; a handle that was moved to the end
@@ -71,6 +76,7 @@ struct OpenHandle {
   bool written = false;  // bytes reached the file through this handle
   dev_t device = 0;      // the file's identity, examined at the open
   ino_t inode = 0;
+  int64_t born = kBirthUnknown;  // its birth time, in nanoseconds
   off_t position = 0;
   // The length measured under the lock, kept up to date by this handle's
   // writes: no other appender may write a locked file. After a refused
@@ -127,11 +133,36 @@ bool PassOn(OpenHandle& handle);
 // refused some of either (the write then fails at its call).
 bool Put(OpenHandle& handle, const void* bytes, size_t count);
 
-// What the file services need to know of a file (never its times).
+// ---------------------------------------------------------------------------
+// The known end: the last bytes of the file that this process last appended
+// to under the whole-file lock, and the length they end at. A read of those
+// bytes through a locked handle of the same file (the same device, inode
+// number and birth time: a file made anew under a reused inode number is
+// another file), while the file still has that length, is answered from
+// here without a call: no other appender may have written in between (it
+// would have had to take the lock, and an append changes the length). Any
+// other write or cut of that file by this process forgets them. Where the
+// file system keeps no birth time nothing is answered from here.
+
+// The longest end kept.
+constexpr size_t kKnownEndRoom = 4096;
+
+// count bytes appended at offset at of the handle's file (or read there,
+// reaching its end).
+void NoteEnd(const OpenHandle& handle, off_t at, const char* bytes, size_t count);
+// Forgets the end of the handle's file, when it is known.
+void ForgetEnd(const OpenHandle& handle);
+// Answers a read of count bytes at the handle's position from the known end:
+// the bytes copied, or -1 when they are not known.
+long ReadKnownEnd(const OpenHandle& handle, void* buffer, size_t count);
+
+// What the file services need to know of a file (of its times, only its
+// birth).
 struct FileFacts {
   mode_t mode = 0;
   dev_t device = 0;
   ino_t inode = 0;
+  int64_t born = kBirthUnknown;
   off_t size = 0;
 };
 // The facts of an open descriptor, or of the file a path names (following

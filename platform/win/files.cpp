@@ -210,6 +210,11 @@ WORD OpenDescriptor(const char* name, int flags, UINT style, detail::OpenHandle*
   WORD error = (style & OF_SHARE_DENY_WRITE) ? LockWhole(fd, &locked) : 0;
   if (error == 0) error = RefusalOf(fd, name, write, locked, style, &facts);
   if (error == 0 && (style & OF_CREATE) && facts.size > 0) {
+    detail::OpenHandle emptied;
+    emptied.device = facts.device;
+    emptied.inode = facts.inode;
+    emptied.born = facts.born;
+    detail::ForgetEnd(emptied);
     if (sys::calls.ftruncate(fd, 0) != 0) {
       error = DesktopErrorOf(errno, name);
     } else {
@@ -225,6 +230,7 @@ WORD OpenDescriptor(const char* name, int flags, UINT style, detail::OpenHandle*
   handle->locked = locked;
   handle->device = facts.device;
   handle->inode = facts.inode;
+  handle->born = facts.born;
   handle->lengthKnown = locked;
   handle->length = facts.size;
   // A file that may have just been created is only durable once the

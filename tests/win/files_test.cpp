@@ -8,9 +8,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/desktop_files.h"
@@ -229,6 +232,94 @@ TEST_F(FilesTest, SeekOrigins) {
   EXPECT_EQ(_lread(file, &byte, 1), 1u);
   EXPECT_EQ(byte, '7');
   EXPECT_EQ(_lclose(file), 0);
+}
+
+// What this process appended under the lock is read back without a call
+// while the file is as it left it; after any other change the read goes to
+// the file. So does a read of a file younger than a tenth of a second,
+// which might share a freed inode number and a birth time with the one
+// before it.
+TEST_F(FilesTest, TheEndAppendedUnderTheLockIsReadFromTheFileOnceItChanges) {
+  using Change = std::function<void(const std::string& name)>;
+  const auto lockedOpen = [](const std::string& name) {
+    return dizez_test::Open(name, OF_READWRITE | OF_SHARE_DENY_WRITE);
+  };
+  const auto append = [&](const std::string& name, const char* bytes) {
+    const HFILE file = lockedOpen(name);
+    ASSERT_GT(file, 0);
+    EXPECT_EQ(_llseek(file, 0, 2), 3);
+    EXPECT_EQ(_lwrite(file, bytes, 2), 2u);
+    EXPECT_EQ(_lclose(file), 0);
+  };
+  const auto writeAt3 = [&](const std::string& name, const char* bytes) {
+    const HFILE file = lockedOpen(name);
+    EXPECT_EQ(_llseek(file, 3, 0), 3);
+    EXPECT_EQ(_lwrite(file, bytes, static_cast<UINT>(std::strlen(bytes))), std::strlen(bytes));
+    EXPECT_EQ(_lclose(file), 0);
+  };
+  struct Case {
+    const char* change;
+    Change apply;
+    std::string tail;  // the last two bytes then
+    bool fromFile;
+  };
+  const Case kCases[] = {
+      {"none", [](const std::string&) {}, "de", false},
+      {"appended outside",
+       [](const std::string& name) {
+         const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::write(fd, "fg", 2), 2);
+         ::close(fd);
+       },
+       "fg", true},
+      {"made anew at the same length",
+       [](const std::string& name) {
+         std::filesystem::remove(name);
+         WriteFile(name, "abcXY");
+       },
+       "XY", true},
+      {"cut here", [&](const std::string& name) { writeAt3(name, ""); }, "bc", true},
+      {"written here in place", [&](const std::string& name) { writeAt3(name, "ZZ"); }, "ZZ", true},
+  };
+  std::vector<std::string> names;
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    names.push_back(dir_.Path("end" + std::to_string(i) + ".log"));
+    WriteFile(names.back(), "abc");
+  }
+  // The files are older than a tenth of a second when they are appended to.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    SCOPED_TRACE(c.change);
+    append(names[i], "de");
+    c.apply(names[i]);
+
+    sys::Watch();
+    const HFILE file = lockedOpen(names[i]);
+    ASSERT_GT(file, 0);
+    const LONG end = _llseek(file, 0, 2);
+    char tail[2] = {};
+    EXPECT_EQ(_llseek(file, end - 2, 0), end - 2);
+    EXPECT_EQ(_lread(file, tail, sizeof tail), 2u);
+    EXPECT_EQ(_llseek(file, 0, 1), end) << "the read moves the position";
+    EXPECT_EQ(_lclose(file), 0);
+    EXPECT_EQ(std::string(tail, sizeof tail), c.tail);
+    EXPECT_EQ(sys::CountOf(sys::Call::Pread) != 0, c.fromFile);
+    sys::Reset();
+  }
+  // A file younger than that.
+  const std::string young = dir_.Path("young.log");
+  WriteFile(young, "abc");
+  append(young, "de");
+  sys::Watch();
+  const HFILE file = lockedOpen(young);
+  char tail[2] = {};
+  EXPECT_EQ(_llseek(file, 3, 0), 3);
+  EXPECT_EQ(_lread(file, tail, sizeof tail), 2u);
+  EXPECT_EQ(_lclose(file), 0);
+  EXPECT_EQ(std::string(tail, sizeof tail), "de");
+  EXPECT_EQ(sys::CountOf(sys::Call::Pread), 1u);
 }
 
 TEST_F(FilesTest, HreadReadsPast64KilobytesInOneCall) {
