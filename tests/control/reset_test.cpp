@@ -2,6 +2,7 @@
 // values, with every handle it replaces released and none leaked.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "errctl_fixture.h"
 
@@ -101,6 +102,28 @@ TEST_F(ErrCtlTest, ResetPutsPerErrorValuesBackAndKeepsTheRest) {
   EXPECT_EQ(+after.LogFormat, 1);
   EXPECT_EQ(+after.LogEnabled, -1);
   EXPECT_EQ(Text(kOffErrorUserID), "operator 7");
+}
+
+// A string that already holds its starting text keeps its handle; one that
+// an error set gets a new one with the starting text.
+TEST_F(ErrCtlTest, ResetReplacesOnlyTheStringsThatChanged) {
+  dizez::Control& control = Place(dizez::Mode::Run);
+  control.Set("UserLogTitle2", std::string("Order number:"));
+  control.Set("ErrorModule", std::string("frmOrder"));
+  std::vector<HSZ> before;
+  for (const StringReset& reset : kStringResets) before.push_back(HandleAt(reset.offset));
+  const size_t faults = Host::Faults();
+  ResetErrorProperties(Handle());
+  EXPECT_EQ(Host::Faults(), faults) << Host::LastFault();
+  for (size_t i = 0; i < std::size(kStringResets); ++i) {
+    const StringReset& reset = kStringResets[i];
+    SCOPED_TRACE(reset.position);
+    EXPECT_EQ(Text(reset.offset), reset.text);
+    const bool changed = reset.offset == kOffUserLogTitle2 || reset.offset == kOffErrorModule;
+    if (!changed) {
+      EXPECT_EQ(HandleAt(reset.offset), before[i]);
+    }
+  }
 }
 
 TEST_F(ErrCtlTest, ATitleGivenForOneErrorIsBackForTheNext) {
