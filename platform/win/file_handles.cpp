@@ -131,7 +131,10 @@ bool Transfer(OpenHandle& handle, const void* buffer, size_t count) {
     if (handle.lengthKnown && handle.position > handle.length) handle.length = handle.position;
   }
   // Where a refused write left the file's end is measured, not assumed.
-  if (refused) handle.lengthKnown = false;
+  if (refused) {
+    ForgetEnd(handle);
+    handle.lengthKnown = false;
+  }
   return !refused;
 }
 
