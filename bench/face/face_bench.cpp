@@ -230,10 +230,11 @@ int Drive(const std::string& self, const std::string& floor) {
   ::waitpid(server, nullptr, 0);
 
   const bool measured = timeRatios.size() > kPairs / 2;
-  std::printf("face first window: %.1f ms (floor %.1f ms); resident added by the face %.0f KB,"
-              " the face's process %.0f KB, the floor's %.0f KB; medians of %zu pairs\n",
-              Median(faceMs), Median(floorMs), Median(addedKb), Median(faceKb), Median(floorKb),
-              faceMs.size());
+  std::printf(
+      "face first window: %.1f ms (floor %.1f ms); resident added by the face %.0f KB,"
+      " the face's process %.0f KB, the floor's %.0f KB; medians of %zu pairs\n",
+      Median(faceMs), Median(floorMs), Median(addedKb), Median(faceKb), Median(floorKb),
+      faceMs.size());
   if (grown) {
     std::printf("face hundred boxes: %ld KB grown, %d windows before, %d after\n", growthKb,
                 windowsBefore, windowsAfter);
@@ -242,10 +243,10 @@ int Drive(const std::string& self, const std::string& floor) {
   int missed = 0;
   missed += Report("face_first_window_vs_gtk", measured, Median(timeRatios), kFirstWindowTarget);
   std::printf("info face_process_resident_vs_gtk %.2f\n", Median(processRatios));
-  missed += Report("face_added_resident_vs_gtk", measured, Median(memoryRatios),
-                   kAddedMemoryTarget);
-  missed += Report("face_100_boxes_rss_growth_kb", grown, static_cast<double>(growthKb),
-                   kGrowthTargetKb);
+  missed +=
+      Report("face_added_resident_vs_gtk", measured, Median(memoryRatios), kAddedMemoryTarget);
+  missed +=
+      Report("face_100_boxes_rss_growth_kb", grown, static_cast<double>(growthKb), kGrowthTargetKb);
   missed += Report("face_100_boxes_window_growth", grown, windowsAfter - windowsBefore, 0);
   return missed == 0 ? 0 : 1;
 }

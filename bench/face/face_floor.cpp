@@ -29,8 +29,8 @@ struct Run {
 // As the face does: once the toolkit has finished mapping.
 gboolean Report(gpointer data) {
   auto* run = static_cast<Run*>(data);
-  const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-      Clock::now().time_since_epoch());
+  const auto now =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
   std::printf("%lld %ld\n", static_cast<long long>(now.count()), ResidentKilobytes());
   std::fflush(stdout);
   gtk_dialog_response(GTK_DIALOG(run->dialog), GTK_RESPONSE_YES);
@@ -54,9 +54,9 @@ int main() {
     std::fprintf(stderr, "face_floor: cannot open the display\n");
     return 1;
   }
-  run.dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
-                                      GTK_BUTTONS_NONE, "%s",
-                                      "Order record 55812 is locked by another user.");
+  run.dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                             "%s", "Order record 55812 is locked by another user.");
   gtk_dialog_add_buttons(GTK_DIALOG(run.dialog), "_Yes", GTK_RESPONSE_YES, "_No", GTK_RESPONSE_NO,
                          "Cancel", GTK_RESPONSE_CANCEL, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(run.dialog), GTK_RESPONSE_YES);

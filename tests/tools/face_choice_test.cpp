@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 #include "tool_support.h"
 
@@ -90,6 +91,100 @@ TEST(FaceChoice, WithoutDisplayOrTerminalTheAnswersComeFirstThenNone) {
     EXPECT_NE(run.err.find("answer: No"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("answer: 0 (none)"), std::string::npos) << run.err;
   }
+}
+
+// A display that is named but has no server: the module loads and the
+// toolkit cannot open it.
+constexpr char kDeadDisplay[] = ":5999";
+// The script says whether the toolkit is in the process.
+constexpr char kLoadedScript[] =
+    "local maps = io.open('/proc/self/maps'):read('a')\n"
+    "print('gtk', maps:find('libgtk%-3', 1) ~= nil)\n";
+
+TEST(FaceChoice, TheWindowFaceIsLoadedOnlyWhenChosenAndAutoFallsBackWhenItCannotStart) {
+  ASSERT_FALSE(FileExists(std::string("/tmp/.X11-unix/X") + (kDeadDisplay + 1)));
+  TempDir dir;
+  WriteFile(dir.Path("app.lua"), std::string(kLoadedScript) + kTwoBoxes);
+  // The tool, the platform library and the control module without the
+  // window face beside them.
+  namespace fs = std::filesystem;
+  const fs::path built = fs::path(DIZEZ_TOOL).parent_path();
+  const std::string bare = dir.Path("bare");
+  fs::create_directory(bare);
+  for (const char* name : {"dizez", "libdizez-platform.so.1", "RAZIZ100.so"}) {
+    fs::copy_file(fs::canonical(built / name), fs::path(bare) / name);
+  }
+  const std::string bareTool = bare + "/dizez";
+  const std::map<std::string, std::string> dead = {{"DISPLAY", kDeadDisplay}};
+  struct Case {
+    const char* name;
+    std::string tool;
+    std::vector<std::string> args;
+    int exitCode;
+    const char* out;    // null: no output expected
+    const char* error;  // the start of standard error, or null for the boxes' trace
+  };
+  const Case cases[] = {
+      {"none never loads it",
+       DIZEZ_TOOL,
+       {"run", "--face", "none", "--answers", "no", "app.lua"},
+       0,
+       "gtk\tfalse\nfirst\t7\nsecond\t0\n",
+       nullptr},
+      {"scripted never loads it",
+       DIZEZ_TOOL,
+       {"run", "--face", "scripted", "--answers", "no", "app.lua"},
+       0,
+       "gtk\tfalse\nfirst\t7\nsecond\t0\n",
+       nullptr},
+      {"auto loads it, then falls back to none",
+       DIZEZ_TOOL,
+       {"run", "--answers", "no", "app.lua"},
+       0,
+       "gtk\ttrue\nfirst\t7\nsecond\t0\n",
+       nullptr},
+      {"window cannot open the display",
+       DIZEZ_TOOL,
+       {"run", "--face", "window", "app.lua"},
+       1,
+       nullptr,
+       "dizez: the window face cannot start: cannot open the display :5999"},
+      {"about falls back to its drawing", DIZEZ_TOOL, {"about"}, 0, nullptr, ""},
+      {"design cannot open the display",
+       DIZEZ_TOOL,
+       {"design", "form.frm"},
+       1,
+       nullptr,
+       "dizez: design: the window face cannot start: cannot open the display :5999"},
+      {"auto without the module falls back",
+       bareTool,
+       {"run", "--answers", "no", "app.lua"},
+       0,
+       "gtk\tfalse\nfirst\t7\nsecond\t0\n",
+       nullptr},
+      {"window without the module",
+       bareTool,
+       {"run", "--face", "window", "app.lua"},
+       1,
+       nullptr,
+       "dizez: the window face cannot start: dizez-face-gtk3.so is not installed beside"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun run = RunToolAt(c.tool, c.args, dir.Root(), dead);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    if (c.out != nullptr) {
+      EXPECT_EQ(run.out, c.out);
+    } else if (c.exitCode == 0) {
+      EXPECT_EQ(run.out.rfind("dialog \"About VB Trapwise Custom Control\"", 0), 0u) << run.out;
+    }
+    if (c.error == nullptr) {
+      EXPECT_NE(run.err.find("answer: 0 (none)"), std::string::npos) << run.err;
+    } else {
+      EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
+    }
+  }
+  EXPECT_FALSE(FileExists(dir.Path("form.frm")));
 }
 
 TEST(FaceChoice, TheTerminalFaceReadsStandardInputWhenItIsNoTerminal) {

@@ -40,12 +40,18 @@ std::vector<std::string> ListDirectory(const std::string& path) {
 
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
                 const std::map<std::string, std::string>& environment, const std::string& input) {
+  return RunToolAt(DIZEZ_TOOL, args, cwd, environment, input);
+}
+
+ToolRun RunToolAt(const std::string& tool, const std::vector<std::string>& args,
+                  const std::string& cwd, const std::map<std::string, std::string>& environment,
+                  const std::string& input) {
   TempDir capture;
   const std::string inPath = input.empty() ? "/dev/null" : capture.Path("in");
   if (!input.empty()) WriteFile(inPath, input);
   const std::string outPath = capture.Path("out");
   const std::string errPath = capture.Path("err");
-  std::vector<std::string> argv{DIZEZ_TOOL};
+  std::vector<std::string> argv{tool};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
   for (std::string& arg : argv) pointers.push_back(arg.data());

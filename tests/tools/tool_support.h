@@ -32,6 +32,11 @@ struct ToolRun {
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
                 const std::map<std::string, std::string>& environment = {},
                 const std::string& input = "");
+// The same with the tool at another path (a copy of the build's, say).
+ToolRun RunToolAt(const std::string& tool, const std::vector<std::string>& args,
+                  const std::string& cwd,
+                  const std::map<std::string, std::string>& environment = {},
+                  const std::string& input = "");
 
 // The built tool running in the background, its standard output read line
 // by line as it comes (standard error to a file), for commands that run on
