@@ -1,6 +1,7 @@
 // The design-time window under a private X server: the form's control drawn
-// from its toolbox image, the property list in its order, a text edited and
-// saved to the form file, and the About box opened from its "..." button.
+// from its toolbox image, the property list in its order, a text edited, a
+// refused number put back, two choices turned, all saved to the form file,
+// and the About box opened from its "..." button.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -73,13 +74,28 @@ TEST(WindowDesignTest, EditsAPropertySavesTheFormAndOpensAbout) {
     const unsigned long window = WindowNamed(session.Title());
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(Xdo({"windowfocus", "--sync", std::to_string(window)}));
+    // Texts are typed (a refused one is put back), choices turned with the
+    // mouse wheel: LogFormat down to "1 - Comma Delimited", LogEnabled up
+    // from False to True.
+    const auto type = [&](const Listed& property, const char* text) {
+      ClickAt(property.place);
+      ASSERT_TRUE(Xdo({"key", "ctrl+a"}));
+      ASSERT_TRUE(Xdo({"type", text}));
+      ASSERT_TRUE(Xdo({"key", "Return"}));
+      std::this_thread::sleep_for(kSettle);
+    };
+    const auto turn = [&](const Listed& property, const char* wheel) {
+      std::vector<std::string> args = {"mousemove"};
+      for (const std::string& part : Centre(property.place)) args.push_back(part);
+      args.insert(args.end(), {"click", wheel});
+      ASSERT_TRUE(Xdo(args));
+      std::this_thread::sleep_for(kSettle);
+    };
     for (const Listed& property : PropertiesOf(design)) {
-      if (property.name == "ErrorLogName") {
-        ClickAt(property.place);
-        ASSERT_TRUE(Xdo({"key", "ctrl+a"}));
-        ASSERT_TRUE(Xdo({"type", "new.log"}));
-        ASSERT_TRUE(Xdo({"key", "Return"}));
-      }
+      if (property.name == "ErrorLogName") type(property, "new.log");
+      if (property.name == "Left") type(property, "99999999999");
+      if (property.name == "LogFormat") turn(property, "5");
+      if (property.name == "LogEnabled") turn(property, "4");
     }
     for (const Listed& property : PropertiesOf(design)) {
       if (property.kind == "popup") ClickAt(property.place);
@@ -112,11 +128,18 @@ TEST(WindowDesignTest, EditsAPropertySavesTheFormAndOpensAbout) {
   const std::string about = watcher.Wait(2);
   EXPECT_EQ(Field(about, "title"), "About VB Trapwise Custom Control");
   const std::string saved = dizez_test::ReadFile(formFile);
-  const size_t line = saved.find("   ErrorLogName ");
-  ASSERT_NE(line, std::string::npos) << saved;
-  const std::string logLine = saved.substr(line, saved.find('\n', line) - line);
-  EXPECT_TRUE(logLine.ends_with("=   \"new.log\"")) << saved;
-  EXPECT_EQ(saved.find("old.log"), std::string::npos) << saved;
+  // The value saved for a property, as written after its "=".
+  const auto savedValue = [&](const std::string& name) {
+    const size_t line = saved.find("   " + name + " ");
+    if (line == std::string::npos) return std::string("(missing)");
+    const std::string text = saved.substr(line, saved.find('\n', line) - line);
+    const size_t value = text.find_first_not_of(' ', text.find('=') + 1);
+    return value == std::string::npos ? std::string() : text.substr(value);
+  };
+  EXPECT_EQ(savedValue("ErrorLogName"), "\"new.log\"") << saved;
+  EXPECT_EQ(savedValue("Left"), "1500") << saved;
+  EXPECT_EQ(savedValue("LogFormat"), "1") << saved;
+  EXPECT_EQ(savedValue("LogEnabled"), "-1") << saved;
 }
 
 }  // namespace
