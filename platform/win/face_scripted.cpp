@@ -84,7 +84,6 @@ int ScriptedFace::ShowMessageBox(const MessageBoxRequest& request) {
 }
 
 void ScriptedFace::Beep(UINT type) {
-  ++beeps_;
   if (next_ >= answers_.size() && fallback_) fallback_->Beep(type);
 }
 
@@ -129,10 +128,6 @@ bool ScriptedFace::RunDialog(DialogSession& session) {
 std::string ScriptedFace::TakeError() {
   if (error_.empty()) return std::string();  // the usual case, after every property set
   return std::exchange(error_, std::string());
-}
-
-size_t ScriptedFace::AnswersLeft() const {
-  return answers_.size() - next_;
 }
 
 }  // namespace win::ui

@@ -81,8 +81,6 @@ class ScriptedFace : public Face {
   bool RunDialog(DialogSession& session) override;
   // The first error since the last call, or "" for none; clears it.
   std::string TakeError();
-  size_t AnswersLeft() const;
-  int BeepCount() const { return beeps_; }
 
  private:
   std::vector<int> answers_;
@@ -92,7 +90,6 @@ class ScriptedFace : public Face {
   std::shared_ptr<Face> fallback_;
   FILE* trace_;
   std::string error_;
-  int beeps_ = 0;
 };
 
 }  // namespace win::ui

@@ -273,7 +273,7 @@ TEST_F(PassTest, FailingMessageBoxAnswersZero) {
   ctl().Set("ErrorLevelOVD", int64_t{5});
   Raise(8);
   EXPECT_EQ(win::fault::Injected(), 1u);
-  EXPECT_EQ(face.AnswersLeft(), 1u);
+  EXPECT_TRUE(face.boxes.empty());
   EXPECT_EQ(std::get<int64_t>(ctl().Get("ErrorBoxResponse")), 0);
   EXPECT_EQ(std::get<int64_t>(ctl().Get("ErrorResult")), 10);
 }

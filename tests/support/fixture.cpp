@@ -45,14 +45,9 @@ void ControlTest::TearDown() {
 }
 
 void ControlTest::Answers(std::vector<int> answers, std::vector<std::string> dialogActions) {
-  if (face_) earlierBeeps_ += face_->BeepCount();
   face_ = std::make_shared<win::ui::ScriptedFace>(std::move(answers), std::move(dialogActions),
                                                   win::ui::MakeNoFace(), nullptr);
   win::ui::SetFace(face_);
-}
-
-int ControlTest::BeepCount() const {
-  return earlierBeeps_ + (face_ ? face_->BeepCount() : 0);
 }
 
 std::string ControlTest::FaceError() {

@@ -55,8 +55,6 @@ class ControlTest : public ::testing::Test {
   // Scripts the answers of the next message boxes (codes 1 to 7) and the
   // actions of the next dialogs ("ok", "close"); replaces the script so far.
   void Answers(std::vector<int> answers, std::vector<std::string> dialogActions = {});
-  // Beeps sounded since SetUp.
-  int BeepCount() const;
   // The first error of the scripted face (an answer a box did not offer).
   std::string FaceError();
   // Live host strings and language strings of the process.
@@ -70,7 +68,6 @@ class ControlTest : public ::testing::Test {
   dizez::Form* form_ = nullptr;
   dizez::Control* ctl_ = nullptr;
   std::shared_ptr<win::ui::ScriptedFace> face_;
-  int earlierBeeps_ = 0;
   size_t faultsAtStart_ = 0;
   size_t handlesAtStart_ = 0;
 };

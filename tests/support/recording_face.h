@@ -55,7 +55,6 @@ class RecordingFace : public win::ui::Face {
 
   // The scripted face's first error since the last call ("" for none).
   std::string TakeError() { return scripted_->TakeError(); }
-  size_t AnswersLeft() const { return scripted_->AnswersLeft(); }
 
   std::vector<win::ui::MessageBoxRequest> boxes;
   std::vector<win::UINT> beeps;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/desktop_files.h"
+#include "support/recording_face.h"
 #include "test_dialog.h"
 #include "test_support.h"
 
@@ -200,12 +201,11 @@ TEST_F(FaultsTest, AFailedCallHasNoOtherEffect) {
   EXPECT_EQ(GlobalLock(block_), nullptr);
   EXPECT_EQ(GlobalUnlock(block_), FALSE) << "no lock was counted";
 
-  auto face = std::make_shared<ui::ScriptedFace>(std::vector<int>{IDOK}, std::vector<std::string>{},
-                                                 nullptr, nullptr);
+  auto face = dizez_test::RecordingFace::Answering(IDOK);
   ui::SetFace(face);
   fault::FailNth(Service::MessageBox, 1);
   EXPECT_EQ(MessageBox(0, "t", nullptr, MB_OK), 0);
-  EXPECT_EQ(face->AnswersLeft(), 1u) << "the face was not asked";
+  EXPECT_TRUE(face->boxes.empty()) << "the face was not asked";
 
   const size_t classes = diag::RegisteredClasses();
   const WNDCLASS wc{0, CountingProc, 0, 0, kInstance, 0, 0, 0, nullptr, kClass};

@@ -87,13 +87,15 @@ TEST_F(UiTest, ScriptedAnswersComeInOrderThenTheFallback) {
   auto face = std::make_shared<ui::ScriptedFace>(std::vector<int>{IDYES, IDRETRY},
                                                  std::vector<std::string>{}, fallback, nullptr);
   ui::SetFace(face);
-  EXPECT_EQ(face->AnswersLeft(), 2u);
   EXPECT_EQ(MessageBox(0, "one", "c", MB_YESNO), IDYES);
+  EXPECT_EQ(MessageBeep(0x10), TRUE);
   EXPECT_EQ(MessageBox(0, "two", "c", MB_ABORTRETRYIGNORE), IDRETRY);
-  EXPECT_EQ(face->AnswersLeft(), 0u);
   EXPECT_TRUE(fallback->boxes.empty());
+  EXPECT_TRUE(fallback->beeps.empty()) << "a beep while answers are left is the script's";
+  EXPECT_EQ(MessageBeep(0x30), TRUE);
   EXPECT_EQ(MessageBox(0, "three", "c", MB_OKCANCEL), IDCANCEL);
   EXPECT_EQ(fallback->boxes.back().text, "three");
+  EXPECT_EQ(fallback->beeps, std::vector<UINT>{0x30});
   EXPECT_EQ(face->TakeError(), "");
 
   ui::SetFace(std::make_shared<ui::ScriptedFace>(std::vector<int>{}, std::vector<std::string>{},
@@ -126,7 +128,7 @@ TEST_F(UiTest, TheScriptedFaceTracesEveryBox) {
   auto face = std::make_shared<ui::ScriptedFace>(std::vector<int>{IDNO, IDOK},
                                                  std::vector<std::string>{}, nullptr, trace.file());
   ui::SetFace(face);
-  MessageBeep(0);
+  MessageBeep(0);  // not traced
   EXPECT_EQ(MessageBox(0, "Save changes?\nThey are lost otherwise.", "Editor",
                        MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2),
             IDNO);
@@ -143,7 +145,6 @@ TEST_F(UiTest, TheScriptedFaceTracesEveryBox) {
             "  text: Bad\n"
             "  buttons: Yes, No (default Yes)\n"
             "  answer: 0 (none)\n");
-  EXPECT_EQ(face->BeepCount(), 1);
   EXPECT_NE(face->TakeError(), "");
 }
 
