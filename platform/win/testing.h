@@ -1,7 +1,7 @@
 // Test hooks of the desktop stand-in: the fault switches that make a
 // desktop service fail, and the live counters of what is open right now.
-// Tests and the stand-in itself include this header; production code never
-// does.
+// Tests and the stand-in itself include it. Production code never includes
+// this header.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 #include "layer_check.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,8 +16,12 @@ namespace {
 constexpr char kHostContract[] = "host/vbapi.h";
 constexpr char kDesktopApi[] = "win/desktop.h";
 // Headers of test hooks, in whichever folder: only that folder's own
-// files and tests may include them.
+// files and tests may include them. A hook header is named one of these, or
+// says so in its opening comment with kTestHookSentence.
 constexpr const char* kTestHookFiles[] = {"testing.h", "diagnostics.h"};
+constexpr char kTestHookSentence[] = "production code never includes this header";
+// Where the include paths of the tree lead.
+constexpr const char* kIncludeRoots[] = {"src", "platform", "include", "logreader", "tools"};
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -50,12 +55,44 @@ std::string FirstFolder(const std::string& include) {
   return slash == std::string::npos ? "" : include.substr(0, slash);
 }
 
-bool IsTestHook(const std::string& include, const std::string& ownFolder) {
+// The opening comment of a file, its lines joined by single blanks, in
+// lower case.
+std::string OpeningComment(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::string text;
+  while (std::getline(in, line)) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, 2, "//") != 0) break;
+    std::istringstream words(line.substr(start + 2));
+    std::string word;
+    while (words >> word) {
+      for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      text += word + ' ';
+    }
+  }
+  return text;
+}
+
+// Whether the header an include names, wherever the include paths find it
+// under root, declares itself a test hook.
+bool DeclaresItselfATestHook(const fs::path& root, const std::string& include) {
+  for (const char* top : kIncludeRoots) {
+    const fs::path header = root / top / include;
+    if (fs::is_regular_file(header)) {
+      return OpeningComment(header).find(kTestHookSentence) != std::string::npos;
+    }
+  }
+  return false;
+}
+
+bool IsTestHook(const fs::path& root, const std::string& include, const std::string& ownFolder) {
   const std::string folder = FirstFolder(include);
   if (folder.empty() || folder == ownFolder) return false;
   const std::string file = include.substr(folder.size() + 1);
   return std::find(std::begin(kTestHookFiles), std::end(kTestHookFiles), file) !=
-         std::end(kTestHookFiles);
+             std::end(kTestHookFiles) ||
+         DeclaresItselfATestHook(root, include);
 }
 
 bool IsSource(const fs::path& path) {
@@ -139,7 +176,7 @@ std::vector<std::string> CheckIncludes(const std::string& rootPath, const Rules&
     for (const std::string& include : QuotedIncludes(root / file)) {
       const std::string folder = FirstFolder(include);
       if (folder.empty() || folder == room) continue;
-      if (IsTestHook(include, room)) {
+      if (IsTestHook(root, include, room)) {
         report(file, include, "production code includes a test hook");
       } else if (rules.count(folder) != 0) {
         const auto& uses = rule->second;
@@ -161,15 +198,20 @@ std::vector<std::string> CheckIncludes(const std::string& rootPath, const Rules&
         report(file, include, "a stand-in reaches into the control");
       } else if (desktop && (folder == "vbhost" || folder == "host" || folder == "dizez")) {
         report(file, include, "the desktop reaches into the host above it");
-      } else if (IsTestHook(include, standIn)) {
+      } else if (IsTestHook(root, include, standIn)) {
         report(file, include, "production code includes a test hook");
       }
     }
   }
 
-  for (const fs::path& file : SourcesUnder(root, "tools")) {
-    for (const std::string& include : QuotedIncludes(root / file)) {
-      if (IsTestHook(include, "")) report(file, include, "production code includes a test hook");
+  // The programs and libraries over the host and the control.
+  for (const char* top : {"tools", "logreader", "examples"}) {
+    for (const fs::path& file : SourcesUnder(root, top)) {
+      for (const std::string& include : QuotedIncludes(root / file)) {
+        if (IsTestHook(root, include, "")) {
+          report(file, include, "production code includes a test hook");
+        }
+      }
     }
   }
   return broken;

@@ -22,8 +22,11 @@ bool ParseRules(const std::string& text, Rules* rules, std::string* error);
 // ("a", "b", "a"); empty when the rules form layers.
 std::vector<std::string> FindCircle(const Rules& rules);
 
-// Every #include under root (src/, platform/, tools/) that breaks a rule,
-// one line each: "<file>: <include>: <reason>".
+// Every #include under root (src/, platform/, tools/, logreader/,
+// examples/) that breaks a rule, one line each: "<file>: <include>:
+// <reason>". A test hook is a header named testing.h or diagnostics.h, or
+// one whose opening comment says "Production code never includes this
+// header."
 std::vector<std::string> CheckIncludes(const std::string& root, const Rules& rules);
 
 }  // namespace layers

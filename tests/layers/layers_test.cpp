@@ -51,6 +51,11 @@ struct TreeCase {
 };
 
 const char kRules[] = "low:\nmid:low\nside:low\ntop:low;mid\n";
+// A header of test hooks by another name, as its opening comment says (the
+// sentence broken over lines, in any letter case).
+const char kSelfDeclaredHook[] =
+    "// Switches that make a call fail. Production\n"
+    "//   code never INCLUDES this header.\n#pragma once\n";
 
 class LayersTreeTest : public ::testing::TestWithParam<TreeCase> {};
 
@@ -139,7 +144,25 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"TheToolIncludesARoomsTestHooks",
                  {{"tools/dizez/main.cpp", "#include \"low/diagnostics.h\"\n"}},
                  "tools/dizez/main.cpp",
-                 "test hook"}),
+                 "test hook"},
+        TreeCase{"TheControlIncludesAHeaderThatSaysItIsATestHook",
+                 {{"platform/win/switches.h", kSelfDeclaredHook},
+                  {"platform/win/files.cpp", "#include \"win/switches.h\"\n"},
+                  {"src/mid/mid.cpp", "#include \"win/switches.h\"\n"}},
+                 "src/mid/mid.cpp",
+                 "test hook"},
+        TreeCase{"TheLogReaderIncludesAHeaderThatSaysItIsATestHook",
+                 {{"src/low/counts.h", kSelfDeclaredHook},
+                  {"logreader/parser.cpp", "#include \"low/counts.h\"\n"}},
+                 "logreader/parser.cpp",
+                 "test hook"},
+        TreeCase{"AHeaderThatOnlyMentionsTestsIsNoHook",
+                 {{"platform/win/switches.h",
+                   "// The switches, which tests also read.\n#pragma once\n"
+                   "// Production code never includes this header.\n"},
+                  {"src/mid/mid.cpp", "#include \"win/switches.h\"\n"}},
+                 "src/mid/mid.cpp",
+                 "past its host contract"}),
     [](const ::testing::TestParamInfo<TreeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
