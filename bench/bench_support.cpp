@@ -9,40 +9,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
-#include "control/control.h"
-#include "library/library.h"
 #include "record/hoststr.h"
-#include "win/desktop.h"
-#include "win/testing.h"
-#include "win/ui.h"
 
 namespace bench {
 namespace {
 
-constexpr size_t kTextBytes = 200;
-constexpr char kHeaderText[] = "JX DIZ entry.";
-
 [[noreturn]] void Die(const std::string& what) {
   std::perror(what.c_str());
   std::exit(2);
-}
-
-void AppendRecord(std::string* out, int16_t number, int16_t level, const std::string& text) {
-  for (int16_t value : {number, level}) {
-    const auto bits = static_cast<uint16_t>(value);
-    out->push_back(static_cast<char>(bits & 0xFF));
-    out->push_back(static_cast<char>(bits >> 8));
-  }
-  std::string field = text.substr(0, kTextBytes);
-  field.resize(kTextBytes, ' ');
-  out->append(field);
 }
 
 constexpr int kRepetitions = 5;
@@ -51,16 +29,16 @@ double Fastest(const std::vector<double>& times) {
   return *std::min_element(times.begin(), times.end());
 }
 
-long gSoakPasses = 10000000;
+long g_soakPasses = 10000000;
 
 }  // namespace
 
 long SoakPasses() {
-  return gSoakPasses;
+  return g_soakPasses;
 }
 
 void SetSoakPasses(long passes) {
-  gSoakPasses = passes;
+  g_soakPasses = passes;
 }
 
 benchmark::internal::Benchmark* Measured(benchmark::internal::Benchmark* b) {
@@ -72,13 +50,8 @@ benchmark::internal::Benchmark* Measured(benchmark::internal::Benchmark* b) {
 }
 
 const std::string& ScratchDir() {
-  static const std::string dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dizez-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) Die("mkdtemp");
-    std::atexit([] { std::filesystem::remove_all(ScratchDir()); });
-    return pattern;
-  }();
-  return dir;
+  static const dizez_test::TempDir dir;  // removed at exit
+  return dir.Root();
 }
 
 std::string ScratchPath(const std::string& name) {
@@ -91,19 +64,20 @@ BenchControl& BenchControl::Get() {
   return *control;
 }
 
-BenchControl::BenchControl() {
-  static auto library = dizez::RegisterStaticLibrary(
-      kModuleName, dizez::StaticEntryPoints{LibMain, VBINITCC, VBTERMCC, WEP, &kLibraryResources});
-  dizez::HostOptions options;
-  options.mode = dizez::Mode::Run;
-  host_ = std::make_unique<dizez::Host>(options);
-  host_->Use(library);
-  form_ = &host_->CreateForm("Form1");
-  ctl_ = &form_->AddControl("DIzez", "DIzez1");
+namespace {
+
+dizez_test::TaskSettings BenchSettings() {
+  dizez_test::TaskSettings settings;
+  settings.checkRecordPointers = false;
+  return settings;
 }
 
+}  // namespace
+
+BenchControl::BenchControl() : task_(BenchSettings()) {}
+
 void BenchControl::Saved(const std::string& name, const dizez::Value& value) {
-  form_->SetSavedProperty(*ctl_, name, value);
+  task_.form().SetSavedProperty(task_.ctl(), name, value);
 }
 
 void BenchControl::SetText(uint16_t offset, const std::string& text) {
@@ -112,15 +86,16 @@ void BenchControl::SetText(uint16_t offset, const std::string& text) {
 
 namespace {
 
+// Texts padded with blanks, as a table compiled from a source would be.
 template <typename LevelOf>
 std::string WriteTableOf(const std::string& name, int records, LevelOf levelOf) {
-  std::string bytes;
-  AppendRecord(&bytes, 0, 0, kHeaderText);
+  std::vector<dizez_test::TableRow> rows;
+  rows.reserve(static_cast<size_t>(records));
   for (int n = 1; n <= records; ++n) {
-    AppendRecord(&bytes, static_cast<int16_t>(n), levelOf(n), "Message " + std::to_string(n));
+    rows.push_back({static_cast<int16_t>(n), levelOf(n), "Message " + std::to_string(n)});
   }
   const std::string path = ScratchPath(name);
-  WriteWhole(path, bytes);
+  WriteWhole(path, dizez_test::TableBytes(rows, true, ' '));
   return path;
 }
 
@@ -133,21 +108,6 @@ std::string WriteTable(const std::string& name, int records, int levelOf, int16_
 
 std::string WriteLevelTable(const std::string& name, int records, int16_t level) {
   return WriteTableOf(name, records, [&](int) { return level; });
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Die("read " + path);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteWhole(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) Die("write " + path);
 }
 
 void CutTo(const std::string& path, size_t size) {

@@ -16,6 +16,8 @@
 
 #include "dizez/host.h"
 #include "host/vbapi.h"
+#include "support/harness.h"
+#include "support/scratch.h"
 
 namespace bench {
 
@@ -32,12 +34,13 @@ std::string ScratchPath(const std::string& name);
 
 // A host task in run mode with form "Form1" and control "DIzez1" placed,
 // the control linked into the program. One per process, made on first use.
+// Records stay put: the control is timed as it runs in a host.
 class BenchControl {
  public:
   static BenchControl& Get();
-  dizez::Control& Ctl() { return *ctl_; }
-  dizez::Form& Form() { return *form_; }
-  HCTL Hctl() const { return ctl_->Handle(); }
+  dizez::Control& Ctl() { return task_.ctl(); }
+  dizez::Form& Form() { return task_.form(); }
+  HCTL Hctl() const { return task_.hctl(); }
   // Sets a property as a saved form does, past the run-time access rules.
   void Saved(const std::string& name, const dizez::Value& value);
   // Replaces a string property straight in the control's record.
@@ -45,9 +48,7 @@ class BenchControl {
 
  private:
   BenchControl();
-  std::unique_ptr<dizez::Host> host_;
-  dizez::Form* form_ = nullptr;
-  dizez::Control* ctl_ = nullptr;
+  dizez_test::HostTask task_;
 };
 
 // Writes a table of records numbered 1 to records (level: number % 100,
@@ -55,9 +56,9 @@ class BenchControl {
 std::string WriteTable(const std::string& name, int records, int levelOf = 0, int16_t level = 0);
 // The same with every record at level.
 std::string WriteLevelTable(const std::string& name, int records, int16_t level);
-// Whole-file helpers for set-up (not timed).
-std::string ReadWhole(const std::string& path);
-void WriteWhole(const std::string& path, const std::string& bytes);
+// Whole-file helpers for set-up (not timed): the harness's.
+inline constexpr auto& ReadWhole = dizez_test::ReadFile;
+inline constexpr auto& WriteWhole = dizez_test::WriteFile;
 void CutTo(const std::string& path, size_t size);
 size_t SizeOf(const std::string& path);
 

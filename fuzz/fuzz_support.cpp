@@ -3,12 +3,18 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-
-#include "control/control.h"
-#include "library/library.h"
 
 namespace fuzz {
+
+namespace {
+
+// Removed at exit, while the host task stays.
+const dizez_test::TempDir& ScratchDir() {
+  static const dizez_test::TempDir dir;
+  return dir;
+}
+
+}  // namespace
 
 Harness& Harness::Get() {
   // Kept for the life of the process, like the library it uses.
@@ -16,26 +22,7 @@ Harness& Harness::Get() {
   return *harness;
 }
 
-Harness::Harness() {
-  static auto library = dizez::RegisterStaticLibrary(
-      kModuleName, dizez::StaticEntryPoints{LibMain, VBINITCC, VBTERMCC, WEP, &kLibraryResources});
-  dizez::HostOptions options;
-  options.checkRecordPointers = true;  // a record pointer kept too long is caught
-  options.mode = dizez::Mode::Run;
-  host_ = std::make_unique<dizez::Host>(options);
-  host_->Use(library);
-  form_ = &host_->CreateForm("Form1");
-  ctl_ = &form_->AddControl("DIzez", "DIzez1");
-  std::string pattern = (std::filesystem::temp_directory_path() / "dizez-fuzz-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    std::abort();
-  }
-  dir_ = pattern;
-  input_ = dir_ + "/input";
-  std::atexit(
-      [] { std::filesystem::remove_all(std::filesystem::path(Get().input_).parent_path()); });
-}
+Harness::Harness() : input_(ScratchDir().Path("input")) {}
 
 void Harness::WriteInput(const uint8_t* data, size_t size) const {
   std::FILE* file = std::fopen(input_.c_str(), "wb");

@@ -9,14 +9,16 @@
 
 #include "dizez/host.h"
 #include "host/vbapi.h"
+#include "support/harness.h"
+#include "support/scratch.h"
 
 namespace fuzz {
 
 class Harness {
  public:
   static Harness& Get();
-  dizez::Control& Ctl() { return *ctl_; }
-  HCTL Hctl() const { return ctl_->Handle(); }
+  dizez::Control& Ctl() { return task_.ctl(); }
+  HCTL Hctl() const { return task_.hctl(); }
   // A file of the scratch directory, named once per process.
   const std::string& InputPath() const { return input_; }
   // Replaces the input file's bytes.
@@ -24,10 +26,7 @@ class Harness {
 
  private:
   Harness();
-  std::unique_ptr<dizez::Host> host_;
-  dizez::Form* form_ = nullptr;
-  dizez::Control* ctl_ = nullptr;
-  std::string dir_;
+  dizez_test::HostTask task_;  // a record pointer kept too long is caught
   std::string input_;
 };
 

@@ -2,18 +2,20 @@
 // (so that every process logs the same executable name), log-only passes.
 #include "appender_host.h"
 
-#include "support/fixture.h"
-
 namespace concurrency_test {
+namespace {
 
-AppenderHost::AppenderHost(const std::string& logPath, int format) {
-  dizez::HostOptions options;
-  options.mode = dizez::Mode::Run;
-  options.applicationPath = "C:\\ORDERS\\ORDERS.EXE";
-  host_ = std::make_unique<dizez::Host>(options);
-  host_->Use(dizez_test::ControlLibrary());
-  dizez::Form& form = host_->CreateForm("Form1");
-  ctl_ = &form.AddControl("DIzez", "DIzez1");
+dizez_test::TaskSettings AppenderSettings() {
+  dizez_test::TaskSettings settings;
+  settings.applicationPath = "C:\\ORDERS\\ORDERS.EXE";
+  settings.checkRecordPointers = false;
+  return settings;
+}
+
+}  // namespace
+
+AppenderHost::AppenderHost(const std::string& logPath, int format)
+    : task_(AppenderSettings()), ctl_(&task_.ctl()) {
   ctl_->Set("ErrorLogName", logPath);
   ctl_->Set("LogEnabled", true);
   ctl_->Set("LogFormat", int64_t{format});

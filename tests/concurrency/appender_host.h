@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dizez/host.h"
+#include "support/harness.h"
 
 namespace concurrency_test {
 
@@ -25,8 +26,8 @@ class AppenderHost {
   static size_t Faults();
 
  private:
-  std::unique_ptr<dizez::Host> host_;
-  dizez::Control* ctl_ = nullptr;
+  dizez_test::HostTask task_;
+  dizez::Control* ctl_;
 };
 
 }  // namespace concurrency_test

@@ -73,7 +73,7 @@ TEST_F(ErrCtlTest, ErrorEXENameHoldsNoHandleAtDesignTime) {
   Place(Mode::Run);
   SetRaw(kPosErrorEXEName, 0);
   ASSERT_NE(HandleAt(kOffErrorEXEName), 0u);
-  host_->SetMode(Mode::Design);
+  OwnHost().SetMode(Mode::Design);
   const size_t live = Host::LiveStrings();
   EXPECT_EQ(SetRaw(kPosErrorEXEName, 0), 0);
   EXPECT_EQ(HandleAt(kOffErrorEXEName), 0u);
@@ -103,7 +103,7 @@ TEST_F(ErrCtlTest, AtDesignTimeATriggerOnlyStoresTheNumber) {
   Events events;
   events.Attach(control);
   LeaveResultNotEnabled(control);
-  host_->SetMode(Mode::Design);
+  OwnHost().SetMode(Mode::Design);
   const size_t live = Host::LiveStrings();
   EXPECT_EQ(SetRaw(kPosErrorNumber, 1234), 0);
   EXPECT_EQ(+Record().ErrorNumber, 1234);

@@ -23,11 +23,6 @@
 
 namespace errctl_test {
 
-// The statically linked library, registered with the host once per process.
-inline std::shared_ptr<dizez::Library> StaticLibrary() {
-  return dizez_test::ControlLibrary();
-}
-
 constexpr char kApplicationPath[] = "/opt/dizez-apps/orders/orders";
 
 // The host stand-in's fixture (a run-time task with DIzez1, fault and leak
@@ -41,7 +36,8 @@ class ErrCtlTest : public dizez_test::ControlTest {
   }
   void TearDown() override {
     control_ = nullptr;
-    host_.reset();
+    form_ = nullptr;
+    task_.reset();
     ControlTest::TearDown();
   }
 
@@ -49,15 +45,15 @@ class ErrCtlTest : public dizez_test::ControlTest {
   // the one an earlier call made.
   dizez::Control& Place(dizez::Mode mode, const std::string& applicationPath = kApplicationPath) {
     control_ = nullptr;
-    host_.reset();
-    dizez::HostOptions options;
-    options.checkRecordPointers = true;  // a record pointer kept too long is caught
-    options.mode = mode;
-    options.applicationPath = applicationPath;
-    host_ = std::make_unique<dizez::Host>(options);
-    host_->Use(StaticLibrary());
-    form_ = &host_->CreateForm("Form1");
-    control_ = &form_->AddControl("DIzez");
+    form_ = nullptr;
+    task_.reset();
+    dizez_test::TaskSettings settings;
+    settings.mode = mode;
+    settings.applicationPath = applicationPath;
+    settings.controlName = "";  // the host names it
+    task_ = std::make_unique<dizez_test::HostTask>(settings);
+    form_ = &task_->form();
+    control_ = &task_->ctl();
     return *control_;
   }
 
@@ -80,7 +76,10 @@ class ErrCtlTest : public dizez_test::ControlTest {
     return SetRaw(position, reinterpret_cast<intptr_t>(text));
   }
 
-  std::unique_ptr<dizez::Host> host_;
+  // The task of the test's own, once Place made one.
+  dizez::Host& OwnHost() { return task_->host(); }
+
+  std::unique_ptr<dizez_test::HostTask> task_;
   dizez::Form* form_ = nullptr;
   dizez::Control* control_ = nullptr;
 };

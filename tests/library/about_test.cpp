@@ -89,7 +89,7 @@ TEST_F(ErrCtlTest, OnePopupAtATimeForEveryControlOfEveryTask) {
   options.checkRecordPointers = true;  // a record pointer kept too long is caught
   options.mode = dizez::Mode::Design;
   dizez::Host otherTask(options);
-  otherTask.Use(errctl_test::StaticLibrary());
+  otherTask.Use(dizez_test::ControlLibrary());
   dizez::Control& elsewhere = otherTask.CreateForm("Form2").AddControl("DIzez");
 
   const intptr_t popup = RequestPopup(first);

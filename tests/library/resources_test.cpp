@@ -7,7 +7,7 @@
 
 namespace {
 
-using errctl_test::StaticLibrary;
+using dizez_test::ControlLibrary;
 using win::DialogItemKind;
 using win::ResourceType;
 
@@ -51,7 +51,7 @@ size_t Stride(int32_t width, int bits) {
 }
 
 const win::Resource* Find(ResourceType type, int id) {
-  return win::FindResource(StaticLibrary()->Instance(), type, id);
+  return win::FindResource(ControlLibrary()->Instance(), type, id);
 }
 
 TEST(LibraryResources, IconsAre32By32With16Colours) {
@@ -113,7 +113,7 @@ TEST(LibraryResources, ToolboxBitmapsHaveTheirSizesAnd16Colours) {
 
 TEST(LibraryResources, AboutDialogIsLaidOutInDialogUnits) {
   const win::Resource* resource =
-      win::FindResource(StaticLibrary()->Instance(), ResourceType::Dialog, kAboutDialogName);
+      win::FindResource(ControlLibrary()->Instance(), ResourceType::Dialog, kAboutDialogName);
   ASSERT_NE(resource, nullptr);
   const auto& dialog = *static_cast<const win::DialogTemplate*>(resource->data);
   EXPECT_STREQ(dialog.caption, "About VB Trapwise Custom Control");
@@ -168,7 +168,7 @@ TEST(LibraryResources, AboutDialogIsLaidOutInDialogUnits) {
 TEST(LibraryResources, AboutDialogTextsFitTheirRectangles) {
   constexpr int kUnitsPerCharacter = 4;
   const win::Resource* resource =
-      win::FindResource(StaticLibrary()->Instance(), ResourceType::Dialog, kAboutDialogName);
+      win::FindResource(ControlLibrary()->Instance(), ResourceType::Dialog, kAboutDialogName);
   ASSERT_NE(resource, nullptr);
   const auto& dialog = *static_cast<const win::DialogTemplate*>(resource->data);
   for (size_t i = 0; i < dialog.itemCount; ++i) {

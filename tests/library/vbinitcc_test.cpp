@@ -11,14 +11,14 @@ namespace {
 using dizez::Host;
 using dizez::HostOptions;
 using dizez::Mode;
+using dizez_test::ControlLibrary;
 using dizez_test::RecordUserInterface;
-using errctl_test::StaticLibrary;
 namespace fault = win::fault;
 
 class HostTaskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StaticLibrary();
+    ControlLibrary();
     // A task that does not use the library, so that the host's own window
     // classes already exist when the library's are counted.
     bystander_ = Task(Mode::Run);
@@ -51,7 +51,7 @@ TEST_F(HostTaskTest, HostsBeforeVersionTwoAreRefusedWithABox) {
     auto face = RecordUserInterface();
     auto task = Task(Mode::Design, version);
     try {
-      task->Use(StaticLibrary());
+      task->Use(ControlLibrary());
       ADD_FAILURE() << "the task was accepted";
     } catch (const dizez::Error& error) {
       EXPECT_EQ(error.kind(), dizez::ErrorKind::Refused);
@@ -73,7 +73,7 @@ TEST_F(HostTaskTest, VersionTwoAndLaterAreAccepted) {
     SCOPED_TRACE(version);
     auto face = RecordUserInterface();
     auto task = Task(Mode::Design, version);
-    EXPECT_NO_THROW(task->Use(StaticLibrary()));
+    EXPECT_NO_THROW(task->Use(ControlLibrary()));
     EXPECT_EQ(g_library.hostUsers, users_ + 1);
     EXPECT_TRUE(face->boxes.empty());
     EXPECT_TRUE(face->beeps.empty());
@@ -85,11 +85,11 @@ TEST_F(HostTaskTest, VersionTwoAndLaterAreAccepted) {
 
 TEST_F(HostTaskTest, TwoDesignTasksShareOnePopupClass) {
   auto first = Task(Mode::Design);
-  first->Use(StaticLibrary());
+  first->Use(ControlLibrary());
   EXPECT_EQ(win::diag::RegisteredClasses(), classes_ + 1);
   EXPECT_EQ(g_library.popupClassRegistered, 1);
   auto second = Task(Mode::Design);
-  second->Use(StaticLibrary());
+  second->Use(ControlLibrary());
   EXPECT_EQ(g_library.hostUsers, users_ + 2);
   EXPECT_EQ(fault::Calls(fault::Service::RegisterClass), 1u);
   EXPECT_EQ(win::diag::RegisteredClasses(), classes_ + 1);
@@ -107,7 +107,7 @@ TEST_F(HostTaskTest, TwoDesignTasksShareOnePopupClass) {
 
 TEST_F(HostTaskTest, ARunTimeTaskIsCountedButNeverRegistersTheClass) {
   auto task = Task(Mode::Run);
-  task->Use(StaticLibrary());
+  task->Use(ControlLibrary());
   EXPECT_EQ(g_library.hostUsers, users_ + 1);
   EXPECT_EQ(g_library.popupClassRegistered, 0);
   EXPECT_EQ(fault::Calls(fault::Service::RegisterClass), 0u);
@@ -120,7 +120,7 @@ TEST_F(HostTaskTest, AFailedClassRegistrationRefusesTheTaskButCountsIt) {
   fault::FailNth(fault::Service::RegisterClass, 1);
   auto task = Task(Mode::Design);
   try {
-    task->Use(StaticLibrary());
+    task->Use(ControlLibrary());
     ADD_FAILURE() << "the task was accepted";
   } catch (const dizez::Error& error) {
     EXPECT_EQ(error.kind(), dizez::ErrorKind::Refused);
@@ -131,7 +131,7 @@ TEST_F(HostTaskTest, AFailedClassRegistrationRefusesTheTaskButCountsIt) {
 
   // The next design task registers the class.
   auto next = Task(Mode::Design);
-  next->Use(StaticLibrary());
+  next->Use(ControlLibrary());
   EXPECT_EQ(g_library.popupClassRegistered, 1);
   next.reset();
   task.reset();

@@ -1,6 +1,6 @@
-// Test fixtures for every room: the control library registered once per
-// process, a host task in run (or design) mode with form "Form1" and control
-// "DIzez1", temporary directories, files and message tables built in the test.
+// Test fixtures for every room: a host task in run (or design) mode with
+// form "Form1" and control "DIzez1" (support/harness.h), temporary
+// directories, files and message tables built in the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,27 +12,13 @@
 
 #include "dizez/host.h"
 #include "host/vbapi.h"
+#include "support/harness.h"
 #include "support/scratch.h"
 #include "win/desktop.h"
 #include "win/testing.h"
 #include "win/ui.h"
 
 namespace dizez_test {
-
-// The control linked into the test program, registered as "RAZIZ100" once
-// per process and kept for the life of the process.
-std::shared_ptr<dizez::Library> ControlLibrary();
-
-// One message of a table file.
-struct TableRow {
-  int16_t number;
-  int16_t level;
-  std::string text;  // at most 200 bytes; exactly 200 fill the field
-};
-// The bytes of a message table: the header record "JX DIZ entry." (or, when
-// validHeader is false, a header that fails the check), then one 204-byte
-// record per row, little-endian, texts zero-padded.
-std::string TableBytes(const std::vector<TableRow>& rows, bool validHeader = true);
 
 // A host task with the control placed: form "Form1", control "DIzez1" of
 // class "DIzez". Message boxes are answered from a script (none at start:
@@ -47,10 +33,10 @@ class ControlTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  dizez::Host& host() { return *host_; }
-  dizez::Form& form() { return *form_; }
-  dizez::Control& ctl() { return *ctl_; }
-  HCTL hctl() { return ctl_->Handle(); }
+  dizez::Host& host() { return task_->host(); }
+  dizez::Form& form() { return task_->form(); }
+  dizez::Control& ctl() { return task_->ctl(); }
+  HCTL hctl() { return task_->hctl(); }
 
   // Scripts the answers of the next message boxes (codes 1 to 7) and the
   // actions of the next dialogs ("ok", "close"); replaces the script so far.
@@ -64,9 +50,7 @@ class ControlTest : public ::testing::Test {
 
  private:
   dizez::Mode mode_;
-  std::unique_ptr<dizez::Host> host_;
-  dizez::Form* form_ = nullptr;
-  dizez::Control* ctl_ = nullptr;
+  std::unique_ptr<HostTask> task_;
   std::shared_ptr<win::ui::ScriptedFace> face_;
   size_t faultsAtStart_ = 0;
   size_t handlesAtStart_ = 0;

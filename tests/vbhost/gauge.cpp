@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "support/harness.h"
+
 namespace gauge {
 namespace {
 
@@ -274,13 +276,10 @@ void HostTest::TearDown() {
 }
 
 std::unique_ptr<dizez::Host> HostTest::MakeHost(dizez::Mode mode, const std::string& path) {
-  dizez::HostOptions options;
-  options.mode = mode;
-  options.applicationPath = path;
-  options.checkRecordPointers = true;  // a record pointer kept too long is caught
-  auto made = std::make_unique<dizez::Host>(options);
-  made->Use(Library());
-  return made;
+  dizez_test::TaskSettings settings;
+  settings.mode = mode;
+  settings.applicationPath = path;
+  return dizez_test::StartHost(Library(), settings);
 }
 
 void HostTest::DropHost() {
