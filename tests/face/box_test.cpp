@@ -194,6 +194,16 @@ TEST_F(WindowBoxTest, TheWindowShowsCaptionIconTextAndButtonsInOrder) {
   }
 }
 
+// The display's bell, as another client of the display hears it.
+TEST_F(WindowBoxTest, MessageBeepRingsTheDisplaysBell) {
+  const Bell bell =
+      ListenForTheBell([] { EXPECT_TRUE(win::MessageBeep(win::MB_ICONEXCLAMATION)); });
+  if (bell == Bell::CannotListen) GTEST_SKIP() << "the X server has no XKB bell notifications";
+  EXPECT_EQ(bell, Bell::Rang);
+  // Nothing rings by itself.
+  EXPECT_EQ(ListenForTheBell([] {}), Bell::Silent);
+}
+
 // Under the address sanitizer freed memory is held back on purpose, so the
 // resident size grows; the leak checker watches the memory there instead.
 #if defined(__has_feature)

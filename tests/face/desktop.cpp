@@ -1,8 +1,10 @@
 // The private desktop of the window face's tests.
 #include "desktop.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,6 +175,36 @@ void AskToClose(unsigned long window) {
   XSendEvent(display, window, False, NoEventMask, &event);
   XFlush(display);
   XCloseDisplay(display);
+}
+
+Bell ListenForTheBell(const std::function<void()>& ring) {
+  constexpr auto kListen = std::chrono::seconds(1);
+  constexpr int kPollMilliseconds = 50;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return Bell::CannotListen;
+  int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+  if (!XkbQueryExtension(display, &opcode, &event, &error, &major, &minor)) {
+    XCloseDisplay(display);
+    return Bell::CannotListen;
+  }
+  XkbSelectEvents(display, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+  XSync(display, False);
+  ring();
+  Bell heard = Bell::Silent;
+  const auto deadline = std::chrono::steady_clock::now() + kListen;
+  while (heard == Bell::Silent && std::chrono::steady_clock::now() < deadline) {
+    while (XPending(display) > 0) {
+      XEvent next;
+      XNextEvent(display, &next);
+      if (next.type == event && reinterpret_cast<XkbAnyEvent*>(&next)->xkb_type == XkbBellNotify) {
+        heard = Bell::Rang;
+      }
+    }
+    pollfd ready{ConnectionNumber(display), POLLIN, 0};
+    if (heard == Bell::Silent) ::poll(&ready, 1, kPollMilliseconds);
+  }
+  XCloseDisplay(display);
+  return heard;
 }
 
 std::vector<std::string> Fields(const std::string& description, const std::string& key) {

@@ -32,6 +32,11 @@ unsigned long WindowNamed(const std::string& title);
 // Whether the window named exactly title has left the screen, waiting a while.
 bool WindowGone(const std::string& title);
 
+// Whether the display's bell rang (an XKB bell notification to another
+// client) while ring ran or within a second after it.
+enum class Bell { Rang, Silent, CannotListen };
+Bell ListenForTheBell(const std::function<void()>& ring);
+
 // The first value of "key: value" in a description, "" when missing; all
 // of them.
 std::string Field(const std::string& description, const std::string& key);
