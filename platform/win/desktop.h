@@ -129,7 +129,8 @@ LONG _llseek(HFILE file, LONG offset, int origin);
 // Writes are held per handle and passed on to the file, in order, when the
 // handle is next moved, read or closed (or when much is held); a held write
 // that the file then refuses makes the next move and _lclose fail. A write
-// of 0 bytes makes the file end at the position (cut or grown).
+// of 0 bytes makes the file end at the position (cut or grown). A read
+// through a handle opened for writing alone fails at once.
 UINT _lread(HFILE file, void* buffer, UINT bytes);
 UINT _lwrite(HFILE file, const void* buffer, UINT bytes);
 

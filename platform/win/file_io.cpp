@@ -41,6 +41,8 @@ long ReadFile(fault::Service service, HFILE file, void* buffer, long bytes) {
   if (detail::Fails(service)) return kTransferError;
   detail::OpenHandle* handle = detail::HandleOf(file);
   if (handle == nullptr || bytes < 0 || (buffer == nullptr && bytes > 0)) return kTransferError;
+  // A handle opened for writing alone is never read: the read fails at once.
+  if (!handle->readable) return kTransferError;
   if (!detail::PassOn(*handle)) return kTransferError;
   const size_t count = static_cast<size_t>(bytes);
   long got = detail::ReadKnownEnd(*handle, buffer, count);
@@ -135,7 +137,8 @@ LONG _llseek(HFILE file, LONG offset, int origin) {
  *  _lread
  *
  * Reads up to bytes bytes (fewer only at the end of the file); delegates to
- * the same read as _hread.
+ * the same read as _hread. A handle opened for writing alone is not read:
+ * HFILE_ERROR at once.
  */
 UINT _lread(HFILE file, void* buffer, UINT bytes) {
   if (bytes > static_cast<UINT>(INT_MAX)) bytes = static_cast<UINT>(INT_MAX);

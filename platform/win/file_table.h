@@ -71,6 +71,7 @@ constexpr int64_t kBirthUnknown = -1;
 struct OpenHandle {
   int fd = -1;            // -1: the handle is not open
   bool writable = false;  // opened with write access
+  bool readable = false;  // opened with read access
   bool locked = false;    // holds the whole-file lock (OF_SHARE_DENY_WRITE)
   bool appending = false;
   bool written = false;  // bytes reached the file through this handle

@@ -52,6 +52,10 @@ bool ParentExists(const char* name) {
 int lastOpenErrno = 0;
 const char* lastOpenRefusal = nullptr;
 
+// What is refused because it is no regular file (a FIFO, socket, device or
+// directory), whether the open itself or the look after it found it.
+constexpr char kNoRegularFile[] = "it is not a regular file";
+
 // A refusal of the file services' own, kept for the warning.
 WORD Refused(WORD error, const char* why) {
   lastOpenRefusal = why;
@@ -78,7 +82,7 @@ WORD DesktopErrorOf(int error, const char* name) {
       return kErrorAccessDenied;
     case ENXIO:  // a FIFO without a reader, a socket, a device not there
     case ENODEV:
-      return kErrorAccessDenied;
+      return Refused(kErrorAccessDenied, kNoRegularFile);
     case ENAMETOOLONG:
     case ELOOP:
     case EINVAL:
@@ -183,7 +187,7 @@ WORD RefusalOf(int fd, const char* name, bool write, bool locked, UINT style,
                detail::FileFacts* facts) {
   if (detail::FactsOf(fd, facts) != 0) return DesktopErrorOf(errno, name);
   if (S_ISDIR(facts->mode)) return Refused(kErrorAccessDenied, "it is a directory");
-  if (!S_ISREG(facts->mode)) return Refused(kErrorAccessDenied, "it is not a regular file");
+  if (!S_ISREG(facts->mode)) return Refused(kErrorAccessDenied, kNoRegularFile);
   if (write && IsReadOnly(*facts)) return Refused(kErrorAccessDenied, "it is read-only");
   // A creation would empty a file that another handle is writing.
   if (!locked && (style & OF_CREATE) && facts->size > 0 && HeldByAnother(fd)) {
@@ -227,6 +231,7 @@ WORD OpenDescriptor(const char* name, int flags, UINT style, detail::OpenHandle*
   }
   handle->fd = fd;
   handle->writable = write;
+  handle->readable = (flags & O_ACCMODE) != O_WRONLY;
   handle->locked = locked;
   handle->device = facts.device;
   handle->inode = facts.inode;
@@ -391,6 +396,17 @@ bool CreateFlagsOf(DWORD access, DWORD share, DWORD creation, DWORD flags, int* 
   *style = share == FILE_SHARE_READ ? OF_SHARE_DENY_WRITE : 0;
   return true;
 }
+// A failed CreateFile that its caller may try again in another way, and
+// so is not warned of: a sharing violation (the desktop's "try again";
+// whoever gives up says so), and a file that may be written but not read,
+// asked for both (the caller may ask for writing alone).
+bool CallerMayRetry(const char* name, int openFlags) {
+  if (lastError == kErrorSharingViolation) return true;
+  return lastError == kErrorAccessDenied && lastOpenErrno == EACCES &&
+         (openFlags & O_ACCMODE) == O_RDWR &&
+         sys::calls.faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) == 0;
+}
+
 }  // namespace
 
 /******************************************************************
@@ -400,8 +416,9 @@ bool CreateFlagsOf(DWORD access, DWORD share, DWORD creation, DWORD flags, int* 
  * creates it, in one step: open(2) with O_CREAT and never O_TRUNC. Sharing
  * only for reading takes the whole-file lock, as OF_SHARE_DENY_WRITE does.
  * An injected failure (the Open switch) reports kErrorGeneral. A failed
- * open is told to the warning sink, except a sharing violation, which the
- * caller may try again.
+ * open is told to the warning sink, except where the caller may try again
+ * (a sharing violation; a file that may be written but not read, asked for
+ * reading and writing).
  */
 HANDLE CreateFile(const char* fileName, DWORD access, DWORD share, void* security, DWORD creation,
                   DWORD flags, HANDLE templateFile) {
@@ -421,9 +438,7 @@ HANDLE CreateFile(const char* fileName, DWORD access, DWORD share, void* securit
     lastError = OpenDescriptor(fileName, openFlags, style, &handle);
   }
   if (lastError != 0) {
-    // A sharing violation is the desktop's "try again": whoever gives up
-    // on it says so, not every try.
-    if (detail::Watched() && lastError != kErrorSharingViolation) {
+    if (detail::Watched() && !CallerMayRetry(fileName, openFlags)) {
       WarnOpenFailed(fileName, openFlags, static_cast<WORD>(lastError));
     }
     return INVALID_HANDLE_VALUE;

@@ -248,6 +248,39 @@ TEST_P(OpeningTest, TheWarningHandlerHearsWhyAnEntryIsLost) {
   }
 }
 
+// A log that may be written but not read (the open for both refused, here
+// through the system-call table, as it is for a plain user's -w- log) gets
+// its entry through the open for writing alone, and no warning; one that
+// may not be written either is warned of once.
+TEST_P(OpeningTest, AWriteOnlyLogIsWrittenWithoutAWarning) {
+  struct Case {
+    const char* what;
+    bool sticky;  // every open refused, not only the first
+    int16_t status;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases = {
+      {"the open for reading and writing refused", false, 1, {}},
+      {"every open refused",
+       true,
+       0,
+       {"cannot open " + LogPath() + " for writing: Permission denied"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutLog("earlier\r\n");
+    SetExample();
+    std::vector<std::string> heard;
+    dizez::SetWarningHandler([&](const std::string& text) { heard.push_back(text); });
+    win::sys::FailNth(win::sys::Call::Openat, 1, EACCES, c.sticky);
+    EXPECT_EQ(Write(), c.status);
+    win::sys::Reset();
+    dizez::SetWarningHandler(nullptr);
+    EXPECT_EQ(heard, c.warnings);
+    EXPECT_EQ(Log().size() > std::string("earlier\r\n").size(), c.status == 1);
+  }
+}
+
 // A write that the file refuses (here: past the process's file size limit)
 // is heard with the file's path and the reason.
 TEST_P(OpeningTest, TheWarningHandlerHearsARefusedWrite) {
