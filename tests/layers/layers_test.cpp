@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,36 @@ TEST(LayersTest, TheBuildsRulesFormNoCircleAndTheTreeKeepsThem) {
   EXPECT_TRUE(layers::FindCircle(rules).empty());
   const std::vector<std::string> broken = layers::CheckIncludes(DIZEZ_SOURCE_ROOT, rules);
   for (const std::string& line : broken) ADD_FAILURE() << line;
+}
+
+// The rooms' table of docs/ARCHITECTURE.md ("| `room` | holds | `lower`,
+// `lower` |" or "nothing") names every room with the rooms the build lets
+// it use.
+TEST(LayersTest, TheArchitectureDocumentShowsTheBuildsRooms) {
+  const layers::Rules rules = Parsed(dizez_test::ReadFile(DIZEZ_LAYER_RULES));
+  std::istringstream doc(
+      dizez_test::ReadFile(std::string(DIZEZ_SOURCE_ROOT) + "/docs/ARCHITECTURE.md"));
+  layers::Rules shown;
+  std::string line;
+  while (std::getline(doc, line)) {
+    if (line.rfind("| `", 0) != 0) continue;
+    const size_t nameEnd = line.find('`', 3);
+    const size_t lastCell = line.rfind(" | ");
+    ASSERT_NE(nameEnd, std::string::npos) << line;
+    std::vector<std::string>& uses = shown[line.substr(3, nameEnd - 3)];
+    const std::string cell = line.substr(lastCell + 3);
+    size_t open = cell.find('`');
+    while (open != std::string::npos) {
+      const size_t close = cell.find('`', open + 1);
+      ASSERT_NE(close, std::string::npos) << line;
+      uses.push_back(cell.substr(open + 1, close - open - 1));
+      open = cell.find('`', close + 1);
+    }
+    if (uses.empty()) {
+      EXPECT_EQ(cell, "nothing |") << line;
+    }
+  }
+  EXPECT_EQ(shown, rules);
 }
 
 TEST(LayersTest, ACircleInTheRulesIsNamed) {
