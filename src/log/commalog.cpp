@@ -49,7 +49,9 @@ bool OpensRecord(const char* at, size_t room) {
 }
 
 // Whether the log's last record is cut inside a quoted field: it does not
-// end in a quote, and an odd number of quotes stand from its start. Its
+// end in a closing quote, and an odd number of quotes stand from its start.
+// (A record cut just after a field's opening quote ends in a quote too,
+// after the comma or the line end before it.) Its
 // start is the last line end followed by a record's opening (or the log's
 // start) within the last kTailRoom bytes; a record longer than that is cut
 // in one of its long fields, which are quoted. A log that cannot be read
@@ -60,7 +62,9 @@ bool LastRecordOpen(LogOutput& out) {
   // A whole record ends in the quote of its last field. (Values are written
   // unescaped, so a quote inside one may stand anywhere: only a record that
   // does not end as a whole one does is counted.)
-  if (got == 0 || tail[got - 1] == kQuote) return false;
+  if (got == 0) return false;
+  const bool opensField = got >= 2 && (tail[got - 2] == kComma || tail[got - 2] == '\n');
+  if (tail[got - 1] == kQuote && !opensField) return false;
   const bool wholeLog = got == static_cast<size_t>(out.start);
   size_t from = got;
   for (size_t i = got; i-- > 0;) {
