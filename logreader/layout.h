@@ -57,6 +57,13 @@ PieceResult ParseCommaRecordPrefix(std::string_view piece, Entry& entry);
 // value. npos when record does not end so.
 size_t WithoutFencedStart(std::string_view record);
 
+// Where a text entry that reads whole would end without the start of a torn
+// entry after it: a writer killed within the next entry's star line or its
+// date label leaves the stars (and part of the label), and the next writer
+// ends that line before its own star line, so the bytes read as a user text
+// that holds a line of stars. npos when piece does not end so.
+size_t WithoutTornTextStart(std::string_view piece);
+
 // A decimal number as the writers form it: an optional "-", no leading
 // zeros, within [low, high].
 bool ParseDecimal(std::string_view text, int64_t low, int64_t high, int64_t& value);

@@ -134,8 +134,23 @@ struct LogParser::State {
         }
       }
     }
+    // The same for a text entry followed by a torn entry's star line.
+    bool tornAfter = false;
+    if (result.ok && *format == LogFormat::Text) {
+      const size_t torn = WithoutTornTextStart(piece);
+      Entry before;
+      if (torn != std::string_view::npos) {
+        PieceResult cut = ParseTextEntry(piece.substr(0, torn), before);
+        if (cut.ok && cut.end == torn) {
+          result = cut;
+          entry = std::move(before);
+          tornAfter = true;
+        }
+      }
+    }
     // Only a piece that is no entry by itself may hold one and more bytes.
-    if (!result.ok || (!prefix && fenced == std::string_view::npos && result.end != piece.size())) {
+    if (!result.ok ||
+        (!prefix && fenced == std::string_view::npos && !tornAfter && result.end != piece.size())) {
       return false;
     }
     if (!emit) return true;

@@ -307,6 +307,30 @@ bool IsTextStart(std::string_view at) {
          at.substr(kLineWidth, kDateLabel.size()) == kDateLabel;
 }
 
+size_t WithoutTornTextStart(std::string_view piece) {
+  std::string_view rest = piece;
+  if (!rest.ends_with(kCrLf)) return std::string_view::npos;
+  rest.remove_suffix(kCrLf.size());
+  // Part of the date label on a line of its own, ended by the next writer.
+  const size_t lineStart = rest.rfind(kCrLf);
+  if (lineStart != std::string_view::npos && !rest.ends_with('*')) {
+    const std::string_view part = rest.substr(lineStart + kCrLf.size());
+    if (part.empty() || part.size() >= kDateLabel.size() || !kDateLabel.starts_with(part)) {
+      return std::string_view::npos;
+    }
+    rest = rest.substr(0, lineStart);
+  }
+  // The torn entry's star line, right after the whole one's closing line.
+  if (rest.size() < 2 * kLineWidth - kCrLf.size()) return std::string_view::npos;
+  const size_t torn = rest.size() - kContentWidth;
+  const size_t closing = torn - kLineWidth;
+  if (!IsStars(rest.substr(torn)) || !IsStars(rest.substr(closing, kContentWidth)) ||
+      rest.substr(torn - kCrLf.size(), kCrLf.size()) != kCrLf) {
+    return std::string_view::npos;
+  }
+  return torn;
+}
+
 size_t FindTextStart(std::string_view bytes, size_t from) {
   // The star line's end and the date label, then the stars before them.
   static const std::string kNeedle = "*\r\n" + std::string(kDateLabel);
