@@ -1,8 +1,9 @@
 // Reading the logs back: `dizez log show --format json` over a 1 GB log of
 // each format beside `wc -l` on the same file (both whole programs run as
 // children, output to /dev/null, the file in the page cache), the reader's
-// memory on 1 GB against 10 MB (it streams), and how soon `dizez log follow`
-// prints an entry after the writer has closed the log. The logs are made
+// memory on 1 GB against 10 MB (it streams), CSV, a filtered show and the
+// SQLite export of the same 1 GB (for information), and how soon
+// `dizez log follow` prints an entry after the writer has closed the log. The logs are made
 // once in build-bench/logs from a thousand entries of the real writers,
 // repeated with their times spread over a month.
 #include <fcntl.h>
@@ -191,10 +192,43 @@ void ShowVsWc(benchmark::State& state, const char* big, const char* small, Write
   state.counters["show_s"] = showSeconds;
   state.counters["wc_s"] = wcSeconds;
   state.counters["rss_1GB_vs_10MB"] = memory;
-  // The time against wc -l is shown, not checked: the reader is not yet
-  // within the five times of wc -l that it aims at (see the README).
-  SetInfo(figure, ratio);
+  SetFigure(figure, ratio);
   SetFigure(memoryFigure, memory);
+}
+
+// The other ways a month is read, once each on the 1 GB log, beside wc -l:
+// CSV, JSON Lines of a filtered few, and into a new SQLite database.
+void Exports(benchmark::State& state, const char* big, Writer writer, bool comma,
+             const std::string& prefix) {
+  const std::string path = LogPath(big);
+  MakeLog(path, writer, comma, kBigLog);
+  const std::string db = ScratchPath(prefix + ".db");
+  double wc = 0, csv = 0, filtered = 0, sqlite = 0;
+  for (auto _ : state) {
+    Run({"wc", "-l", path});  // into the page cache
+    wc = Run({"wc", "-l", path}).seconds;
+    csv = Run({DIZEZ_BENCH_TOOL, "log", "show", "--format", "csv", path}).seconds;
+    filtered = Run({DIZEZ_BENCH_TOOL, "log", "show", "--format", "json", "--number", "1007",
+                    "--level-min", "60", "--since", "1994-03-10", "--until", "1994-03-20", path})
+                   .seconds;
+    std::remove(db.c_str());
+    sqlite = Run({DIZEZ_BENCH_TOOL, "log", "show", "--sqlite", db, path}).seconds;
+    std::remove(db.c_str());
+  }
+  state.counters["wc_s"] = wc;
+  state.counters["csv_s"] = csv;
+  state.counters["filtered_s"] = filtered;
+  state.counters["sqlite_s"] = sqlite;
+  SetInfo(prefix + "_csv_1GB_vs_wc", csv / wc);
+  SetInfo(prefix + "_filtered_json_1GB_vs_wc", filtered / wc);
+  SetInfo(prefix + "_sqlite_1GB_seconds", sqlite);
+}
+
+void BM_LogExportText(benchmark::State& state) {
+  Exports(state, "month.log", WriteTextLog, false, "log_show_text");
+}
+void BM_LogExportComma(benchmark::State& state) {
+  Exports(state, "month.csv", WriteCommaLog, true, "log_show_comma");
 }
 
 void BM_LogShowText(benchmark::State& state) {
@@ -267,10 +301,15 @@ void BM_LogFollowComma(benchmark::State& state) {
 
 BENCHMARK(BM_LogShowText)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogShowComma)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogExportText)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogExportComma)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogFollowText)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogFollowComma)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 const Targets kTargets([] {
+  // show --format json over 1 GB within five times wc -l on the same file.
+  AddFigureTarget("log_show_json_text_1GB_vs_wc", "BM_LogShowText", 5);
+  AddFigureTarget("log_show_json_comma_1GB_vs_wc", "BM_LogShowComma", 5);
   // Streaming: reading 1 GB takes hardly more memory than reading 10 MB.
   AddFigureTarget("log_show_text_memory_1GB_vs_10MB", "BM_LogShowText", 1.5);
   AddFigureTarget("log_show_comma_memory_1GB_vs_10MB", "BM_LogShowComma", 1.5);

@@ -92,13 +92,14 @@ class Shape {
  public:
   Shape(std::string_view record, std::vector<size_t>& breaks, DeadStates& dead)
       : s_(record), breaks_(breaks), dead_(dead) {
-    // Every `",` is a place where a quoted value may end.
+    // Every `",` is a place where a quoted value may end (found by its
+    // comma: a record has fewer commas than quotes).
     breaks_.clear();
-    for (size_t i = 0; i + 1 < s_.size(); ++i) {
-      const void* hit = std::memchr(s_.data() + i, '"', s_.size() - 1 - i);
+    for (size_t i = 1; i < s_.size(); ++i) {
+      const void* hit = std::memchr(s_.data() + i, ',', s_.size() - i);
       if (hit == nullptr) break;
       i = static_cast<const char*>(hit) - s_.data();
-      if (s_[i + 1] == ',') breaks_.push_back(i);
+      if (s_[i - 1] == '"') breaks_.push_back(i - 1);
     }
     dead_.Clear(breaks_.size() * kShape.size());
   }
@@ -108,9 +109,25 @@ class Shape {
   // (the timestamp's included): each is a separator.
   bool Plain() const { return breaks_.size() == kQuotedSeparators; }
 
-  // The one reading of a plain record (1), or none (0): every quote-comma
-  // place closes the next quoted field.
-  int Direct(std::array<Span, kShape.size()>& spans) const {
+  // One more quote-comma place than the separators: a value holds one.
+  bool OneExtra() const { return breaks_.size() == kQuotedSeparators + 1; }
+
+  // The readings (at most 2) of a record with one place more than its
+  // separators: each leaves one place inside a value. Leaving a later place
+  // gives the earlier cut, so the first found is the first cut, as Count
+  // gives it.
+  int LeavingOne(std::array<Span, kShape.size()>& spans) const {
+    int readings = 0;
+    std::array<Span, kShape.size()> other;
+    for (size_t left = breaks_.size() - 1; left >= 1 && readings < 2; --left) {
+      readings += Direct(readings == 0 ? spans : other, left);
+    }
+    return readings;
+  }
+
+  // The one reading of a record whose quote-comma places, but the one left
+  // (npos for none), each close the next quoted field (1), or none (0).
+  int Direct(std::array<Span, kShape.size()>& spans, size_t left = std::string_view::npos) const {
     size_t pos = kCommaStartSize;
     size_t next = 1;  // breaks_[0] closes the timestamp
     for (size_t k = 0; k < kShape.size(); ++k) {
@@ -130,6 +147,8 @@ class Shape {
       }
       if (pos >= s_.size() || s_[pos] != '"') return 0;
       const bool last = k + 1 == kShape.size();
+      if (!last && next == left) ++next;
+      if (!last && next >= breaks_.size()) return 0;
       const size_t close = last ? s_.size() - 1 : breaks_[next++];
       if (close <= pos || s_[close] != '"') return 0;
       const size_t length = close - pos - 1;
@@ -294,8 +313,9 @@ PieceResult ParseCommaRecord(std::string_view s, Entry& entry) {
   std::array<Span, kShape.size()> spans{};
   // With no more quote-comma places than the record's own separators, one
   // reading at most is possible: each place is a separator, in order.
-  const int readings =
-      shape.Plain() ? shape.Direct(spans) : shape.Count(0, kCommaStartSize, spans, 2);
+  const int readings = shape.Plain()      ? shape.Direct(spans)
+                       : shape.OneExtra() ? shape.LeavingOne(spans)
+                                          : shape.Count(0, kCommaStartSize, spans, 2);
   if (readings == 0) {
     result.reason = "not sixteen fields of the record's shape";
     return result;

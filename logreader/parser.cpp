@@ -284,7 +284,7 @@ void LogParser::Finish() {
   state_->Decide(Mode::Final);
 }
 
-void LogParser::Restart(uint64_t offset) {
+void LogParser::Restart(uint64_t offset, std::optional<LogFormat> format) {
   EntryHandler onEntry = std::move(state_->onEntry);
   ProblemHandler onProblem = std::move(state_->onProblem);
   state_ = std::make_unique<State>();
@@ -292,6 +292,7 @@ void LogParser::Restart(uint64_t offset) {
   state_->onProblem = std::move(onProblem);
   state_->base = offset;
   state_->streamStart = offset;
+  state_->format = format;
 }
 
 std::optional<LogFormat> LogParser::format() const {

@@ -119,8 +119,10 @@ class LogParser {
   // The end of the log: whatever is left is an entry, or is reported torn.
   void Finish();
   // Forgets what is held and starts again at offset, as for a new file
-  // (a follower after the log was truncated or replaced).
-  void Restart(uint64_t offset);
+  // (a follower after the log was truncated or replaced). With a format,
+  // the bytes are read as that log from an entry start on (a piece of a log
+  // whose format is known).
+  void Restart(uint64_t offset, std::optional<LogFormat> format = std::nullopt);
 
   // The format found so far; nullopt before the first entry's start.
   std::optional<LogFormat> format() const;
@@ -138,5 +140,37 @@ class LogParser {
 // error set when the file cannot be opened or read.
 bool ReadLogFile(const std::string& path, const LogParser::EntryHandler& onEntry,
                  const LogParser::ProblemHandler& onProblem, std::string* error);
+
+// Reading one log on several threads. The bytes are cut into segments at
+// entry starts that reading them in one pass takes as starts too (a start
+// whose piece is an entry by itself), each segment is read by a parser of
+// its own on a worker thread, and the segments are handed back in order.
+// The entries and problems are those ReadLogFile gives, in the same order.
+class SegmentHandler {
+ public:
+  virtual ~SegmentHandler() = default;
+  // On a worker thread, for the entries and problems of one segment.
+  virtual void OnEntry(const Entry& entry) = 0;
+  virtual void OnProblem(const Problem& problem) = 0;
+};
+
+struct SegmentOptions {
+  unsigned threads = 0;  // 0: the machine's cores, at most 8
+  size_t segmentSize = size_t{1} << 20;
+};
+
+// makeHandler gives each segment its handler (called on a worker thread);
+// done is called with it on the caller's thread, segment after segment in
+// the order of the bytes. At most about twice as many segments as threads
+// are held at once. Returns false with error set when the file cannot be
+// opened or read.
+using MakeSegmentHandler = std::function<std::unique_ptr<SegmentHandler>()>;
+using SegmentDone = std::function<void(SegmentHandler&)>;
+bool ReadLogFileInSegments(const std::string& path, const MakeSegmentHandler& makeHandler,
+                           const SegmentDone& done, const SegmentOptions& options,
+                           std::string* error);
+// The same over bytes in memory.
+void ReadLogBytesInSegments(std::string_view bytes, const MakeSegmentHandler& makeHandler,
+                            const SegmentDone& done, const SegmentOptions& options);
 
 }  // namespace dizez::logs

@@ -2,6 +2,8 @@
 // bytes come in; an entry at the end is handed over only once it is known
 // to be whole; a restart reads a new file from its start; timestamps and
 // times as the filters take them.
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,72 @@ TEST_F(Stream, RestartReadsANewFileFromItsStart) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0], 0u);
   EXPECT_EQ(parser.format(), LogFormat::Comma);
+}
+
+// Read in segments on several threads, a log gives what one pass gives,
+// wherever the segments are cut: through long entries, torn and fenced
+// ones, stray bytes, ambiguous records and a message that holds a record.
+TEST_F(Stream, SegmentsGiveWhatOnePassGives) {
+  for (LogFormat format : {LogFormat::Text, LogFormat::Comma}) {
+    SCOPED_TRACE(format == LogFormat::Text ? "text" : "comma");
+    const bool comma = format == LogFormat::Comma;
+    Log(LogFormat::Comma, ErrorSpec{});
+    const std::string record = LogBytes(LogFormat::Comma);
+    std::filesystem::remove(LogPath(LogFormat::Comma));
+    std::vector<ErrorSpec> specs(5);
+    specs[1].logText = std::string(70000, 'x');
+    specs[2].userId = "a\",\"b";
+    specs[3].message = "The last entry was:\r\n" + record;
+    specs[4].message = "line one\r\n\"Tue Mar 08 14:05:09 1994\",\"looks like a record\"";
+    for (const ErrorSpec& spec : specs) Log(format, spec);
+    const std::string whole = LogBytes(format);
+    const ReadBack parts = ReadBytes(whole);
+    ASSERT_GE(parts.entries.size(), 3u);
+    auto entry = [&](size_t k) {
+      return whole.substr(parts.entries[k].offset, parts.entries[k].size);
+    };
+    const std::string sep = comma ? "\r\n" : "";
+    const std::string fence = comma ? "\"" : "\r\n";
+    std::string bytes = "backup done at 02:00\r\n" + whole;
+    bytes += sep + entry(0).substr(0, 10) + fence;
+    bytes += sep + whole;
+    bytes += sep + entry(2).substr(0, entry(2).size() / 2) + fence;
+    bytes += sep + whole;
+    const ReadBack onePass = ReadBytes(bytes);
+    EXPECT_GE(onePass.problems.size(), 3u) << Describe(onePass);
+    for (size_t segment : {7, 333, 1000, 4096, 70001, 1 << 20}) {
+      for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(std::to_string(segment) + " bytes a segment, " + std::to_string(threads) +
+                     " threads");
+        struct Kept : dizez::logs::SegmentHandler {
+          ReadBack back;
+          void OnEntry(const Entry& e) override { back.entries.push_back(e); }
+          void OnProblem(const Problem& p) override { back.problems.push_back(p); }
+        };
+        ReadBack segmented;
+        size_t segments = 0;
+        dizez::logs::ReadLogBytesInSegments(
+            bytes, [] { return std::make_unique<Kept>(); },
+            [&](dizez::logs::SegmentHandler& h) {
+              ++segments;
+              const ReadBack& back = static_cast<Kept&>(h).back;
+              segmented.entries.insert(segmented.entries.end(), back.entries.begin(),
+                                       back.entries.end());
+              segmented.problems.insert(segmented.problems.end(), back.problems.begin(),
+                                        back.problems.end());
+            },
+            {threads, segment});
+        EXPECT_EQ(Describe(segmented), Describe(onePass));
+        ASSERT_EQ(segmented.problems.size(), onePass.problems.size());
+        for (size_t k = 0; k < onePass.problems.size(); ++k) {
+          EXPECT_EQ(segmented.problems[k].reason, onePass.problems[k].reason);
+        }
+        if (segment < 4096) {
+          EXPECT_GT(segments, 3u) << "cut into segments";
+        }
+      }
+    }
+  }
 }
 
 TEST(Timestamp, ReadsOnlyRealDatesInTheWritersForm) {

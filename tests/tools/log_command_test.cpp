@@ -332,6 +332,47 @@ TEST(LogShow, SqliteCommitsOneTransactionPerFile) {
   EXPECT_EQ(Query(db, "SELECT count(*) FROM entries WHERE file = 'b.csv'"), 3);
 }
 
+// A log of several megabytes is read on several threads when it is a file
+// and the output is CSV or JSON Lines: what comes out, on standard output
+// and standard error, is what one pass over the same bytes gives (read
+// from a pipe, which is read in one pass).
+TEST(LogShow, ManySegmentsGiveWhatOnePassGives) {
+  TempDir dir;
+  std::string log;
+  for (int k = 0; k < 30000; ++k) {
+    Rec r = kRecords[k % kRecords.size()];
+    const std::string message = r.message + " #" + std::to_string(k);
+    r.message = message;
+    std::string record = Record(r);
+    if (k % 7001 == 5) record = record.substr(0, 70);  // torn
+    log += (log.empty() ? "" : "\r\n") + record;
+  }
+  WriteFile(dir.Path("big.csv"), log);
+  auto replace = [](const std::string& text, const std::string& from, const std::string& to) {
+    std::string out;
+    size_t at = 0;
+    for (size_t hit = text.find(from); hit != std::string::npos; hit = text.find(from, at)) {
+      out.append(text, at, hit - at);
+      out += to;
+      at = hit + from.size();
+    }
+    return out.append(text, at);
+  };
+  for (const char* format : {"csv", "json"}) {
+    SCOPED_TRACE(format);
+    const ToolRun file = RunTool({"log", "show", "--format", format, "big.csv"}, dir.Root());
+    const ToolRun pipe =
+        RunTool({"log", "show", "--format", format, "/dev/stdin"}, dir.Root(), {}, log);
+    ASSERT_EQ(file.exitCode, 0) << file.err;
+    ASSERT_EQ(pipe.exitCode, 0) << pipe.err;
+    EXPECT_EQ(std::count(file.err.begin(), file.err.end(), '\n'), 5);
+    EXPECT_EQ(file.err, replace(pipe.err, "/dev/stdin", "big.csv"));
+    EXPECT_GT(file.out.size(), 3u << 20);
+    EXPECT_TRUE(file.out == replace(pipe.out, "/dev/stdin", "big.csv"))
+        << "the outputs differ (" << file.out.size() << " and " << pipe.out.size() << " bytes)";
+  }
+}
+
 // The output of the tool run on a terminal of the given width, with PAGER
 // set to pager ("" for none).
 struct TerminalRun {

@@ -20,31 +20,51 @@ std::string FormatName(logs::LogFormat format) {
   return format == logs::LogFormat::Text ? "text" : "comma";
 }
 
-// Pieces appended to a buffer that goes to the stream when it is large.
+// Pieces appended to a buffer that goes to the stream when it is large;
+// with no stream (a segment's sink), the buffer keeps everything.
 class BufferedSink : public LogSink {
  public:
-  explicit BufferedSink(FILE* out) : out_(out) { buffer_.reserve(2 * kFlushAt); }
+  // A segment's text is kept whole: room for a few megabytes is reserved
+  // (the pages are taken only as it grows).
+  explicit BufferedSink(FILE* out) : out_(out) { buffer_.reserve((out_ ? 2 : 8) * kFlushAt); }
   ~BufferedSink() override { Write(); }
   void End() override { Write(); }
   void Flush() override {
     Write();
-    std::fflush(out_);
+    if (out_) std::fflush(out_);
   }
 
  protected:
   void Written() {
     if (buffer_.size() >= kFlushAt) Write();
   }
-  void Write() {
-    if (buffer_.empty()) return;
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size() && !failed_) {
-      failed_ = true;
+  // Takes a segment's text after what is here, and empties the segment's
+  // buffer (keeping its room, for the segment's sink to be used again).
+  void Take(LogSink& segment) {
+    std::string& text = static_cast<BufferedSink&>(segment).buffer_;
+    if (out_ == nullptr || text.size() < kFlushAt) {
+      buffer_ += text;
+      Written();
+    } else {
+      // Straight to the stream, after what is held.
+      Write();
+      WriteText(text);
     }
+    text.clear();
+  }
+  void Write() {
+    if (buffer_.empty() || out_ == nullptr) return;
+    WriteText(buffer_);
     buffer_.clear();
   }
   std::string buffer_;
 
  private:
+  void WriteText(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() && !failed_) {
+      failed_ = true;
+    }
+  }
   FILE* out_;
   bool failed_ = false;
 };
@@ -67,6 +87,10 @@ void AppendNumber(std::string& out, int64_t value) {
 class JsonSink : public BufferedSink {
  public:
   using BufferedSink::BufferedSink;
+  std::unique_ptr<LogSink> MakeSegment() const override {
+    return std::make_unique<JsonSink>(nullptr);
+  }
+  void Append(LogSink& segment) override { Take(segment); }
   void Put(const std::string& file, const logs::Entry& e) override {
     std::string& o = buffer_;
     if (file != file_) {
@@ -151,7 +175,17 @@ constexpr const char* kCsvHeader =
 
 class CsvSink : public BufferedSink {
  public:
-  using BufferedSink::BufferedSink;
+  explicit CsvSink(FILE* out, bool headed = false) : BufferedSink(out), headed_(headed) {}
+  std::unique_ptr<LogSink> MakeSegment() const override {
+    return std::make_unique<CsvSink>(nullptr, true);
+  }
+  void Append(LogSink& segment) override {
+    if (!headed_ && !static_cast<CsvSink&>(segment).buffer_.empty()) {
+      buffer_ += kCsvHeader;
+      headed_ = true;
+    }
+    Take(segment);
+  }
   void Put(const std::string& file, const logs::Entry& e) override {
     if (!headed_) {
       buffer_ += kCsvHeader;
@@ -188,14 +222,18 @@ class CsvSink : public BufferedSink {
 
  private:
   void Value(const std::string& value) {
-    if (value.find_first_of(",\"\r\n") == std::string::npos) {
+    bool quoted = false;
+    for (char c : value) quoted = quoted || c == ',' || c == '"' || c == '\r' || c == '\n';
+    if (!quoted) {
       buffer_ += value;
     } else {
       buffer_ += '"';
-      for (char c : value) {
-        if (c == '"') buffer_ += '"';
-        buffer_ += c;
+      size_t run = 0;
+      for (size_t at = value.find('"'); at != std::string::npos; at = value.find('"', at + 1)) {
+        buffer_.append(value, run, at + 1 - run);  // the quote, then it again
+        run = at;
       }
+      buffer_.append(value, run);
       buffer_ += '"';
     }
     buffer_ += ',';
@@ -204,7 +242,7 @@ class CsvSink : public BufferedSink {
     AppendNumber(buffer_, value);
     buffer_ += ',';
   }
-  bool headed_ = false;
+  bool headed_;
 };
 
 // ---------------------------------------------------------------------------
@@ -357,6 +395,20 @@ constexpr std::array<uint8_t, 256> kJsonSpecial = [] {
   return special;
 }();
 
+// Whether the eight bytes at p hold one that kJsonSpecial marks: below
+// 0x20, a quote, a backslash, or 0x80 and above (each test is exact for a
+// word as a whole: a borrow runs only from a byte that matches).
+bool HasJsonSpecial(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  const uint64_t quote = w ^ (kOnes * '"');
+  const uint64_t backslash = w ^ (kOnes * '\\');
+  const uint64_t control = (w - kOnes * 0x20) & ~w;
+  return (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | control | w) & kHighs;
+}
+
 void AppendEscaped(std::string& out, unsigned char c) {
   static const char kHex[] = "0123456789abcdef";
   switch (c) {
@@ -402,7 +454,11 @@ void AppendJsonString(std::string& out, const std::string& bytes) {
   // One pass for the common case, ASCII; from the first other byte on, the
   // text is made UTF-8 first.
   size_t run = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n; ++i) {
+    // Eight plain bytes at once.
+    while (i + 8 <= n && !HasJsonSpecial(bytes.data() + i)) i += 8;
+    if (i == n) break;
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (kJsonSpecial[c] == 0) continue;
     out.append(bytes.data() + run, i - run);
@@ -437,10 +493,13 @@ LogOutputFormat ParseOutputFormat(const std::string& name) {
   throw UsageError("--format: " + name + " is not table, csv or json");
 }
 
+std::string ProblemLine(const std::string& file, const logs::Problem& problem) {
+  return file + ": offset " + std::to_string(problem.offset) + ": " + logs::KindName(problem.kind) +
+         ": " + problem.reason + " (" + std::to_string(problem.size) + " bytes)\n";
+}
+
 void ReportProblem(const std::string& file, const logs::Problem& problem) {
-  std::fprintf(stderr, "%s: offset %llu: %s: %s (%llu bytes)\n", file.c_str(),
-               static_cast<unsigned long long>(problem.offset), logs::KindName(problem.kind),
-               problem.reason.c_str(), static_cast<unsigned long long>(problem.size));
+  std::fputs(ProblemLine(file, problem).c_str(), stderr);
 }
 
 }  // namespace dizez::tool

@@ -1,8 +1,12 @@
 // `dizez log show FILE...`: every entry of each log that passes the filters,
 // as a table (paged on a terminal), CSV, JSON Lines, or into SQLite.
+#include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "log_tools.h"
 #include "tool_error.h"
@@ -30,9 +34,40 @@ class Pager {
   FILE* pipe_ = nullptr;
 };
 
+// One segment of a file read on several threads: its entries that pass the
+// filters in a sink of the output's own, its problems as lines.
+class ShowSegment : public logs::SegmentHandler {
+ public:
+  ShowSegment(const std::string& file, const LogFilter& filter, std::unique_ptr<LogSink> sink)
+      : file_(file), filter_(filter), sink_(std::move(sink)) {}
+  std::unique_ptr<LogSink> TakeSink() { return std::move(sink_); }
+  void OnEntry(const logs::Entry& entry) override {
+    if (filter_.Matches(entry)) sink_->Put(file_, entry);
+  }
+  void OnProblem(const logs::Problem& problem) override {
+    problems_ += ProblemLine(file_, problem);
+  }
+  LogSink& sink() { return *sink_; }
+  const std::string& problems() const { return problems_; }
+
+ private:
+  const std::string& file_;
+  const LogFilter& filter_;
+  std::unique_ptr<LogSink> sink_;
+  std::string problems_;
+};
+
+bool RegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 int ShowLogs(const LogShowOptions& options) {
+  // Large buffers (a segment's bytes and its output) come from the system
+  // and go back to it when freed, so that memory stays what is in use.
+  ::mallopt(M_MMAP_THRESHOLD, 256 << 10);
   const LogFilter filter(options.filter);
   const LogOutputFormat format = ParseOutputFormat(options.format);
   std::unique_ptr<Pager> pager;
@@ -47,12 +82,42 @@ int ShowLogs(const LogShowOptions& options) {
   for (const std::string& file : options.files) {
     sink->Begin(file);
     std::string error;
-    const bool read = logs::ReadLogFile(
-        file,
-        [&](const logs::Entry& entry) {
-          if (filter.Matches(entry)) sink->Put(file, entry);
-        },
-        [&](const logs::Problem& problem) { ReportProblem(file, problem); }, &error);
+    bool read = false;
+    if (sink->MakeSegment() && RegularFile(file)) {
+      // CSV and JSON Lines of a file: read on several threads. The segments'
+      // sinks, emptied, are used again (their buffers are large).
+      std::mutex spareMutex;
+      std::vector<std::unique_ptr<LogSink>> spare;
+      read = logs::ReadLogFileInSegments(
+          file,
+          [&]() -> std::unique_ptr<logs::SegmentHandler> {
+            std::unique_ptr<LogSink> segmentSink;
+            {
+              std::lock_guard lock(spareMutex);
+              if (!spare.empty()) {
+                segmentSink = std::move(spare.back());
+                spare.pop_back();
+              }
+            }
+            if (!segmentSink) segmentSink = sink->MakeSegment();
+            return std::make_unique<ShowSegment>(file, filter, std::move(segmentSink));
+          },
+          [&](logs::SegmentHandler& handler) {
+            auto& segment = static_cast<ShowSegment&>(handler);
+            sink->Append(segment.sink());
+            std::fputs(segment.problems().c_str(), stderr);
+            std::lock_guard lock(spareMutex);
+            spare.push_back(segment.TakeSink());
+          },
+          logs::SegmentOptions{}, &error);
+    } else {
+      read = logs::ReadLogFile(
+          file,
+          [&](const logs::Entry& entry) {
+            if (filter.Matches(entry)) sink->Put(file, entry);
+          },
+          [&](const logs::Problem& problem) { ReportProblem(file, problem); }, &error);
+    }
     sink->End();
     if (!read) {
       std::fprintf(stderr, "dizez: %s\n", error.c_str());

@@ -61,6 +61,11 @@ class LogSink {
   virtual void End() {}
   // Makes what was put visible (follow calls it after each batch).
   virtual void Flush() {}
+  // For a file read on several threads: a sink of the same output that
+  // keeps what is put in memory (nullptr when this output has none), and
+  // the taking of such a sink's text, in order, into this one.
+  virtual std::unique_ptr<LogSink> MakeSegment() const { return nullptr; }
+  virtual void Append(LogSink& segment) { (void)segment; }
 };
 
 // Text outputs to a stream (stdout, or a pager's pipe).
@@ -76,6 +81,8 @@ void AppendJsonString(std::string& out, const std::string& bytes);
 
 // "FILE: offset N: torn: reason (M bytes)" on stderr.
 void ReportProblem(const std::string& file, const logs::Problem& problem);
+// That line, with its newline.
+std::string ProblemLine(const std::string& file, const logs::Problem& problem);
 
 LogOutputFormat ParseOutputFormat(const std::string& name);  // throws UsageError
 
