@@ -58,6 +58,14 @@ TEST(Commands, UsageErrorsExitTwoWithOneLine) {
       {{"properties", "--set", "NoEquals"},
        "dizez: --set: expected NAME=VALUE, found \"NoEquals\""},
       {{}, "dizez: a command is required: run, properties, about, design, table or log"},
+      {{"run", "--form", "a.frm", "--form=b.frm", "app.lua"},
+       "dizez: run: --form is given more than once; it takes one FILE"},
+      {{"table", "compile", "a.msg", "-o", "a.tbl", "--output", "b.tbl"},
+       "dizez: table compile: --output is given more than once; it takes one TABLE"},
+      {{"log", "follow", "--count", "abc", "a.log"},
+       "dizez: log follow: --count takes a number, not abc"},
+      {{"log", "show", "--number", "1,x", "a.log"},
+       "dizez: log show: --number takes a number, not 1,x"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool(c.args, dir.Root());

@@ -135,8 +135,14 @@ std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args
         }
         return message;
       }
-      given.insert(option);
       const bool takesValue = option->get_items_expected_max() != 0;
+      // A value that can be given once, given again.
+      if (given.count(option) != 0 && takesValue && option->get_items_expected_max() == 1 &&
+          option->get_multi_option_policy() == CLI::MultiOptionPolicy::Throw) {
+        return Prefix(command) + OptionName(option) + " is given more than once; it takes one " +
+               Metavariable(option);
+      }
+      given.insert(option);
       if (!takesValue && attached) {
         return Prefix(command) + name + " takes no value";
       }

@@ -1,12 +1,15 @@
 // The dizez command line: run, properties, about, design, table (compile,
 // dump, check) and log (show, follow, report). Exit status 0 when all went well,
-// 1 when the command failed, 2 for a usage error; every error is one line (a
-// line each for a table source's errors) that begins with "dizez: ".
+// 1 when the command failed, 2 for a usage error, 130 when interrupted; every
+// error is one line (a line each for a table source's errors) that begins
+// with "dizez: ".
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include "command_line.h"
 #include "commands.h"
@@ -45,8 +48,15 @@ int Failed(const std::string& message) {
   return kExitFailure;
 }
 
-// A parser's own text, as a last resort: its first letter lowered.
+// A parser's own text, as a last resort: "Could not convert: --count = abc"
+// in plain words, any other with its first letter lowered.
 std::string Plain(const CLI::App* command, std::string text) {
+  constexpr std::string_view kConversion = "Could not convert: ";
+  const size_t equals = text.find(" = ");
+  if (text.compare(0, kConversion.size(), kConversion) == 0 && equals != std::string::npos) {
+    const size_t name = kConversion.size();
+    text = text.substr(name, equals - name) + " takes a number, not " + text.substr(equals + 3);
+  }
   if (!text.empty()) text[0] = ascii::Folded(text[0]);
   const std::string path = CommandPath(command);
   return path.empty() ? text : path + ": " + text;
