@@ -110,6 +110,10 @@ bool ParseFaceKind(const std::string& name, FaceKind* kind) {
   return false;
 }
 
+void SetInputInterrupted(bool interrupted) {
+  win::ui::SetInputInterrupted(interrupted);
+}
+
 std::string TakeUserInterfaceError() {
   const std::shared_ptr<win::ui::Face> current = win::ui::CurrentFace();
   const std::shared_ptr<win::ui::ScriptedFace>& made = MadeScriptedFace();

@@ -1,5 +1,11 @@
 // The user-interface seam: MessageBox and MessageBeep go to the current face;
-// the words of a box's style; the "none" face.
+// the words of a box's style; the "none" face; line input that an
+// interrupt ends.
+#include <poll.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <csignal>
 #include <utility>
 
 #include "fault_table.h"
@@ -10,6 +16,8 @@ namespace ui {
 namespace {
 
 constexpr const char* kDefaultCaption = "Error";
+
+volatile std::sig_atomic_t g_inputInterrupted = 0;
 
 struct ButtonWord {
   int answer;
@@ -101,6 +109,10 @@ std::shared_ptr<Face> MakeNoFace() {
   return std::make_shared<NoFace>();
 }
 
+void SetInputInterrupted(bool interrupted) {
+  g_inputInterrupted = interrupted ? 1 : 0;
+}
+
 namespace detail {
 
 std::string ButtonList(UINT style) {
@@ -112,11 +124,41 @@ std::string ButtonList(UINT style) {
   return list;
 }
 
+// Waits until in has a byte to read, with SIGINT held back from the check
+// of the flag until the wait, so that an interrupt either comes before the
+// check or ends the wait. False when input is interrupted.
+bool AwaitInput(FILE* in) {
+#ifdef __GLIBC__
+  if (in->_IO_read_ptr < in->_IO_read_end) return !g_inputInterrupted;  // buffered
+#endif
+  const int fd = ::fileno(in);
+  if (fd < 0) return !g_inputInterrupted;  // a stream of memory: never waits
+  sigset_t interrupt;
+  sigset_t former;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  if (::pthread_sigmask(SIG_BLOCK, &interrupt, &former) != 0) return !g_inputInterrupted;
+  bool ready = false;
+  while (!g_inputInterrupted) {
+    pollfd wanted{fd, POLLIN, 0};
+    const int got = ::ppoll(&wanted, 1, nullptr, &former);
+    if (got > 0 || (got < 0 && errno != EINTR)) {
+      ready = true;  // a byte, the end of the input or an error: the read tells
+      break;
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &former, nullptr);
+  return ready;
+}
+
 bool ReadLine(FILE* in, std::string* line) {
   line->clear();
   if (in == nullptr) return false;
-  int c;
-  while ((c = std::fgetc(in)) != EOF && c != '\n') line->push_back(static_cast<char>(c));
+  int c = EOF;
+  while (AwaitInput(in) && (c = std::fgetc(in)) != EOF && c != '\n') {
+    line->push_back(static_cast<char>(c));
+  }
+  if (g_inputInterrupted) return false;
   // A read that a signal interrupted (Ctrl-C at the prompt) ends the answer.
   if (c == EOF && std::ferror(in)) {
     std::clearerr(in);

@@ -62,6 +62,12 @@ std::string RenderDialog(const DialogTemplate& dialog);
 void SetFace(std::shared_ptr<Face> face);
 std::shared_ptr<Face> CurrentFace();
 
+// Interrupted input: while set, a terminal face that waits for a line, or
+// is about to, reads none (its box answers 0, its dialog closes). Safe to
+// call from a signal handler, so that an interrupt that comes just before
+// the read starts cannot leave it waiting.
+void SetInputInterrupted(bool interrupted);
+
 // None: no box or dialog can be shown (answer 0, dialog result -1).
 std::shared_ptr<Face> MakeNoFace();
 // Terminal: shows boxes and dialogs on out and reads the answers from in.

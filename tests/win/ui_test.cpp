@@ -1,8 +1,15 @@
 // The user-interface seam and its faces: what a style offers, the none,
 // terminal and scripted faces, and what each of them shows and answers.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/recording_face.h"
@@ -188,6 +195,47 @@ TEST_F(UiTest, TheTerminalFaceShowsTheWholeBox) {
             "buttons: Abort, Retry, Ignore (Enter: Abort)\n"
             "answer> please answer one of: Abort, Retry, Ignore\n"
             "answer> ");
+}
+
+// The terminal face on a pipe, as on a terminal: lines typed ahead are read
+// from what was buffered; input interrupted before or while the face waits
+// ends the answer at once (0), and once it is no longer interrupted the
+// face reads again.
+TEST_F(UiTest, TheTerminalFaceStopsWaitingWhenInputIsInterrupted) {
+  ::alarm(20);  // a face that keeps waiting ends the test program
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  FILE* in = ::fdopen(ends[0], "r");
+  ASSERT_NE(in, nullptr);
+  Capture out;
+  ui::SetFace(ui::MakeTerminalFace(in, out.file()));
+  const auto type = [&](const std::string& text) {
+    ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  };
+  type("maybe\nretry\nno\n");
+  EXPECT_EQ(MessageBox(0, "text", "title", MB_ABORTRETRYIGNORE), IDRETRY);
+  EXPECT_EQ(MessageBox(0, "text", "title", MB_YESNO), IDNO);  // still buffered
+  // Interrupted before the face waits: nothing is typed, and it does not wait.
+  ui::SetInputInterrupted(true);
+  EXPECT_EQ(MessageBox(0, "text", "title", MB_YESNO), 0);
+  // Interrupted while it waits: a signal from another thread sets it.
+  ui::SetInputInterrupted(false);
+  std::signal(SIGUSR1, [](int) { ui::SetInputInterrupted(true); });
+  const pthread_t waiting = ::pthread_self();
+  std::thread interrupter([waiting] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::pthread_kill(waiting, SIGUSR1);
+  });
+  EXPECT_EQ(MessageBox(0, "text", "title", MB_YESNO), 0);
+  interrupter.join();
+  std::signal(SIGUSR1, SIG_DFL);
+  ui::SetInputInterrupted(false);
+  type("yes\n");
+  EXPECT_EQ(MessageBox(0, "text", "title", MB_YESNO), IDYES);
+  ui::SetFace(ui::MakeNoFace());
+  std::fclose(in);
+  ::close(ends[1]);
+  ::alarm(0);
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ ScriptHost* g_runningScript = nullptr;
 
 void OnInterrupt(int) {
   g_interrupted = 1;
+  // A box about to read its answer, not only one reading it, answers 0.
+  SetInputInterrupted(true);
   if (g_runningScript != nullptr) g_runningScript->Interrupt();
 }
 
@@ -64,6 +66,7 @@ class InterruptCatcher {
   ~InterruptCatcher() {
     ::sigaction(SIGINT, &former_, nullptr);
     g_runningScript = nullptr;
+    SetInputInterrupted(false);
   }
   InterruptCatcher(const InterruptCatcher&) = delete;
   InterruptCatcher& operator=(const InterruptCatcher&) = delete;
