@@ -38,6 +38,16 @@ void AddFilters(CLI::App* command, LogFilterOptions& filter) {
       ->type_name("REGEX");
 }
 
+// Where the entries go: the printed format (formats: the choices, the
+// default first) and a SQLite database as well.
+void AddOutput(CLI::App* command, std::string& format, const char* formats, std::string& sqlite) {
+  command->add_option("--format", format, formats)->type_name("FORMAT");
+  command
+      ->add_option("--sqlite", sqlite,
+                   "Append the entries to the table \"entries\" of this SQLite database")
+      ->type_name("DB");
+}
+
 }  // namespace
 
 LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
@@ -52,12 +62,8 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
   usage.SetUsage(show_,
                  "dizez log show FILE... [FILTER...] [--format table|csv|json] [--sqlite DB]");
   AddFilters(show_, showOptions_.filter);
-  show_->add_option("--format", showOptions_.format, "table (default), csv or json (JSON Lines)")
-      ->type_name("FORMAT");
-  show_
-      ->add_option("--sqlite", showOptions_.sqlite,
-                   "Append the entries to the table \"entries\" of this SQLite database")
-      ->type_name("DB");
+  AddOutput(show_, showOptions_.format, "table (default), csv or json (JSON Lines)",
+            showOptions_.sqlite);
   show_->add_flag("--no-pager", showOptions_.noPager, "Never page the table");
   show_->footer(
       "Problems (torn entries, ambiguous records, stray bytes) go to standard error with\n"
@@ -68,12 +74,7 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
   usage.SetUsage(follow_,
                  "dizez log follow FILE [FILTER...] [--format json|csv|table] [--sqlite DB]");
   AddFilters(follow_, followOptions_.filter);
-  follow_->add_option("--format", followOptions_.format, "json (default), csv or table")
-      ->type_name("FORMAT");
-  follow_
-      ->add_option("--sqlite", followOptions_.sqlite,
-                   "Append the entries to the table \"entries\" of this SQLite database")
-      ->type_name("DB");
+  AddOutput(follow_, followOptions_.format, "json (default), csv or table", followOptions_.sqlite);
   follow_->add_flag("--from-start", followOptions_.fromStart,
                     "Print the entries already in the log first");
   follow_->add_option("--count", followOptions_.count, "Stop after this many entries")
