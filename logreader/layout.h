@@ -1,5 +1,6 @@
 // What the log reader's parts share: the layout of both logs as a reader
-// sees it, the finding of entry starts, and the parse of one settled piece.
+// sees it (over the layout the writers write, log/layout.h), the finding of
+// entry starts, and the parse of one settled piece.
 #pragma once
 
 #include <cstddef>
@@ -8,20 +9,15 @@
 #include <string_view>
 
 #include "dizez/logreader.h"
+#include "log/layout.h"
 
 namespace dizez::logs::detail {
 
-constexpr size_t kLineWidth = 80;
-constexpr size_t kContentWidth = 78;
-static_assert(kContentWidth + 2 == kLineWidth, "a fixed line is its content and CR LF");
-constexpr size_t kTimestampSize = 24;
-constexpr size_t kAnswerNameSize = 6;
 constexpr size_t kLogOnlySize = sizeof(kLogOnlyResponse) - 1;
 static_assert(kLogOnlySize == 58);
 constexpr std::string_view kCrLf = "\r\n";
 
 // A text entry begins with its star line and then the date line's label.
-constexpr std::string_view kDateLabel = "Date/Time: ";
 constexpr size_t kTextStartSize = kLineWidth + kDateLabel.size();
 // A comma record begins with the quoted timestamp and its comma.
 constexpr size_t kCommaStartSize = 1 + kTimestampSize + 2;

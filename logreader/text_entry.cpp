@@ -11,37 +11,6 @@
 namespace dizez::logs::detail {
 namespace {
 
-// Columns of the fixed lines.
-constexpr size_t kColTimestamp = 11;
-constexpr size_t kColUserIdLabel = 44;
-constexpr size_t kColUserId = 53;
-constexpr size_t kColWhere = 11;
-constexpr size_t kColNumber = 16;
-constexpr size_t kColLevelLabel = 27;
-constexpr size_t kColLevel = 42;
-constexpr size_t kColLineLabel = 52;
-constexpr size_t kColLine = 65;
-constexpr size_t kColOverride = 16;
-constexpr size_t kColAnswer = 16;
-
-constexpr std::string_view kUserIdLabel = "User ID: ";
-constexpr std::string_view kExeHeading = "Executable File Name:";
-constexpr std::string_view kModuleLabel = "Module: ";
-constexpr std::string_view kProcedureLabel = "Procedure: ";
-constexpr std::string_view kNumberLabel = "Message Number: ";
-constexpr std::string_view kLevelLabel = "Message Level: ";
-constexpr std::string_view kLineLabel = "Line Number: ";
-constexpr std::string_view kOverrideText = "(**Message Level has been Overridden**)";
-constexpr std::string_view kMessageHeading = "User Message:";
-constexpr std::string_view kResponseHeading = "User Response:";
-constexpr std::string_view kChoseLabel = "The User Chose: ";
-constexpr std::string_view kApplicationHeading = "Application Provided Information:";
-
-constexpr size_t kRuleWide = 60;
-constexpr size_t kRuleExecutable = 21;
-constexpr size_t kRuleUserMessage = 13;
-constexpr size_t kRuleResponse = 14;
-constexpr size_t kRuleApplication = 33;
 constexpr size_t kMaxUserBlocks = 5;
 // Readings of one free text tried before the entry is given up as unclear.
 constexpr size_t kMaxReadings = 16;

@@ -84,7 +84,7 @@ std::string LogTime::Iso() const {
 
 // "Tue Mar 08 14:05:09 1994"
 std::optional<LogTime> ParseTimestamp(std::string_view text) {
-  if (text.size() != detail::kTimestampSize) return std::nullopt;
+  if (text.size() != kTimestampSize) return std::nullopt;
   if (text[3] != ' ' || text[7] != ' ' || text[10] != ' ' || text[13] != ':' || text[16] != ':' ||
       text[19] != ' ') {
     return std::nullopt;

@@ -6,10 +6,8 @@
 #include <cstdint>
 
 #include "host/vbapi.h"
+#include "log/layout.h"
 #include "win/desktop.h"
-
-constexpr size_t kTimestampSize = 24;
-constexpr size_t kAnswerNameSize = 6;
 
 // How long an appender waits for a log that another appender holds locked
 // (a stopped or very slow one) before it gives the entry up.

@@ -2,40 +2,13 @@
 // CR LF) and free texts, appended to the log file.
 #include <cstring>
 
+#include "log/layout.h"
 #include "log/log.h"
 #include "log/logio.h"
 #include "record/errctl.h"
 #include "record/hoststr.h"
 
 namespace {
-
-constexpr size_t kLineWidth = 80;
-constexpr size_t kContentWidth = 78;
-static_assert(kContentWidth + 2 == kLineWidth, "a fixed line is its content and CR LF");
-
-// Places on the fixed lines.
-constexpr size_t kColTimestamp = 11;
-constexpr size_t kColUserIdLabel = 44;
-constexpr size_t kColUserId = 53;
-constexpr size_t kUserIdRoom = 25;
-constexpr size_t kColWhere = 11;  // module and procedure names
-constexpr size_t kWhereRoom = 67;
-constexpr size_t kColNumber = 16;
-constexpr size_t kColLevelLabel = 27;
-constexpr size_t kColLevel = 42;
-constexpr size_t kColLineLabel = 52;
-constexpr size_t kColLine = 65;
-constexpr size_t kColOverride = 16;
-constexpr size_t kColAnswer = 16;
-static_assert(kColUserId + kUserIdRoom == kContentWidth);
-static_assert(kColWhere + kWhereRoom == kContentWidth);
-
-// Dash lines, by their length.
-constexpr size_t kRuleWide = 60;
-constexpr size_t kRuleExecutable = 21;
-constexpr size_t kRuleUserMessage = 13;
-constexpr size_t kRuleResponse = 14;
-constexpr size_t kRuleApplication = 33;
 
 // The one line buffer of an entry and the file it goes to.
 struct TextEntry {
@@ -55,8 +28,9 @@ void Place(TextEntry& entry, size_t column, const char* text, size_t limit) {
   std::memcpy(entry.line + column, text, length);
 }
 
-void PlaceLabel(TextEntry& entry, size_t column, const char* label) {
-  Place(entry, column, label, kWholeText);
+void PlaceLabel(TextEntry& entry, size_t column, std::string_view label) {
+  const size_t room = kContentWidth - column;
+  std::memcpy(entry.line + column, label.data(), label.size() < room ? label.size() : room);
 }
 
 void PlaceNumber(TextEntry& entry, size_t column, int32_t value) {
@@ -81,7 +55,7 @@ void PutRule(TextEntry& entry, size_t length) {
   PutLine(entry);
 }
 
-void PutLabelLine(TextEntry& entry, const char* label) {
+void PutLabelLine(TextEntry& entry, std::string_view label) {
   ClearLine(entry, ' ');
   PlaceLabel(entry, 0, label);
   PutLine(entry);
@@ -95,14 +69,14 @@ void PutWhen(TextEntry& entry, HCTL hctl) {
   char timestamp[kTimestampSize];
   FormatTimestamp(timestamp);
   ClearLine(entry, ' ');
-  PlaceLabel(entry, 0, "Date/Time: ");
+  PlaceLabel(entry, 0, kDateLabel);
   std::memcpy(entry.line + kColTimestamp, timestamp, kTimestampSize);
-  PlaceLabel(entry, kColUserIdLabel, "User ID: ");
+  PlaceLabel(entry, kColUserIdLabel, kUserIdLabel);
   Place(entry, kColUserId, StringPropertyText(hctl, kOffErrorUserID), kUserIdRoom);
   PutLine(entry);
 }
 
-void PutWhere(TextEntry& entry, HCTL hctl, const char* label, uint16_t offset) {
+void PutWhere(TextEntry& entry, HCTL hctl, std::string_view label, uint16_t offset) {
   ClearLine(entry, ' ');
   PlaceLabel(entry, 0, label);
   Place(entry, kColWhere, StringPropertyText(hctl, offset), kWhereRoom);
@@ -113,11 +87,11 @@ void PutWhere(TextEntry& entry, HCTL hctl, const char* label, uint16_t offset) {
 void PutNumbers(TextEntry& entry, HCTL hctl) {
   const ErrCtlData* record = ErrCtl(hctl);
   ClearLine(entry, ' ');
-  PlaceLabel(entry, 0, "Message Number: ");
+  PlaceLabel(entry, 0, kNumberLabel);
   PlaceNumber(entry, kColNumber, record->ErrorNumber);
-  PlaceLabel(entry, kColLevelLabel, "Message Level: ");
+  PlaceLabel(entry, kColLevelLabel, kLevelLabel);
   PlaceNumber(entry, kColLevel, record->ErrorLevel);
-  PlaceLabel(entry, kColLineLabel, "Line Number: ");
+  PlaceLabel(entry, kColLineLabel, kLineLabel);
   PlaceNumber(entry, kColLine, record->ErrorLine);
   PutLine(entry);
 }
@@ -125,7 +99,7 @@ void PutNumbers(TextEntry& entry, HCTL hctl) {
 void PutAnswer(TextEntry& entry, HCTL hctl, int16_t action) {
   ClearLine(entry, ' ');
   if (LogNamesAnswer(hctl, action)) {
-    PlaceLabel(entry, 0, "The User Chose: ");
+    PlaceLabel(entry, 0, kChoseLabel);
     Place(entry, kColAnswer, AnswerName(ErrCtl(hctl)->ErrorBoxResponse), kAnswerNameSize);
   } else {
     Place(entry, 0, kLogOnlyText, kLogOnlyTextSize);
@@ -169,31 +143,31 @@ int16_t WriteTextLog(HCTL hctl, const char* logName, int16_t action) {
   PutStars(entry);
   PutWhen(entry, hctl);
   PutRule(entry, kRuleWide);
-  PutLabelLine(entry, "Executable File Name:");
+  PutLabelLine(entry, kExeHeading);
   PutRule(entry, kRuleExecutable);
   PutProperty(entry, hctl, kOffErrorEXEName);
   PutLineEnd(entry.out);
   PutLineEnd(entry.out);
-  PutWhere(entry, hctl, "Module: ", kOffErrorModule);
-  PutWhere(entry, hctl, "Procedure: ", kOffErrorProcedure);
+  PutWhere(entry, hctl, kModuleLabel, kOffErrorModule);
+  PutWhere(entry, hctl, kProcedureLabel, kOffErrorProcedure);
   PutNumbers(entry, hctl);
   if (ErrCtl(hctl)->ErrorLevelOVD != 0) {
     ClearLine(entry, ' ');
-    PlaceLabel(entry, kColOverride, "(**Message Level has been Overridden**)");
+    PlaceLabel(entry, kColOverride, kOverrideText);
     PutLine(entry);
   }
   PutRule(entry, kRuleWide);
-  PutLabelLine(entry, "User Message:");
+  PutLabelLine(entry, kMessageHeading);
   PutRule(entry, kRuleUserMessage);
   PutProperty(entry, hctl, kOffErrorMessage);
   PutLineEnd(entry.out);
   PutRule(entry, kRuleResponse);
-  PutLabelLine(entry, "User Response:");
+  PutLabelLine(entry, kResponseHeading);
   PutRule(entry, kRuleResponse);
   PutAnswer(entry, hctl, action);
   PutRule(entry, kRuleWide);
   PutRule(entry, kRuleApplication);
-  PutLabelLine(entry, "Application Provided Information:");
+  PutLabelLine(entry, kApplicationHeading);
   PutRule(entry, kRuleApplication);
   PutProperty(entry, hctl, kOffErrorLogText);
   PutLineEnd(entry.out);
