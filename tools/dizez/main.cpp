@@ -4,9 +4,12 @@
 // error is one line (a line each for a table source's errors) that begins
 // with "dizez: ".
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -75,85 +78,111 @@ int Main(int argc, char** argv) {
       "table check, log show, log follow, log report.\n"
       "'dizez COMMAND --help' describes a command; man dizez has the whole reference.\n");
 
+  // The commands this command line can reach: the one its first word names,
+  // or every one (for the help, the suggestions and the errors). Building
+  // the parsers of the others took an eighth of what starting a run costs.
+  const std::string first = argc > 1 ? argv[1] : "";
+  constexpr const char* kCommands[] = {"run", "properties", "about", "design", "table", "log"};
+  const bool named =
+      std::find(std::begin(kCommands), std::end(kCommands), first) != std::end(kCommands);
+  const auto reaches = [&](const char* command) { return !named || first == command; };
+
   RunOptions run;
-  CLI::App* runCommand = app.add_subcommand("run", "Run a Lua script as the application");
-  runCommand->add_option("--form", run.form, "Place the controls of this form file first")
-      ->type_name("FILE");
-  runCommand
-      ->add_option("--answers", run.answers,
-                   "Answers of the message boxes, in order: ok, cancel, abort, retry, "
-                   "ignore, yes, no or 1 to 7, comma separated")
-      ->type_name("LIST");
-  runCommand->add_flag("--design", run.design,
-                       "Run with the host at design time, as the form designer does: "
-                       "properties have their design-time access and setting ErrorNumber "
-                       "runs no pass");
-  runCommand->add_flag("-q,--quiet", run.quiet, "Write no warnings about lost work");
-  AddFaceOption(runCommand, &run.face);
-  runCommand->prefix_command();
-  formatter->SetUsage(runCommand,
-                      "dizez run [--form FILE] [--answers LIST] [--design] [--quiet] "
-                      "[--face FACE] SCRIPT [ARG...]");
-  runCommand->footer(
-      "SCRIPT is a Lua file, or - to read the script from standard input. Everything after\n"
-      "SCRIPT is the script's own (its arg table).");
+  CLI::App* runCommand = nullptr;
+  if (reaches("run")) {
+    runCommand = app.add_subcommand("run", "Run a Lua script as the application");
+    runCommand->add_option("--form", run.form, "Place the controls of this form file first")
+        ->type_name("FILE");
+    runCommand
+        ->add_option("--answers", run.answers,
+                     "Answers of the message boxes, in order: ok, cancel, abort, retry, "
+                     "ignore, yes, no or 1 to 7, comma separated")
+        ->type_name("LIST");
+    runCommand->add_flag("--design", run.design,
+                         "Run with the host at design time, as the form designer does: "
+                         "properties have their design-time access and setting ErrorNumber "
+                         "runs no pass");
+    runCommand->add_flag("-q,--quiet", run.quiet, "Write no warnings about lost work");
+    AddFaceOption(runCommand, &run.face);
+    runCommand->prefix_command();
+    formatter->SetUsage(runCommand,
+                        "dizez run [--form FILE] [--answers LIST] [--design] [--quiet] "
+                        "[--face FACE] SCRIPT [ARG...]");
+    runCommand->footer(
+        "SCRIPT is a Lua file, or - to read the script from standard input. Everything after\n"
+        "SCRIPT is the script's own (its arg table).");
+  }
 
   PropertiesOptions properties;
-  CLI::App* propertiesCommand =
-      app.add_subcommand("properties", "List a control's design-time properties");
-  propertiesCommand->add_option("--form", properties.form, "Load the controls of this form file")
-      ->type_name("FILE");
-  propertiesCommand
-      ->add_option("CONTROL", properties.control,
-                   "The control to list (the form's only one by default)")
-      ->type_name("");
-  propertiesCommand
-      ->add_option("--set", properties.sets, "Set a design-time property first (repeatable)")
-      ->type_name("NAME=VALUE")
-      ->allow_extra_args(false);
-  propertiesCommand->add_option("--save", properties.save, "Save the form to this file")
-      ->type_name("FILE");
-  formatter->SetUsage(propertiesCommand,
-                      "dizez properties [--form FILE] [CONTROL] [--set NAME=VALUE ...] "
-                      "[--save FILE]");
+  CLI::App* propertiesCommand = nullptr;
+  if (reaches("properties")) {
+    propertiesCommand = app.add_subcommand("properties", "List a control's design-time properties");
+    propertiesCommand->add_option("--form", properties.form, "Load the controls of this form file")
+        ->type_name("FILE");
+    propertiesCommand
+        ->add_option("CONTROL", properties.control,
+                     "The control to list (the form's only one by default)")
+        ->type_name("");
+    propertiesCommand
+        ->add_option("--set", properties.sets, "Set a design-time property first (repeatable)")
+        ->type_name("NAME=VALUE")
+        ->allow_extra_args(false);
+    propertiesCommand->add_option("--save", properties.save, "Save the form to this file")
+        ->type_name("FILE");
+    formatter->SetUsage(propertiesCommand,
+                        "dizez properties [--form FILE] [CONTROL] [--set NAME=VALUE ...] "
+                        "[--save FILE]");
+  }
 
   AboutOptions about;
-  CLI::App* aboutCommand = app.add_subcommand("about", "Show the control's About box");
-  formatter->SetUsage(aboutCommand, "dizez about [--face FACE]");
-  AddFaceOption(aboutCommand, &about.face);
+  CLI::App* aboutCommand = nullptr;
+  if (reaches("about")) {
+    aboutCommand = app.add_subcommand("about", "Show the control's About box");
+    formatter->SetUsage(aboutCommand, "dizez about [--face FACE]");
+    AddFaceOption(aboutCommand, &about.face);
+  }
 
   DesignOptions design;
-  CLI::App* designCommand =
-      app.add_subcommand("design", "Edit a form in the design-time window (needs a display)");
-  designCommand
-      ->add_option("FORM", design.form,
-                   "The form file to edit and save (a new form when it does not exist)")
-      ->type_name("");
-  AddFaceOption(designCommand, &design.face);
-  formatter->SetUsage(designCommand, "dizez design [--face FACE] [FORM]");
+  CLI::App* designCommand = nullptr;
+  if (reaches("design")) {
+    designCommand =
+        app.add_subcommand("design", "Edit a form in the design-time window (needs a display)");
+    designCommand
+        ->add_option("FORM", design.form,
+                     "The form file to edit and save (a new form when it does not exist)")
+        ->type_name("");
+    AddFaceOption(designCommand, &design.face);
+    formatter->SetUsage(designCommand, "dizez design [--face FACE] [FORM]");
+  }
 
-  CLI::App* tableCommand = app.add_subcommand("table", "Message table tools");
-  tableCommand->require_subcommand(1);
-  formatter->SetUsage(tableCommand, "dizez table compile|dump|check ...");
   std::string source;
   std::string output;
   std::string table;
-  CLI::App* compileCommand =
-      tableCommand->add_subcommand("compile", "Compile a table source into a table file");
-  compileCommand->add_option("SOURCE", source, "The table source")->required()->type_name("FILE");
-  compileCommand->add_option("-o,--output", output, "The table file to write")
-      ->required()
-      ->type_name("TABLE");
-  formatter->SetUsage(compileCommand, "dizez table compile SOURCE -o TABLE");
-  CLI::App* dumpCommand = tableCommand->add_subcommand("dump", "Print the source of a table file");
-  dumpCommand->add_option("TABLE", table, "The table file")->required()->type_name("FILE");
-  formatter->SetUsage(dumpCommand, "dizez table dump TABLE");
-  CLI::App* checkCommand =
-      tableCommand->add_subcommand("check", "Check a table file for unreachable records");
-  checkCommand->add_option("TABLE", table, "The table file")->required()->type_name("FILE");
-  formatter->SetUsage(checkCommand, "dizez table check TABLE");
+  CLI::App* compileCommand = nullptr;
+  CLI::App* dumpCommand = nullptr;
+  CLI::App* checkCommand = nullptr;
+  if (reaches("table")) {
+    CLI::App* tableCommand = app.add_subcommand("table", "Message table tools");
+    tableCommand->require_subcommand(1);
+    formatter->SetUsage(tableCommand, "dizez table compile|dump|check ...");
+    compileCommand =
+        tableCommand->add_subcommand("compile", "Compile a table source into a table file");
+    compileCommand->add_option("SOURCE", source, "The table source")->required()->type_name("FILE");
+    compileCommand->add_option("-o,--output", output, "The table file to write")
+        ->required()
+        ->type_name("TABLE");
+    formatter->SetUsage(compileCommand, "dizez table compile SOURCE -o TABLE");
+    dumpCommand = tableCommand->add_subcommand("dump", "Print the source of a table file");
+    dumpCommand->add_option("TABLE", table, "The table file")->required()->type_name("FILE");
+    formatter->SetUsage(dumpCommand, "dizez table dump TABLE");
+    checkCommand =
+        tableCommand->add_subcommand("check", "Check a table file for unreachable records");
+    checkCommand->add_option("TABLE", table, "The table file")->required()->type_name("FILE");
+    formatter->SetUsage(checkCommand, "dizez table check TABLE");
+  }
 
-  LogCommands logCommands(app, *formatter);
+  std::optional<LogCommands> logCommands;
+  if (reaches("log")) logCommands.emplace(app, *formatter);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const std::string problem = CheckCommandLine(app, args);
   if (!problem.empty()) return Usage(problem);
@@ -181,20 +210,21 @@ int Main(int argc, char** argv) {
   }
 
   try {
-    if (*runCommand) {
+    const auto chosen = [](const CLI::App* command) { return command != nullptr && *command; };
+    if (chosen(runCommand)) {
       run.script = runCommand->remaining();
       if (!run.script.empty() && run.script.front().size() > 1 && run.script.front()[0] == '-') {
         throw UsageError("run: unknown option " + run.script.front());
       }
       return RunScript(run);
     }
-    if (*propertiesCommand) return ListProperties(properties);
-    if (*aboutCommand) return ShowAbout(about);
-    if (*designCommand) return DesignForm(design);
-    if (*compileCommand) return CompileTable(source, output);
-    if (*dumpCommand) return DumpTableFile(table);
-    if (*checkCommand) return CheckTableFile(table);
-    if (logCommands.Chosen()) return logCommands.Run();
+    if (chosen(propertiesCommand)) return ListProperties(properties);
+    if (chosen(aboutCommand)) return ShowAbout(about);
+    if (chosen(designCommand)) return DesignForm(design);
+    if (chosen(compileCommand)) return CompileTable(source, output);
+    if (chosen(dumpCommand)) return DumpTableFile(table);
+    if (chosen(checkCommand)) return CheckTableFile(table);
+    if (logCommands && logCommands->Chosen()) return logCommands->Run();
   } catch (const UsageError& error) {
     return Usage(error.what());
   } catch (const Interrupted&) {
