@@ -115,10 +115,12 @@ void SetInputInterrupted(bool interrupted) {
 }
 
 std::string TakeUserInterfaceError() {
-  const std::shared_ptr<win::ui::Face> current = win::ui::CurrentFace();
+  // Asked after every property set: the usual face is answered without
+  // taking a share of it.
   const std::shared_ptr<win::ui::ScriptedFace>& made = MadeScriptedFace();
-  if (made && current == made) return made->TakeError();
+  if (made && win::ui::IsCurrentFace(made.get())) return made->TakeError();
   // A face set some other way.
+  const std::shared_ptr<win::ui::Face> current = win::ui::CurrentFace();
   auto scripted = std::dynamic_pointer_cast<win::ui::ScriptedFace>(current);
   return scripted ? scripted->TakeError() : std::string();
 }

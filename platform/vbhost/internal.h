@@ -3,6 +3,7 @@
 // of running contexts and the diagnostics. Nothing here is public.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -79,6 +80,15 @@ struct ModelInfo {
   std::vector<EventSlot> events;         // by index
   NameIndex propertyByName;              // positions in properties
   NameIndex eventByName;                 // indices in events
+  // The names last found, spelt as they were asked for, with their
+  // positions: an application sets the same few properties again and again.
+  struct RecentName {
+    std::string name;
+    size_t position = 0;
+  };
+  static constexpr size_t kRecentNames = 8;
+  mutable std::array<RecentName, kRecentNames> recentProperties;
+  mutable size_t recentCount = 0;  // names kept, the oldest replaced first
 
   const PropertySlot* FindProperty(const std::string& name) const;
   const EventSlot* FindEvent(const std::string& name) const;

@@ -1,6 +1,7 @@
 // Reading a registered model: the property list (standard properties by code,
 // the control's own by their descriptions), the events with their parameter
 // types and names, checked once so that the rest of the host can trust them.
+#include <algorithm>
 #include <cctype>
 #include <set>
 
@@ -212,8 +213,19 @@ std::optional<ModelInfo> ReadModel(HINSTANCE library, const MODEL* model, std::s
 }
 
 const PropertySlot* ModelInfo::FindProperty(const std::string& name) const {
+  const size_t kept = std::min(recentCount, kRecentNames);
+  for (size_t i = 0; i < kept; ++i) {
+    const RecentName& recent = recentProperties[i];
+    if (recent.name.size() == name.size() && recent.name == name) {
+      return &properties[recent.position];
+    }
+  }
   const auto found = propertyByName.find(name);
-  return found != propertyByName.end() ? &properties[found->second] : nullptr;
+  if (found == propertyByName.end()) return nullptr;
+  RecentName& replaced = recentProperties[recentCount++ % kRecentNames];
+  replaced.name = name;
+  replaced.position = found->second;
+  return &properties[found->second];
 }
 
 const EventSlot* ModelInfo::FindEvent(const std::string& name) const {

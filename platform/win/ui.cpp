@@ -105,6 +105,10 @@ std::shared_ptr<Face> CurrentFace() {
   return Current();
 }
 
+bool IsCurrentFace(const Face* face) {
+  return Current().get() == face;
+}
+
 std::shared_ptr<Face> MakeNoFace() {
   return std::make_shared<NoFace>();
 }

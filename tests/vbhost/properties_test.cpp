@@ -2,6 +2,7 @@
 // rules of each mode (a refused call changes nothing), the set by message or
 // by the default store, the standard properties, the saved-form path and the
 // control's own property read.
+#include <cctype>
 #include <cstring>
 #include <optional>
 
@@ -351,6 +352,25 @@ TEST_F(HostProperties, NamesIgnoreTheCaseOfLetters) {
       EXPECT_THROW(placed.Property(c.name), Error) << c.name;
     } else {
       EXPECT_EQ(placed.Property(c.name).position, c.position) << c.name;
+    }
+  }
+}
+
+// Names asked for again and again, in turns of more names than the host
+// keeps at hand, in several spellings, find their own property every time;
+// a name one letter off a kept one finds none.
+TEST_F(HostProperties, NamesAskedForAgainFindTheirOwnProperty) {
+  dizez::Control& placed = form().AddControl("Gauge");
+  const std::vector<dizez::PropertyInfo> list = placed.Properties();
+  for (int round = 0; round < 3; ++round) {
+    for (const dizez::PropertyInfo& property : list) {
+      std::string upper = property.name, lower = property.name;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      for (const std::string& name : {property.name, upper, lower}) {
+        EXPECT_EQ(placed.Property(name).position, property.position) << name;
+      }
+      EXPECT_THROW(placed.Property(property.name + "s"), Error) << property.name;
     }
   }
 }

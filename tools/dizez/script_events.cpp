@@ -110,6 +110,17 @@ int CallHandler(lua_State* lua) {
   return 0;
 }
 
+// Whether the global named by the registry's string at nameRef is a
+// function now: raw look-ups that make nothing and call nothing, so that an
+// event the script leaves alone costs no protected call.
+bool HasHandler(lua_State* lua, int nameRef) {
+  lua_pushglobaltable(lua);
+  lua_rawgeti(lua, LUA_REGISTRYINDEX, nameRef);
+  const bool has = lua_rawget(lua, -2) == LUA_TFUNCTION;
+  lua_pop(lua, 2);
+  return has;
+}
+
 // Cuts e off from the arguments, which end with the handler.
 void Detach(lua_State* lua, EventCall& call) {
   if (call.anchor == LUA_NOREF) return;
@@ -130,10 +141,11 @@ void DispatchEvent(ScriptState& state, Control& control, const std::string& even
   const bool named = name.ref != LUA_NOREF && name.controlName == control.Name();
   // A handler may rename the control: the name made is the one fired under.
   std::string firedAs = named ? std::string() : control.Name();
-  EventCall call{&args, named ? name.ref : LUA_NOREF,
-                 named ? std::string() : firedAs + kEventSeparator + event};
   if (!lua_checkstack(lua, kDispatchSlots)) throw Failure("the script's stack is full");
   const int top = lua_gettop(lua);
+  if (named && !HasHandler(lua, name.ref)) return;
+  EventCall call{&args, named ? name.ref : LUA_NOREF,
+                 named ? std::string() : firedAs + kEventSeparator + event};
   lua_pushcfunction(lua, CallHandler);
   lua_pushlightuserdata(lua, &call);
   const int status = lua_pcall(lua, 1, 0, 0);
