@@ -22,7 +22,7 @@ namespace detail {
 namespace {
 
 std::vector<OpenHandle>& Handles() {
-  return handleTable;
+  return g_handleTable;
 }
 
 constexpr int64_t kNanoseconds = 1'000'000'000;
@@ -38,8 +38,8 @@ HeldBytes& SpareRoom() {
 
 }  // namespace
 
-constinit std::vector<OpenHandle> handleTable;
-constinit bool durableWrites = false;
+constinit std::vector<OpenHandle> g_handleTable;
+constinit bool g_durableWrites = false;
 
 HFILE AddHandle(OpenHandle&& handle) {
   std::vector<OpenHandle>& table = Handles();

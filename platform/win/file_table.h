@@ -94,14 +94,14 @@ struct OpenHandle {
 // The open handles: a handle is an index; 0 is never an open handle (it is
 // what an OF_EXIST probe returns), so every live handle is positive.
 constexpr HFILE kFirstHandle = 1;
-extern constinit std::vector<OpenHandle> handleTable;
+extern constinit std::vector<OpenHandle> g_handleTable;
 // Files written through a handle are synced to the disk before it closes.
-extern constinit bool durableWrites;
+extern constinit bool g_durableWrites;
 
 // The handle's entry, or null when the handle is not open.
 inline OpenHandle* HandleOf(HFILE file) {
-  if (file < kFirstHandle || static_cast<size_t>(file) >= handleTable.size()) return nullptr;
-  OpenHandle& handle = handleTable[static_cast<size_t>(file)];
+  if (file < kFirstHandle || static_cast<size_t>(file) >= g_handleTable.size()) return nullptr;
+  OpenHandle& handle = g_handleTable[static_cast<size_t>(file)];
   return handle.fd < 0 ? nullptr : &handle;
 }
 // A new handle for an open descriptor.

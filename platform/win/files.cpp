@@ -49,7 +49,7 @@ bool ParentExists(const char* name) {
 
 // Why the last open failed, for its warning: the POSIX error that became
 // the desktop's, or a refusal of the file services' own.
-int lastOpenErrno = 0;
+int g_lastOpenErrno = 0;
 const char* lastOpenRefusal = nullptr;
 
 // What is refused because it is no regular file (a FIFO, socket, device or
@@ -65,7 +65,7 @@ WORD Refused(WORD error, const char* why) {
 // The desktop's error code for an errno value: the one place where POSIX
 // errors become the desktop's.
 WORD DesktopErrorOf(int error, const char* name) {
-  lastOpenErrno = error;
+  g_lastOpenErrno = error;
   switch (error) {
     case ENOENT:
       return ParentExists(name) ? kErrorFileNotFound : kErrorPathNotFound;
@@ -240,7 +240,7 @@ WORD OpenDescriptor(const char* name, int flags, UINT style, detail::OpenHandle*
   handle->length = facts.size;
   // A file that may have just been created is only durable once the
   // directory's entry for it is.
-  if (detail::durableWrites && (flags & O_CREAT) && facts.size == 0) {
+  if (detail::g_durableWrites && (flags & O_CREAT) && facts.size == 0) {
     handle->syncDirectory = DirectoryOf(name);
   }
   return 0;
@@ -290,8 +290,8 @@ void WarnOpenFailed(const char* name, int flags, WORD error) {
   std::string why;
   if (lastOpenRefusal != nullptr) {
     why = lastOpenRefusal;
-  } else if (lastOpenErrno != 0) {
-    why = std::strerror(lastOpenErrno);
+  } else if (g_lastOpenErrno != 0) {
+    why = std::strerror(g_lastOpenErrno);
   } else if (error == kErrorSharingViolation) {
     why = "another handle holds its lock";
   } else {
@@ -318,7 +318,7 @@ void WarnOpenFailed(const char* name, int flags, WORD error) {
  * failure, reports kErrorGeneral.
  */
 HFILE OpenFile(const char* fileName, OFSTRUCT* reOpen, UINT style) {
-  lastOpenErrno = 0;
+  g_lastOpenErrno = 0;
   lastOpenRefusal = nullptr;
   WORD error = kErrorGeneral;
   const int flags = OpenFlagsOf(style);
@@ -366,7 +366,7 @@ HFILE _lclose(HFILE file) {
   if (handle == nullptr) return HFILE_ERROR;
   detail::PassOn(*handle);
   bool failed = handle->lost;
-  if (handle->written && detail::durableWrites) {
+  if (handle->written && detail::g_durableWrites) {
     if (sys::calls.fsync(handle->fd) != 0) failed = true;
     if (!failed && !handle->syncDirectory.empty() && !SyncDirectory(handle->syncDirectory)) {
       failed = true;
@@ -379,7 +379,7 @@ HFILE _lclose(HFILE file) {
 }
 
 namespace {
-thread_local DWORD lastError = 0;
+thread_local DWORD g_lastError = 0;
 
 // The open(2) flags and OpenFile style that a CreateFile asks for; false
 // for what these services do not give.
@@ -401,8 +401,8 @@ bool CreateFlagsOf(DWORD access, DWORD share, DWORD creation, DWORD flags, int* 
 // whoever gives up says so), and a file that may be written but not read,
 // asked for both (the caller may ask for writing alone).
 bool CallerMayRetry(const char* name, int openFlags) {
-  if (lastError == kErrorSharingViolation) return true;
-  return lastError == kErrorAccessDenied && lastOpenErrno == EACCES &&
+  if (g_lastError == kErrorSharingViolation) return true;
+  return g_lastError == kErrorAccessDenied && g_lastOpenErrno == EACCES &&
          (openFlags & O_ACCMODE) == O_RDWR &&
          sys::calls.faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) == 0;
 }
@@ -425,21 +425,21 @@ HANDLE CreateFile(const char* fileName, DWORD access, DWORD share, void* securit
   int openFlags = 0;
   UINT style = 0;
   detail::OpenHandle handle;
-  lastOpenErrno = 0;
+  g_lastOpenErrno = 0;
   lastOpenRefusal = nullptr;
   if (detail::Fails(fault::Service::Open)) {
-    lastError = kErrorGeneral;
+    g_lastError = kErrorGeneral;
   } else if (security != nullptr || templateFile != nullptr ||
              !CreateFlagsOf(access, share, creation, flags, &openFlags, &style)) {
-    lastError = kErrorInvalidParameter;
+    g_lastError = kErrorInvalidParameter;
   } else if (fileName == nullptr || *fileName == '\0') {
-    lastError = fileName ? kErrorPathNotFound : kErrorInvalidName;
+    g_lastError = fileName ? kErrorPathNotFound : kErrorInvalidName;
   } else {
-    lastError = OpenDescriptor(fileName, openFlags, style, &handle);
+    g_lastError = OpenDescriptor(fileName, openFlags, style, &handle);
   }
-  if (lastError != 0) {
+  if (g_lastError != 0) {
     if (detail::Watched() && !CallerMayRetry(fileName, openFlags)) {
-      WarnOpenFailed(fileName, openFlags, static_cast<WORD>(lastError));
+      WarnOpenFailed(fileName, openFlags, static_cast<WORD>(g_lastError));
     }
     return INVALID_HANDLE_VALUE;
   }
@@ -447,11 +447,11 @@ HANDLE CreateFile(const char* fileName, DWORD access, DWORD share, void* securit
 }
 
 DWORD GetLastError() {
-  return lastError;
+  return g_lastError;
 }
 
 void SetDurableWrites(bool durable) {
-  detail::durableWrites = durable;
+  detail::g_durableWrites = durable;
 }
 
 }  // namespace win

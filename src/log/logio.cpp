@@ -69,21 +69,21 @@ struct LastEntryEnd {
   LONG end;
   bool kept;
 };
-LastEntryEnd lastEntryEnd{};
+LastEntryEnd g_lastEntryEnd{};
 
 bool EndsLastEntry(const char* name, LONG end) {
-  if (!lastEntryEnd.kept || lastEntryEnd.end != end) return false;
+  if (!g_lastEntryEnd.kept || g_lastEntryEnd.end != end) return false;
   const size_t length = TextLength(name, kKeptNameRoom);
-  return length == lastEntryEnd.nameLength && std::memcmp(name, lastEntryEnd.name, length) == 0;
+  return length == g_lastEntryEnd.nameLength && std::memcmp(name, g_lastEntryEnd.name, length) == 0;
 }
 
 void KeepLastEntryEnd(const char* name, LONG end, bool whole) {
   const size_t length = TextLength(name, kKeptNameRoom);
-  lastEntryEnd.kept = whole && end != HFILE_ERROR && length < kKeptNameRoom;
-  if (!lastEntryEnd.kept) return;
-  std::memcpy(lastEntryEnd.name, name, length);
-  lastEntryEnd.nameLength = length;
-  lastEntryEnd.end = end;
+  g_lastEntryEnd.kept = whole && end != HFILE_ERROR && length < kKeptNameRoom;
+  if (!g_lastEntryEnd.kept) return;
+  std::memcpy(g_lastEntryEnd.name, name, length);
+  g_lastEntryEnd.nameLength = length;
+  g_lastEntryEnd.end = end;
 }
 
 }  // namespace

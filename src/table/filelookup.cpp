@@ -69,8 +69,8 @@ static_assert(kStreamBufferSize <= 4096);
 // page-aligned buffer at full speed; into one starting elsewhere in a page,
 // some processors take up to three times as long.
 constexpr size_t kPageAlignment = 4096;
-alignas(kPageAlignment) char gStreamBuffer[kStreamBufferSize];
-alignas(kPageAlignment) uint8_t gPiece[kLargestPieceRecords * kRecordSize];
+alignas(kPageAlignment) char g_streamBuffer[kStreamBufferSize];
+alignas(kPageAlignment) uint8_t g_piece[kLargestPieceRecords * kRecordSize];
 
 // The file's length by a seek to its end and back to its start; -1 when
 // either seek fails.
@@ -142,7 +142,7 @@ MessageRecord LookupMessageInFile(HCTL control, int16_t number) {
     ReportTableFailure("open", name, " for reading", errno);
     return FailureResult(number, kOpenFailureText);
   }
-  std::setvbuf(stream, gStreamBuffer, _IOFBF, kStreamBufferSize);
+  std::setvbuf(stream, g_streamBuffer, _IOFBF, kStreamBufferSize);
   // A file over the limit is refused before any of it is read.
   const long length = StreamLength(stream);
   if (length < 0) return ReadFailure(stream, name, number);
@@ -152,18 +152,18 @@ MessageRecord LookupMessageInFile(HCTL control, int16_t number) {
 
   // The first piece holds the header and the records after it.
   size_t records = kFirstPieceRecords;
-  size_t got = std::fread(gPiece, 1, records * kRecordSize, stream);
+  size_t got = std::fread(g_piece, 1, records * kRecordSize, stream);
   size_t total = got;
   if (got < kRecordSize) {
     if (std::ferror(stream)) return ReadFailure(stream, name, number);
     // The file ended inside the header: what was read is all there is.
-    std::memset(gPiece + got, 0, kRecordSize - got);
+    std::memset(g_piece + got, 0, kRecordSize - got);
   }
-  if (!IsValidTableHeader(gPiece, got)) {
+  if (!IsValidTableHeader(g_piece, got)) {
     return CloseAndReturn(stream, FailureResult(number, kInvalidTableText));
   }
   // The header is the last record read until a message follows it.
-  DecodeMessageRecord(gPiece, &result);
+  DecodeMessageRecord(g_piece, &result);
   size_t first = 1;
 
   for (;;) {
@@ -171,7 +171,7 @@ MessageRecord LookupMessageInFile(HCTL control, int16_t number) {
     // piece shorter than a record is never compared.
     const size_t whole = got / kRecordSize;
     for (size_t i = first; i < whole; ++i) {
-      const uint8_t* record = gPiece + i * kRecordSize;
+      const uint8_t* record = g_piece + i * kRecordSize;
       const int16_t recordNumber = DecodeInt16(record + kNumberOffset);
       if (recordNumber < number) continue;
       DecodeMessageRecord(record, &result);
@@ -181,7 +181,7 @@ MessageRecord LookupMessageInFile(HCTL control, int16_t number) {
       }
       return CloseAndReturn(stream, result);
     }
-    if (whole > first) DecodeMessageRecord(gPiece + (whole - 1) * kRecordSize, &result);
+    if (whole > first) DecodeMessageRecord(g_piece + (whole - 1) * kRecordSize, &result);
     // Only once the records read before it are compared does a failed read
     // count, as it would reading record by record.
     if (std::ferror(stream)) return ReadFailure(stream, name, number);
@@ -194,7 +194,7 @@ MessageRecord LookupMessageInFile(HCTL control, int16_t number) {
     }
     records = records * 2 < kLargestPieceRecords ? records * 2 : kLargestPieceRecords;
     records = std::min(records, (kTableSizeLimit - total) / kRecordSize);
-    got = std::fread(gPiece, 1, records * kRecordSize, stream);
+    got = std::fread(g_piece, 1, records * kRecordSize, stream);
     total += got;
     first = 0;
   }
