@@ -39,6 +39,16 @@ constexpr size_t kMaxPrefixes = 256;
 constexpr std::string_view kResponses[] = {"OK    ", "CANCEL", "ABORT ", "RETRY ",        "IGNORE",
                                            "YES   ", "NO    ", "NONE  ", kLogOnlyResponse};
 
+// Whether value is one of kResponses (told apart by length and first byte).
+bool IsResponse(std::string_view value) {
+  if (value.size() == kLogOnlySize) return value == kLogOnlyResponse;
+  if (value.size() != kAnswerNameSize) return false;
+  for (std::string_view response : kResponses) {
+    if (response[0] == value[0] && response == value) return true;
+  }
+  return false;
+}
+
 // Where each field's value lies in the record.
 struct Span {
   size_t at;
@@ -153,13 +163,7 @@ class Shape {
       if (close <= pos || s_[close] != '"') return 0;
       const size_t length = close - pos - 1;
       if (field == Field::Cut && length > kFieldRoom) return 0;
-      if (field == Field::Response) {
-        bool known = false;
-        for (std::string_view response : kResponses) {
-          known = known || s_.substr(pos + 1, length) == response;
-        }
-        if (!known) return 0;
-      }
+      if (field == Field::Response && !IsResponse(s_.substr(pos + 1, length))) return 0;
       spans[k] = {pos + 1, length};
       pos = close + 2;
     }

@@ -26,7 +26,7 @@ using namespace detail;
 
 namespace {
 
-constexpr unsigned kMaxThreads = 8;
+constexpr unsigned kMaxThreads = 16;
 // Bytes looked at first for a boundary; doubled while a piece runs on.
 constexpr size_t kBoundaryWindow = size_t{1} << 12;
 // Bytes given to a segment's parser at once.

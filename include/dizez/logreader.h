@@ -155,8 +155,8 @@ class SegmentHandler {
 };
 
 struct SegmentOptions {
-  unsigned threads = 0;  // 0: the machine's cores, at most 8
-  size_t segmentSize = size_t{1} << 20;
+  unsigned threads = 0;  // 0: the machine's cores, at most 16
+  size_t segmentSize = size_t{1} << 19;
 };
 
 // makeHandler gives each segment its handler (called on a worker thread);
