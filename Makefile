@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build deps test demo package screenshots asan asan-test bench fuzz clean
+.PHONY: all build deps test demo package screenshots asan asan-test bench fuzz clean windows windows-test
 
 all: build
 
@@ -39,7 +39,7 @@ asan-test: deps asan
 	ctest --preset asan -j $(JOBS)
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-asan build-bench build-fuzz build-win64 build-win32 build-wine
 
 # Benchmarks beside their floors, Release, in their own build directory, run
 # as this user and (as root) as a plain user too; each run ends with one
@@ -70,3 +70,20 @@ fuzz: deps build-fuzz/CMakeCache.txt
 .PHONY: fuzz-ci
 fuzz-ci:
 	$(MAKE) fuzz FUZZ_SECONDS=30
+
+# The control, the host and the programs for the real desktop API, built with
+# mingw-w64 for x86-64 and i686 in their own build directories; the parity
+# tests run them under Wine beside this desktop's build (README: "dizez on
+# Windows").
+build-win64/CMakeCache.txt:
+	cmake --preset win64
+
+build-win32/CMakeCache.txt:
+	cmake --preset win32
+
+windows: deps build-win64/CMakeCache.txt build-win32/CMakeCache.txt
+	cmake --build --preset win64 -j $(JOBS)
+	cmake --build --preset win32 -j $(JOBS)
+
+windows-test: windows build
+	scripts/windows-test build build-win64 build-win32

@@ -307,9 +307,17 @@ size_t LogParser::held() const {
   return state_->buf.size();
 }
 
+// The log's bytes as they are: on the real desktop's C library a file opens
+// in text mode, which would take the CR of every CR LF, unless told binary.
+#ifdef _WIN32
+constexpr int kReadFlags = O_RDONLY | O_BINARY;
+#else
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
+#endif
+
 bool ReadLogFile(const std::string& path, const LogParser::EntryHandler& onEntry,
                  const LogParser::ProblemHandler& onProblem, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), kReadFlags);
   if (fd < 0) {
     if (error) *error = path + ": " + std::strerror(errno);
     return false;

@@ -300,15 +300,25 @@ size_t WithoutTornTextStart(std::string_view piece) {
   return torn;
 }
 
+// Where needle first lies in bytes at or after at; npos when nowhere. The C
+// library's memmem where it has one (the real desktop's has not).
+size_t FindBytes(std::string_view bytes, size_t at, std::string_view needle) {
+#ifdef _WIN32
+  return bytes.find(needle, at);
+#else
+  const void* hit = memmem(bytes.data() + at, bytes.size() - at, needle.data(), needle.size());
+  return hit == nullptr ? std::string_view::npos : static_cast<const char*>(hit) - bytes.data();
+#endif
+}
+
 size_t FindTextStart(std::string_view bytes, size_t from) {
   // The star line's end and the date label, then the stars before them.
   static const std::string kNeedle = "*\r\n" + std::string(kDateLabel);
   const size_t back = kContentWidth - 1;
   size_t at = from + back;
   while (at < bytes.size()) {
-    const void* hit = memmem(bytes.data() + at, bytes.size() - at, kNeedle.data(), kNeedle.size());
-    if (hit == nullptr) return std::string_view::npos;
-    const size_t found = static_cast<const char*>(hit) - bytes.data();
+    const size_t found = FindBytes(bytes, at, kNeedle);
+    if (found == std::string_view::npos) return std::string_view::npos;
     if (IsTextStart(bytes.substr(found - back))) return found - back;
     at = found + 1;
   }

@@ -24,6 +24,15 @@ namespace dizez {
 // a control library hands its own table on without looking inside.
 using ModuleResources = win::ResourceTable;
 
+// A desktop handle as the application sees it (a window, a module
+// instance), at the width of the desktop the host runs on: 16 bits on our
+// own, a pointer's width on the real desktop.
+#ifdef _WIN32
+using DesktopHandle = uintptr_t;
+#else
+using DesktopHandle = uint16_t;
+#endif
+
 // What went wrong, for an Error.
 enum class ErrorKind {
   LoadFailed,       // a module file missing or not loadable
@@ -115,6 +124,13 @@ using EventHandler = std::function<void(Control&, EventArgs&)>;
 class Form;
 class Host;
 
+// The real desktop's header names its SendMessage and LoadLibrary variants
+// through macros; the host's own keep their names whatever was included
+// first (a program that includes that header calls them as
+// dizez::LoadLibrary after an #undef, or includes this header alone).
+#pragma push_macro("SendMessage")
+#undef SendMessage
+
 // A placed control.
 class Control {
  public:
@@ -122,8 +138,8 @@ class Control {
   virtual const std::string& Name() const = 0;
   virtual const std::string& ClassName() const = 0;
   virtual Form& Parent() = 0;
-  virtual uint32_t Handle() const = 0;  // the HCTL
-  virtual uint16_t Window() const = 0;  // the control's window handle
+  virtual uint32_t Handle() const = 0;       // the HCTL
+  virtual DesktopHandle Window() const = 0;  // the control's window
 
   virtual std::vector<PropertyInfo> Properties() const = 0;
   virtual PropertyInfo Property(const std::string& name) const = 0;
@@ -144,7 +160,7 @@ class Control {
   // its bitmap resource id (the pressed, monochrome and low-resolution
   // variants are the ids 1, 3 and 6 above it).
   struct ToolboxImage {
-    uint16_t library;
+    DesktopHandle library;  // the library module that holds the bitmap
     int bitmapId;
   };
   virtual ToolboxImage Toolbox() const = 0;
@@ -154,6 +170,8 @@ class Control {
   // Handler of an event by name ("ErrorTrap"); an empty function removes it.
   virtual void OnEvent(const std::string& eventName, EventHandler handler) = 0;
 };
+
+#pragma pop_macro("SendMessage")
 
 // A form: the controls of one window of the application.
 class Form {
@@ -182,16 +200,22 @@ class Library {
  public:
   virtual ~Library() = default;
   virtual const std::string& ModuleName() const = 0;
-  virtual uint16_t Instance() const = 0;
+  virtual DesktopHandle Instance() const = 0;
 };
 
-// Loads a control library module "<name>.so" from the directory of the
-// running executable, then from searchDirs, and calls its LibMain. A library
-// already loaded is shared. Throws Error (LoadFailed, MissingEntry).
+// Loads a control library module "<name>.so" ("<name>.dll" on the real
+// desktop) from the directory of the running executable, then from
+// searchDirs, and calls its LibMain (on the real desktop its loader does).
+// A library already loaded is shared. Throws Error (LoadFailed,
+// MissingEntry).
+#pragma push_macro("LoadLibrary")
+#undef LoadLibrary
 std::shared_ptr<Library> LoadLibrary(const std::string& moduleName,
                                      const std::vector<std::string>& searchDirs = {});
+#pragma pop_macro("LoadLibrary")
 
 // A control library linked into the program: its entry points by address.
+// Our own desktop only: on the real desktop a control library is a DLL.
 struct StaticEntryPoints {
   int (*libMain)(uint16_t instance, uint16_t dataSegment, uint16_t heapSize,
                  const char* commandLine);
@@ -218,6 +242,8 @@ struct HostOptions {
   // Off, an entry written survives a crash of the program (it is in the
   // system's cache once the writer returns), not of the machine. It costs
   // a disk flush per entry (see `make bench`).
+  // Our own desktop only: on the real desktop the control closes its logs
+  // through the desktop's own calls, whose write-back the host cannot change.
   bool durableLogs = false;
 };
 
@@ -234,7 +260,7 @@ class Host {
   void Use(std::shared_ptr<Library> library);
   Mode GetMode() const;
   void SetMode(Mode mode);
-  uint16_t ApplicationInstance() const;
+  DesktopHandle ApplicationInstance() const;
 
   Form& CreateForm(const std::string& name);
   Form* FindForm(const std::string& name);

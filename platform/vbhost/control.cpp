@@ -32,8 +32,8 @@ Task& ControlImpl::OwnerTask() const {
 }
 
 void ControlImpl::CreateWindowFor(HWND parent) {
-  window_ = win::CreateWindow(kControlWindowClass, name_.c_str(), model_->model->windowStyle, 0, 0,
-                              0, 0, parent, 0, WindowClassInstance(), nullptr);
+  window_ = CreateWindow(kControlWindowClass, name_.c_str(), model_->model->windowStyle, 0, 0, 0, 0,
+                         parent, 0, WindowClassInstance(), nullptr);
   if (window_ == 0) {
     throw Error(ErrorKind::CreateFailed, "cannot make the window of control " + Shortened(name_));
   }
@@ -96,7 +96,7 @@ void ControlImpl::Dispose() {
     if (string != 0) ReleaseHsz(string, ("removing " + Qualified(slot)).c_str());
   }
   UnmapWindow(window_);
-  if (window_ != 0 && win::IsWindow(window_)) win::DestroyWindow(window_);
+  if (window_ != 0 && IsWindow(window_)) DestroyWindow(window_);
   window_ = 0;
   UnregisterControl(hctl_);
 }

@@ -57,7 +57,7 @@ LRESULT VBDefControlProc(HCTL control, HWND window, USHORT message, USHORT wPara
     if (wParam < properties.size()) found->StoreDefault(properties[wParam], lParam);
     return 0;
   }
-  if (message < kHostMessageBase) return win::DefWindowProc(window, message, wParam, lParam);
+  if (message < kHostMessageBase) return DefWindowProc(window, message, wParam, lParam);
   return 0;
 }
 

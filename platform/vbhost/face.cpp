@@ -25,16 +25,6 @@ std::shared_ptr<win::ui::ScriptedFace>& MadeScriptedFace() {
 
 constexpr const char* kFaceVariable = "DIZEZ_FACE";
 
-struct FaceName {
-  FaceKind kind;
-  const char* name;
-};
-constexpr FaceName kFaceNames[] = {{FaceKind::None, "none"},
-                                   {FaceKind::Terminal, "terminal"},
-                                   {FaceKind::Scripted, "scripted"},
-                                   {FaceKind::Window, "window"},
-                                   {FaceKind::Auto, "auto"}};
-
 // The terminal face: on the controlling terminal when standard input is a
 // terminal, else on standard input and output.
 std::shared_ptr<win::ui::Face> TerminalFace() {
@@ -91,23 +81,6 @@ FaceKind SetUserInterface(const FaceOptions& options) {
   MadeScriptedFace() = script;
   win::ui::SetFace(std::move(face));
   return kind;
-}
-
-const char* FaceKindName(FaceKind kind) {
-  for (const FaceName& entry : kFaceNames) {
-    if (entry.kind == kind) return entry.name;
-  }
-  return "";
-}
-
-bool ParseFaceKind(const std::string& name, FaceKind* kind) {
-  for (const FaceName& entry : kFaceNames) {
-    if (name == entry.name) {
-      *kind = entry.kind;
-      return true;
-    }
-  }
-  return false;
 }
 
 void SetInputInterrupted(bool interrupted) {

@@ -18,8 +18,8 @@ ControlImpl& Own(Control& control) {
 
 FormImpl::FormImpl(vbhost::Task& task, std::string name) : task_(task), name_(std::move(name)) {
   AcquireWindowClasses(task_.instance);
-  window_ = win::CreateWindow(kFormWindowClass, name_.c_str(), 0, 0, 0, 0, 0, 0, 0,
-                              WindowClassInstance(), nullptr);
+  window_ = CreateWindow(kFormWindowClass, name_.c_str(), 0, 0, 0, 0, 0, 0, 0,
+                         WindowClassInstance(), nullptr);
   if (window_ == 0) {
     ReleaseWindowClasses();
     throw Error(ErrorKind::CreateFailed, "cannot make the window of form " + Shortened(name_));
@@ -31,7 +31,7 @@ FormImpl::~FormImpl() {
     byName_.erase(controls_.back()->Name());
     controls_.pop_back();
   }
-  if (win::IsWindow(window_)) win::DestroyWindow(window_);
+  if (IsWindow(window_)) DestroyWindow(window_);
   ReleaseWindowClasses();
 }
 

@@ -16,7 +16,22 @@
 #include "dizez/host.h"
 #include "host/vbapi.h"
 
+// The real desktop's header names its A and W variants through macros; the
+// host's own SendMessage and LoadLibrary are the public ones of dizez.
+#undef SendMessage
+#undef LoadLibrary
+
 namespace dizez::vbhost {
+
+// A desktop handle (HWND, HINSTANCE) as the application sees it.
+template <class Handle>
+DesktopHandle AsDesktopHandle(Handle handle) {
+  if constexpr (std::is_pointer_v<Handle>) {
+    return reinterpret_cast<DesktopHandle>(handle);
+  } else {
+    return static_cast<DesktopHandle>(handle);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Diagnostics (diagnostics.cpp).
@@ -104,7 +119,7 @@ class LibraryImpl : public Library {
   LibraryImpl(std::string name, HINSTANCE instance, StaticEntryPoints entries, bool loaded);
   ~LibraryImpl() override;
   const std::string& ModuleName() const override { return name_; }
-  uint16_t Instance() const override { return instance_; }
+  DesktopHandle Instance() const override { return AsDesktopHandle(instance_); }
   const StaticEntryPoints& Entries() const { return entries_; }
 
  private:
@@ -157,7 +172,6 @@ class ContextScope {
 };
 Task* CurrentTask();
 // The real path of the running executable.
-std::string ProgramPath();
 ControlImpl* CurrentControl();
 bool ControlIsRunning(const ControlImpl* control);
 
@@ -219,14 +233,16 @@ class ControlImpl : public Control {
   const std::string& ClassName() const override { return model_->className; }
   Form& Parent() override;
   uint32_t Handle() const override { return hctl_; }
-  uint16_t Window() const override { return window_; }
+  DesktopHandle Window() const override { return AsDesktopHandle(window_); }
   std::vector<PropertyInfo> Properties() const override;
   PropertyInfo Property(const std::string& name) const override;
   Value Get(const std::string& name) const override;
   void Set(const std::string& name, const Value& value) override;
   intptr_t SendMessage(uint16_t message, uint16_t wParam, intptr_t lParam) override;
   bool OpenPropertyPopup(const std::string& name) override;
-  ToolboxImage Toolbox() const override { return {model_->library, model_->model->bitmapId}; }
+  ToolboxImage Toolbox() const override {
+    return {AsDesktopHandle(model_->library), model_->model->bitmapId};
+  }
   std::vector<EventInfo> Events() const override;
   void OnEvent(const std::string& eventName, EventHandler handler) override;
 

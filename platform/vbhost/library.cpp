@@ -2,6 +2,7 @@
 // or registering one linked into the program, and calling its start-up. A
 // process-wide registry by module name shares one library among every host
 // task; the last reference runs the exit routine and frees the module.
+#include "vbhost/desktop.h"
 #include "vbhost/internal.h"
 
 namespace dizez::vbhost {
@@ -18,6 +19,10 @@ std::map<std::string, std::weak_ptr<LibraryImpl>>& Registry() {
   return *registry;
 }
 
+void* EntryPoint(HINSTANCE module, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(module, name));
+}
+
 std::shared_ptr<LibraryImpl> Registered(const std::string& name) {
   const auto found = Registry().find(name);
   return found != Registry().end() ? found->second.lock() : nullptr;
@@ -25,7 +30,7 @@ std::shared_ptr<LibraryImpl> Registered(const std::string& name) {
 
 // Calls LibMain; throws when the library does not start.
 void Start(const std::string& name, HINSTANCE instance, const StaticEntryPoints& entries) {
-  if (entries.libMain(instance, 0, 0, "") == 0) {
+  if (entries.libMain(static_cast<uint16_t>(AsDesktopHandle(instance)), 0, 0, "") == 0) {
     throw Error(ErrorKind::LoadFailed, "library " + name + " failed to start (LibMain returned 0)");
   }
 }
@@ -49,7 +54,7 @@ LibraryImpl::LibraryImpl(std::string name, HINSTANCE instance, StaticEntryPoints
 
 LibraryImpl::~LibraryImpl() {
   if (entries_.exitRoutine != nullptr) entries_.exitRoutine(kExitCode);
-  if (loaded_) win::FreeLibrary(instance_);
+  if (loaded_) FreeLibrary(instance_);
   const auto found = Registry().find(name_);
   if (found != Registry().end() && found->second.expired()) Registry().erase(found);
 }
@@ -64,24 +69,30 @@ std::shared_ptr<Library> LoadLibrary(const std::string& moduleName,
                                      const std::vector<std::string>& searchDirs) {
   if (auto shared = vbhost::Registered(moduleName)) return shared;
   std::string why;
-  const HINSTANCE instance = win::LoadLibrary(moduleName.c_str(), searchDirs, &why);
+  const HINSTANCE instance = vbhost::desktop::LoadModule(moduleName, searchDirs, &why);
   if (instance == 0) {
     throw Error(ErrorKind::LoadFailed, "cannot load library " + Shortened(moduleName) + ": " + why);
   }
   StaticEntryPoints entries{};
   entries.libMain =
-      reinterpret_cast<decltype(entries.libMain)>(win::GetProcAddress(instance, vbhost::kLibMain));
+      reinterpret_cast<decltype(entries.libMain)>(vbhost::EntryPoint(instance, vbhost::kLibMain));
   entries.initialise = reinterpret_cast<decltype(entries.initialise)>(
-      win::GetProcAddress(instance, vbhost::kInitialise));
+      vbhost::EntryPoint(instance, vbhost::kInitialise));
   entries.terminate = reinterpret_cast<decltype(entries.terminate)>(
-      win::GetProcAddress(instance, vbhost::kTerminate));
+      vbhost::EntryPoint(instance, vbhost::kTerminate));
   entries.exitRoutine = reinterpret_cast<decltype(entries.exitRoutine)>(
-      win::GetProcAddress(instance, vbhost::kExitRoutine));
+      vbhost::EntryPoint(instance, vbhost::kExitRoutine));
   try {
     vbhost::RequireEntries(moduleName, entries);
-    vbhost::Start(moduleName, instance, entries);
+    // Where the desktop's loader has run the start-up, it also runs the
+    // exit routine when the module is freed.
+    if (vbhost::desktop::LoaderRunsStartUp()) {
+      entries.exitRoutine = nullptr;
+    } else {
+      vbhost::Start(moduleName, instance, entries);
+    }
   } catch (...) {
-    win::FreeLibrary(instance);
+    FreeLibrary(instance);
     throw;
   }
   auto library = std::make_shared<LibraryImpl>(moduleName, instance, entries, true);
@@ -93,11 +104,7 @@ std::shared_ptr<Library> RegisterStaticLibrary(const std::string& moduleName,
                                                const StaticEntryPoints& entries) {
   if (auto shared = vbhost::Registered(moduleName)) return shared;
   vbhost::RequireEntries(moduleName, entries);
-  HINSTANCE instance = win::GetModuleHandle(moduleName.c_str());
-  if (instance == 0) {
-    instance =
-        win::RegisterModule(moduleName.c_str(), vbhost::ProgramPath().c_str(), entries.resources);
-  }
+  const HINSTANCE instance = vbhost::desktop::LinkedModule(moduleName, entries.resources);
   if (instance == 0) {
     throw Error(ErrorKind::LoadFailed, "cannot register library " + Shortened(moduleName));
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "vbhost/desktop.h"
 #include "vbhost/internal.h"
 
 namespace dizez::vbhost {
@@ -89,7 +90,7 @@ void CountCheckingTask(int change) {
 void CountDurableTask(int change) {
   static int durableTasks = 0;
   durableTasks += change;
-  win::SetDurableWrites(durableTasks > 0);
+  desktop::SetDurableWrites(durableTasks > 0);
 }
 
 void RelocateEveryRecord() {

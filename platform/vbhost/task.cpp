@@ -2,9 +2,8 @@
 // task uses (VBINITCC on use, VBTERMCC at its end), the models they register,
 // and the stack of running contexts through which a control asks the host
 // for its mode and application instance, nested calls included.
-
+#include "vbhost/desktop.h"
 #include "vbhost/internal.h"
-#include "win/program.h"
 #include "win/ui.h"
 
 namespace dizez::vbhost {
@@ -28,35 +27,7 @@ std::vector<Task*>& LiveTasks() {
   return *tasks;
 }
 
-// Application modules registered by path, so that tasks of one program share
-// their module as the desktop would.
-std::map<std::string, HINSTANCE>& ApplicationModules() {
-  static auto* modules = new std::map<std::string, HINSTANCE>();
-  return *modules;
-}
-
-HINSTANCE RegisterApplication(const std::string& path) {
-  const auto known = ApplicationModules().find(path);
-  if (known != ApplicationModules().end()) return known->second;
-  const size_t slash = path.find_last_of('/');
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string name = base.empty() ? "APPLICATION" : base;
-  for (int n = 2; win::GetModuleHandle(name.c_str()) != 0; ++n) {
-    name = base + "#" + std::to_string(n);
-  }
-  const HINSTANCE instance = win::RegisterModule(name.c_str(), path.c_str(), nullptr);
-  if (instance == 0) {
-    throw Error(ErrorKind::LoadFailed, "cannot register the application " + path);
-  }
-  ApplicationModules()[path] = instance;
-  return instance;
-}
-
 }  // namespace
-
-std::string ProgramPath() {
-  return win::ExecutablePath();
-}
 
 ContextScope::ContextScope(Task* task, ControlImpl* control) {
   Contexts().push_back({task, control});
@@ -129,8 +100,14 @@ const ModelInfo* Host::Impl::FindModel(const std::string& className) const {
 Host::Host(HostOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->self = this;
   impl_->options = std::move(options);
-  if (impl_->options.applicationPath.empty()) impl_->options.applicationPath = ProgramPath();
-  impl_->instance = RegisterApplication(impl_->options.applicationPath);
+  if (impl_->options.applicationPath.empty()) {
+    impl_->options.applicationPath = desktop::ProgramPath();
+  }
+  impl_->instance = desktop::ApplicationModule(impl_->options.applicationPath);
+  if (impl_->instance == 0) {
+    throw Error(ErrorKind::LoadFailed,
+                "cannot register the application " + impl_->options.applicationPath);
+  }
   LiveTasks().push_back(impl_.get());
   if (impl_->options.checkRecordPointers) CountCheckingTask(+1);
   if (impl_->options.durableLogs) CountDurableTask(+1);
@@ -169,7 +146,8 @@ void Host::Use(std::shared_ptr<Library> library) {
   }
   if (accepted == 0) {
     for (auto it = impl_->models.begin(); it != impl_->models.end();) {
-      it = it->second->library == own->Instance() ? impl_->models.erase(it) : std::next(it);
+      const bool ownModel = AsDesktopHandle(it->second->library) == own->Instance();
+      it = ownModel ? impl_->models.erase(it) : std::next(it);
     }
     throw Error(ErrorKind::Refused,
                 "library " + own->ModuleName() + " refused the host task (VBINITCC returned 0)");
@@ -185,8 +163,8 @@ void Host::SetMode(Mode mode) {
   impl_->options.mode = mode;
 }
 
-uint16_t Host::ApplicationInstance() const {
-  return impl_->instance;
+DesktopHandle Host::ApplicationInstance() const {
+  return AsDesktopHandle(impl_->instance);
 }
 
 Form& Host::CreateForm(const std::string& name) {
@@ -227,17 +205,17 @@ BOOL VBRegisterModel(HINSTANCE library, const MODEL* model) {
   Task* task = CurrentTask();
   if (task == nullptr) {
     RecordFault("VBRegisterModel: no host task is running");
-    return win::FALSE;
+    return 0;
   }
   std::string why;
   auto info = ReadModel(library, model, &why);
   if (!info) {
     RecordFault("VBRegisterModel: " + why);
-    return win::FALSE;
+    return 0;
   }
   const std::string key = NameKey(info->className);
   task->models[key] = std::make_shared<const ModelInfo>(std::move(*info));
-  return win::TRUE;
+  return 1;
 }
 
 }  // extern "C"

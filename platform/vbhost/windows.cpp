@@ -18,15 +18,15 @@ Classes& TheClasses() {
   return *classes;
 }
 
-LRESULT HostWindowProc(HWND window, win::UINT message, win::WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (ControlImpl* control = ControlOfWindow(window)) {
     return control->Send(static_cast<USHORT>(message), wParam, lParam);
   }
-  return win::DefWindowProc(window, message, wParam, lParam);
+  return DefWindowProc(window, message, wParam, lParam);
 }
 
-win::WNDCLASS ClassOf(const char* name, HINSTANCE instance) {
-  win::WNDCLASS windowClass{};
+WNDCLASS ClassOf(const char* name, HINSTANCE instance) {
+  WNDCLASS windowClass{};
   windowClass.lpfnWndProc = HostWindowProc;
   windowClass.hInstance = instance;
   windowClass.lpszClassName = name;
@@ -42,15 +42,15 @@ void AcquireWindowClasses(HINSTANCE instance) {
   Classes& classes = TheClasses();
   if (!classes.form && !classes.control) classes.instance = instance;
   if (!classes.form) {
-    const win::WNDCLASS form = ClassOf(kFormWindowClass, classes.instance);
-    if (win::RegisterClass(&form) == 0) {
+    const WNDCLASS form = ClassOf(kFormWindowClass, classes.instance);
+    if (RegisterClass(&form) == 0) {
       throw Error(ErrorKind::CreateFailed, "cannot register the window class of forms");
     }
     classes.form = true;
   }
   if (!classes.control) {
-    const win::WNDCLASS control = ClassOf(kControlWindowClass, classes.instance);
-    if (win::RegisterClass(&control) == 0) {
+    const WNDCLASS control = ClassOf(kControlWindowClass, classes.instance);
+    if (RegisterClass(&control) == 0) {
       throw Error(ErrorKind::CreateFailed, "cannot register the window class of controls");
     }
     classes.control = true;
@@ -67,10 +67,10 @@ HINSTANCE WindowClassInstance() {
 void ReleaseWindowClasses() {
   Classes& classes = TheClasses();
   if (--classes.users > 0) return;
-  if (classes.control && win::UnregisterClass(kControlWindowClass, classes.instance)) {
+  if (classes.control && UnregisterClass(kControlWindowClass, classes.instance)) {
     classes.control = false;
   }
-  if (classes.form && win::UnregisterClass(kFormWindowClass, classes.instance)) {
+  if (classes.form && UnregisterClass(kFormWindowClass, classes.instance)) {
     classes.form = false;
   }
 }

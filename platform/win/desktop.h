@@ -16,6 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "win/dialog_layout.h"
+
+// The desktop's calling conventions of its callbacks and its own entry
+// points: the compiler's default on this desktop.
+#ifndef CALLBACK
+#define CALLBACK
+#endif
+#ifndef WINAPI
+#define WINAPI
+#endif
+
 namespace win {
 // ---------------------------------------------------------------------------
 // Types. Handles keep the desktop's widths; message parameters that can carry
@@ -34,6 +45,7 @@ using HFILE = int;
 using WPARAM = uint16_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
+using INT_PTR = intptr_t;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -132,7 +144,7 @@ LONG _llseek(HFILE file, LONG offset, int origin);
 // of 0 bytes makes the file end at the position (cut or grown). A read
 // through a handle opened for writing alone fails at once.
 UINT _lread(HFILE file, void* buffer, UINT bytes);
-UINT _lwrite(HFILE file, const void* buffer, UINT bytes);
+UINT _lwrite(HFILE file, const char* buffer, UINT bytes);
 
 // _hread: one read of any size (larger than 64 KB included). Returns the
 // number of bytes read (fewer only at the end of the file), or HFILE_ERROR.
@@ -226,8 +238,11 @@ constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOW = 5;
 
-using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
-using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
+// Window and dialog procedures are called by the desktop in its own
+// calling convention (CALLBACK: stdcall on the 32-bit real desktop, and
+// nothing here); a dialog procedure answers a pointer-sized INT_PTR.
+using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
+using DLGPROC = INT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
 
 struct WNDCLASS {
   UINT style;
@@ -281,35 +296,6 @@ int PumpMessages();
 // ---------------------------------------------------------------------------
 // Modules and resources.
 enum class ResourceType { Dialog, Icon, Bitmap };
-
-enum class DialogItemKind {
-  DefPushButton,
-  PushButton,
-  StaticLeft,
-  StaticCenter,
-  StaticRight,
-  Icon,
-  Bitmap,
-  BlackFrame
-};
-
-struct DialogItem {
-  DialogItemKind kind;
-  int id;              // -1 for none
-  short x, y, cx, cy;  // dialog units
-  const char* text;    // null for none
-  int iconId;          // image resource of an Icon or Bitmap item, else 0
-};
-
-struct DialogTemplate {
-  DWORD style;
-  short x, y, cx, cy;
-  const char* caption;
-  const char* fontName;
-  int pointSize;
-  const DialogItem* items;
-  size_t itemCount;
-};
 
 // One resource of a module: a dialog (data points to a DialogTemplate), or an
 // icon or bitmap (data points to the bytes of an .ico or .bmp file).
@@ -377,9 +363,6 @@ using win::CreateWindow;
 using win::DefWindowProc;
 using win::DestroyWindow;
 using win::DialogBoxParam;
-using win::DialogItem;
-using win::DialogItemKind;
-using win::DialogTemplate;
 using win::DispatchMessage;
 using win::DLGPROC;
 using win::DS_MODALFRAME;
@@ -423,6 +406,7 @@ using win::IDNO;
 using win::IDOK;
 using win::IDRETRY;
 using win::IDYES;
+using win::INT_PTR;
 using win::INVALID_HANDLE_VALUE;
 using win::IsWindow;
 using win::kErrorAccessDenied;

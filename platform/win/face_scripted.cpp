@@ -25,16 +25,6 @@ std::string AnswerWord(int answer) {
   return name.empty() ? std::to_string(answer) : '"' + ascii::Lowered(name) + '"';
 }
 
-// The text with every line after the first indented to column.
-std::string Indented(const std::string& text, size_t column) {
-  std::string out;
-  for (char c : text) {
-    out.push_back(c);
-    if (c == '\n') out.append(column, ' ');
-  }
-  return out;
-}
-
 // The box and its answer, written to the trace at once (one write on an
 // unbuffered stream such as standard error).
 void TraceBox(FILE* trace, const MessageBoxRequest& request, int answer, const char* source) {
@@ -44,7 +34,7 @@ void TraceBox(FILE* trace, const MessageBoxRequest& request, int answer, const c
   entry += IconName(request.style);
   entry += '\n';
   entry += kTextLabel;
-  entry += Indented(request.text, std::char_traits<char>::length(kTextLabel));
+  entry += detail::Indented(request.text, std::char_traits<char>::length(kTextLabel));
   entry += "\n  buttons: " + detail::ButtonList(request.style) + " (default ";
   entry += ButtonName(DefaultButtonOf(request.style));
   entry += ")\n  answer: ";

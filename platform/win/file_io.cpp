@@ -166,7 +166,7 @@ long _hread(HFILE file, void* buffer, long bytes) {
  * of 0 makes the file end at the position, as the desktop does: 0, or
  * HFILE_ERROR when it cannot be cut.
  */
-UINT _lwrite(HFILE file, const void* buffer, UINT bytes) {
+UINT _lwrite(HFILE file, const char* buffer, UINT bytes) {
   // Written so that the common case, a short write into the room, makes no
   // call: everything else goes on in WriteChecked.
   if (detail::CountCall(fault::Service::Write)) return WriteAfterSwitches(file, buffer, bytes);

@@ -1,6 +1,5 @@
-// The user-interface seam: MessageBox and MessageBeep go to the current face;
-// the words of a box's style; the "none" face; line input that an
-// interrupt ends.
+// The user-interface seam on our own desktop: MessageBox and MessageBeep go
+// to the current face; the "none" face; line input that an interrupt ends.
 #include <poll.h>
 #include <signal.h>
 
@@ -18,24 +17,6 @@ namespace {
 constexpr const char* kDefaultCaption = "Error";
 
 volatile std::sig_atomic_t g_inputInterrupted = 0;
-
-struct ButtonWord {
-  int answer;
-  const char* name;
-};
-constexpr ButtonWord kButtonWords[] = {{IDOK, "OK"},       {IDCANCEL, "Cancel"}, {IDABORT, "Abort"},
-                                       {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}, {IDYES, "Yes"},
-                                       {IDNO, "No"}};
-
-struct IconWord {
-  UINT icon;
-  const char* name;
-};
-constexpr IconWord kIconWords[] = {{MB_ICONSTOP, "stop"},
-                                   {MB_ICONQUESTION, "question"},
-                                   {MB_ICONEXCLAMATION, "exclamation"},
-                                   {MB_ICONINFORMATION, "information"}};
-constexpr const char* kNoIcon = "none";
 
 class NoFace : public Face {
  public:
@@ -56,46 +37,6 @@ bool Offers(UINT style, int answer) {
 }
 
 }  // namespace
-
-std::vector<int> ButtonsOf(UINT style) {
-  switch (style & MB_TYPEMASK) {
-    case MB_OK:
-      return {IDOK};
-    case MB_OKCANCEL:
-      return {IDOK, IDCANCEL};
-    case MB_ABORTRETRYIGNORE:
-      return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL:
-      return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO:
-      return {IDYES, IDNO};
-    case MB_RETRYCANCEL:
-      return {IDRETRY, IDCANCEL};
-    default:
-      return {};
-  }
-}
-
-int DefaultButtonOf(UINT style) {
-  const std::vector<int> buttons = ButtonsOf(style);
-  if (buttons.empty()) return 0;
-  const size_t index = (style & MB_DEFMASK) / MB_DEFBUTTON2;
-  return index < buttons.size() ? buttons[index] : buttons.front();
-}
-
-const char* ButtonName(int answer) {
-  for (const ButtonWord& word : kButtonWords) {
-    if (word.answer == answer) return word.name;
-  }
-  return "";
-}
-
-const char* IconName(UINT style) {
-  for (const IconWord& word : kIconWords) {
-    if (word.icon == (style & MB_ICONMASK)) return word.name;
-  }
-  return kNoIcon;
-}
 
 void SetFace(std::shared_ptr<Face> face) {
   Current() = face ? std::move(face) : MakeNoFace();
@@ -118,15 +59,6 @@ void SetInputInterrupted(bool interrupted) {
 }
 
 namespace detail {
-
-std::string ButtonList(UINT style) {
-  std::string list;
-  for (int button : ButtonsOf(style)) {
-    if (!list.empty()) list += ", ";
-    list += ButtonName(button);
-  }
-  return list;
-}
 
 // Waits until in has a byte to read, with SIGINT held back from the check
 // of the flag until the wait, so that an interrupt either comes before the

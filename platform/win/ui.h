@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "win/desktop.h"
+#include "win/dialog_layout.h"
 
 namespace win::ui {
 

@@ -17,6 +17,8 @@ std::string PlainText(const char* text);
 // button; null when the dialog has none.
 const DialogItem* DefaultPushButton(const DialogTemplate& dialog);
 bool IsPushButton(const DialogItem& item);
+// The text with every line after the first indented to column.
+std::string Indented(const std::string& text, size_t column);
 // One line from in, without its line end; false at the end of the input
 // when nothing was read.
 bool ReadLine(FILE* in, std::string* line);

@@ -1,5 +1,7 @@
 // The About box: the hidden pop-up window that the host shows, which runs
 // the About dialog through the host, and the dialog's procedure.
+#include <type_traits>
+
 #include "control/control.h"
 #include "win/desktop.h"
 
@@ -10,6 +12,17 @@ namespace {
 constexpr char kNoTitle[] = "";
 constexpr LPARAM kNoDialogParam = 0;
 constexpr int kDialogDone = 1;
+
+// A window handed to the host as an answer: a handle widened to the
+// answer's width, or, where window handles are pointers, the pointer.
+template <class Window>
+LRESULT WindowAnswer(Window window) {
+  if constexpr (std::is_pointer_v<Window>) {
+    return reinterpret_cast<LRESULT>(window);
+  } else {
+    return static_cast<LRESULT>(window);
+  }
+}
 
 }  // namespace
 
@@ -23,14 +36,14 @@ LRESULT OpenAboutPopup() {
   // No window, so nothing will ever be destroyed to clear the flag: clear it
   // here, so that a later request can try again.
   if (popup == 0) g_control.aboutPopupOpen = 0;
-  return static_cast<LRESULT>(static_cast<uint32_t>(popup));
+  return WindowAnswer(popup);
 }
 
 extern "C" {
 
 // Being shown posts WM_USER to itself, so that the host has finished showing
 // the window before the modal dialog runs. The dialog's result is not used.
-LRESULT ABOUTPOPUPWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK ABOUTPOPUPWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SHOWWINDOW:
       if (wParam == 0) break;
@@ -50,7 +63,7 @@ LRESULT ABOUTPOPUPWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 // OK (or Enter) and closing end the dialog with 1; nothing else is handled,
 // WM_INITDIALOG included.
-BOOL ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_CLOSE || (message == WM_COMMAND && wParam == IDOK)) {
     EndDialog(dialog, kDialogDone);
     return 1;

@@ -31,6 +31,6 @@ constexpr char kAboutDialogName[] = "ABOUTDLG";
 LRESULT OpenAboutPopup();
 
 extern "C" {
-LRESULT ABOUTPOPUPWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ABOUTPOPUPWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 }

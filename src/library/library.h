@@ -17,9 +17,12 @@ extern LibraryState g_library;
 constexpr char kModuleName[] = "RAZIZ100";
 constexpr char kModuleDescription[] = "Visual Basic DIzez Custom Control";
 
+#ifndef _WIN32
 // The module's resources: the About dialog, icons 102 and 104, the toolbox
-// bitmaps 8000, 8001, 8003, 8006.
+// bitmaps 8000, 8001, 8003, 8006. (On the real desktop they are the DLL's
+// own, compiled from RAZIZ100.rc.)
 extern const ResourceTable kLibraryResources;
+#endif
 
 extern "C" {
 BOOL LibMain(HINSTANCE instance, uint16_t dataSegment, uint16_t heapSize, const char* commandLine);
@@ -27,7 +30,9 @@ BOOL VBINITCC(USHORT hostVersion, BOOL runtime);
 void VBTERMCC();
 // The exit routine the loader calls when the library is unloaded.
 int WEP(int exitCode);
+#ifndef _WIN32
 const ResourceTable* DesktopModuleResources();
 // The module description the loader shows: kModuleDescription.
 const char* DesktopModuleDescription();
+#endif
 }

@@ -2,48 +2,37 @@
 // template, the About box icons and the toolbox bitmaps; and the module's
 // description for the loader.
 #include "control/control.h"
+#include "library/about_layout.h"
 #include "library/images.h"
 #include "library/library.h"
 #include "win/desktop.h"
 
 namespace {
 
-constexpr int kNoId = -1;
-constexpr int kIconTopLeft = 102;
-constexpr int kIconMiddle = 104;
+// A text of the layout, or none for an empty one (icons, frames).
+constexpr const char* TextOrNone(const char* text) {
+  return text[0] != '\0' ? text : nullptr;
+}
 
-constexpr DialogItem kAboutItems[] = {
-    {DialogItemKind::DefPushButton, IDOK, 75, 90, 50, 14, "OK", 0},
-    {DialogItemKind::StaticCenter, kNoId, 31, 7, 149, 8, "VB Trapwise Custom Control", 0},
-    {DialogItemKind::StaticLeft, kNoId, 80, 15, 45, 8, "Version 1.0", 0},
-    // The notice and the support line fit their 130 and 109 units at the
-    // font's four units a character.
-    {DialogItemKind::StaticLeft, kNoId, 40, 30, 130, 8, "(c) 2026 the dizez developers", 0},
-    {DialogItemKind::StaticLeft, kNoId, 50, 40, 109, 8, "Support: dizez README", 0},
-    {DialogItemKind::Icon, kNoId, 5, 2, 18, 20, nullptr, kIconTopLeft},
-    {DialogItemKind::BlackFrame, kNoId, 29, 3, 152, 77, nullptr, 0},
-    {DialogItemKind::Icon, kNoId, 90, 55, 18, 20, nullptr, kIconMiddle},
-};
+#define ABOUT_ITEM(kind, id, x, y, cx, cy, text, icon) \
+  {DialogItemKind::kind, id, x, y, cx, cy, TextOrNone(text), icon},
+constexpr DialogItem kAboutItems[] = {ABOUT_DIALOG_ITEMS(ABOUT_ITEM)};
+#undef ABOUT_ITEM
 
-// A modal pop-up with caption and system menu, in dialog units.
 constexpr DialogTemplate kAboutDialog{
-    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-    0,
-    0,
-    193,
-    117,
-    "About VB Trapwise Custom Control",
-    "MS Sans Serif",
-    8,
-    kAboutItems,
-    sizeof kAboutItems / sizeof kAboutItems[0],
+    ABOUT_DIALOG_STYLE, ABOUT_DIALOG_X,
+    ABOUT_DIALOG_Y,     ABOUT_DIALOG_CX,
+    ABOUT_DIALOG_CY,    ABOUT_DIALOG_CAPTION,
+    ABOUT_DIALOG_FONT,  ABOUT_DIALOG_POINT_SIZE,
+    kAboutItems,        sizeof kAboutItems / sizeof kAboutItems[0],
 };
 
-constexpr int kToolboxBitmap = 8000;
-// The host's variants of the toolbox image: pressed, monochrome, low resolution.
-constexpr int kToolboxPressed = kToolboxBitmap + 1;
-constexpr int kToolboxMonochrome = kToolboxBitmap + 3;
-constexpr int kToolboxLowResolution = kToolboxBitmap + 6;
+constexpr int kIconTopLeft = ABOUT_ICON_TOP_LEFT;
+constexpr int kIconMiddle = ABOUT_ICON_MIDDLE;
+constexpr int kToolboxBitmap = TOOLBOX_BITMAP;
+constexpr int kToolboxPressed = TOOLBOX_BITMAP_PRESSED;
+constexpr int kToolboxMonochrome = TOOLBOX_BITMAP_MONOCHROME;
+constexpr int kToolboxLowResolution = TOOLBOX_BITMAP_LOW_RESOLUTION;
 
 // The image sizes are constants of another file, ready before any code runs.
 const Resource kResources[] = {

@@ -57,7 +57,7 @@ inline void PutBytes(LogOutput& out, const void* bytes, size_t count) {
     PutPieces(out, bytes, count);
     return;
   }
-  const UINT written = _lwrite(out.file, bytes, static_cast<UINT>(count));
+  const UINT written = _lwrite(out.file, static_cast<const char*>(bytes), static_cast<UINT>(count));
   if (written != count) out.failed = true;
 }
 // A limit that keeps a text whole.

@@ -112,7 +112,7 @@ TEST_F(WindowDialogTest, TheAboutBoxItemsStandWhereTheirDialogUnitsPutThem) {
 
 // Records the dialog's commands and closing, and ends it with what it got.
 std::vector<std::string> g_seen;
-win::BOOL RecordingProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM) {
+win::INT_PTR RecordingProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM) {
   if (message == win::WM_COMMAND) {
     g_seen.push_back("command " + std::to_string(wParam));
     win::EndDialog(dialog, wParam);

@@ -172,7 +172,8 @@ LRESULT GaugeProc(HCTL hctl, HWND window, USHORT message, USHORT wParam, LPARAM 
   return VBDefControlProc(hctl, window, message, wParam, lParam);
 }
 
-win::BOOL GaugeDialogProc(HWND dialog, win::UINT message, win::WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK GaugeDialogProc(HWND dialog, win::UINT message, win::WPARAM wParam,
+                                 LPARAM lParam) {
   if (message == win::WM_INITDIALOG) g_seen.dialogParam = lParam;
   if (message == win::WM_COMMAND && wParam == kOkButton) return win::EndDialog(dialog, kDialogOk);
   if (message == win::WM_CLOSE) return win::EndDialog(dialog, kDialogClosed);

@@ -27,7 +27,7 @@ std::vector<Heard> heard;
 bool endAtInit = false;
 
 // Ends on OK (1), Cancel (2) and WM_CLOSE (3); hears everything.
-BOOL TestDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK TestDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   heard.push_back({message, wParam, lParam});
   switch (message) {
     case WM_INITDIALOG:
@@ -48,7 +48,7 @@ BOOL TestDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // Hears everything and ends nothing.
-BOOL StubbornDialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK StubbornDialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
   heard.push_back({message, wParam, lParam});
   return FALSE;
 }

@@ -28,7 +28,7 @@ LRESULT CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // Ends its dialog as soon as it starts, so that no face is needed.
-BOOL QuickDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+INT_PTR CALLBACK QuickDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
   ++windowMessages;
   if (message == WM_INITDIALOG) EndDialog(dialog, kEndedAtInit);
   return TRUE;

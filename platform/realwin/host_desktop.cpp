@@ -1,0 +1,83 @@
+// The host's desktop on the real desktop API: control libraries are DLLs
+// loaded by the desktop's own loader (which runs their DllMain, and so their
+// start-up and exit routines), the application is the running program, and
+// messages go through the thread's real queue.
+#include "vbhost/desktop.h"
+
+namespace dizez::vbhost::desktop {
+namespace {
+
+constexpr const char* kModuleSuffix = ".dll";
+
+std::string LastErrorText() {
+  const DWORD code = GetLastError();
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string why = length != 0 ? std::string(text, length) : "error " + std::to_string(code);
+  if (text != nullptr) LocalFree(text);
+  while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == '.')) {
+    why.pop_back();
+  }
+  return why + " (error " + std::to_string(code) + ")";
+}
+
+}  // namespace
+
+// The desktop's search order first (the program's directory among it), then
+// the given directories, as our own desktop's loader does.
+HINSTANCE LoadModule(const std::string& moduleName, const std::vector<std::string>& searchDirs,
+                     std::string* why) {
+  const std::string file = moduleName + kModuleSuffix;
+  if (HINSTANCE module = LoadLibraryA(file.c_str())) return module;
+  std::string reasons = file + ": " + LastErrorText();
+  for (const std::string& dir : searchDirs) {
+    const std::string path = dir + "\\" + file;
+    if (HINSTANCE module = LoadLibraryA(path.c_str())) return module;
+  }
+  if (why != nullptr) *why = reasons;
+  return nullptr;
+}
+
+bool LoaderRunsStartUp() {
+  return true;
+}
+
+// Every task's application is the running program.
+HINSTANCE ApplicationModule(const std::string&) {
+  return GetModuleHandleA(nullptr);
+}
+
+// A library linked into the program keeps its resources in the program.
+HINSTANCE LinkedModule(const std::string&, const void*) {
+  return GetModuleHandleA(nullptr);
+}
+
+std::string ProgramPath() {
+  std::string path(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return std::string();
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+// The control's DLL closes its files through the desktop's own _lclose, which
+// the host cannot reach: there the desktop's write-back decides when an
+// entry reaches the disk, and durable logs ask for nothing more.
+void SetDurableWrites(bool) {}
+
+void PumpMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+}  // namespace dizez::vbhost::desktop

@@ -1,0 +1,29 @@
+// The desktop API that the control may call, on the real desktop: the
+// desktop's own header (mingw-w64's <windows.h>), which names every service,
+// type and constant the control uses, unqualified, as our own desktop's
+// header (platform/win/desktop.h) does. This header takes that one's place
+// in the Windows build; nothing of the stand-in is here.
+#pragma once
+
+// The lean header: it leaves out, among others, the DDE management
+// library, whose HSZ is not the host's.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// The desktop's error codes by the names the control gives them.
+constexpr WORD kErrorAccessDenied = ERROR_ACCESS_DENIED;
+constexpr WORD kErrorSharingViolation = ERROR_SHARING_VIOLATION;
+
+// The file handle (for _lread, _lwrite, _llseek, _lclose) of a handle that
+// CreateFile gave: the desktop's file handles are its handles' numbers.
+inline HFILE FileHandleOf(HANDLE handle) {
+  return static_cast<HFILE>(reinterpret_cast<intptr_t>(handle));
+}
