@@ -16,8 +16,33 @@ namespace {
 constexpr size_t kFlushAt = 1 << 20;
 constexpr size_t kUserFieldSlots = 5;
 
-std::string FormatName(logs::LogFormat format) {
+std::string_view FormatName(logs::LogFormat format) {
   return format == logs::LogFormat::Text ? "text" : "comma";
+}
+
+// A literal appended without measuring it.
+template <size_t N>
+void Lit(std::string& out, const char (&text)[N]) {
+  out.append(text, N - 1);
+}
+
+// "1994-03-08T14:05:09" appended, as LogTime::Iso forms it.
+void AppendIso(std::string& out, const logs::LogTime& t) {
+  char text[] = "0000-00-00T00:00:00";
+  auto put = [&](size_t at, int value, size_t digits) {
+    unsigned rest = value < 0 ? 0u : static_cast<unsigned>(value);
+    for (size_t i = digits; i > 0; --i) {
+      text[at + i - 1] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+  };
+  put(0, t.year, 4);
+  put(5, t.month, 2);
+  put(8, t.day, 2);
+  put(11, t.hour, 2);
+  put(14, t.minute, 2);
+  put(17, t.second, 2);
+  out.append(text, sizeof text - 1);
 }
 
 // Pieces appended to a buffer that goes to the stream when it is large;
@@ -98,66 +123,81 @@ class JsonSink : public BufferedSink {
       fileJson_.clear();
       AppendJsonString(fileJson_, file);
     }
-    o += "{\"file\":";
+    Lit(o, "{\"file\":");
     o += fileJson_;
-    o += ",\"offset\":";
+    Lit(o, ",\"offset\":");
     AppendNumber(o, static_cast<int64_t>(e.offset));
-    o += ",\"format\":\"";
+    Lit(o, ",\"format\":\"");
     o += FormatName(e.format);
-    o += "\",\"time\":\"";
-    o += e.time.Iso();
-    o += "\",\"timestamp\":";
+    Lit(o, "\",\"time\":\"");
+    AppendIso(o, e.time);
+    Lit(o, "\",\"timestamp\":");
     AppendJsonString(o, e.timestamp);
     Text(",\"user_id\":", e.userId);
     Text(",\"exe_name\":", e.exeName);
     Text(",\"module\":", e.module);
     Text(",\"procedure\":", e.procedure);
-    o += ",\"number\":";
+    Lit(o, ",\"number\":");
     AppendNumber(o, e.number);
-    o += ",\"level\":";
+    Lit(o, ",\"level\":");
     AppendNumber(o, e.level);
-    o += ",\"line\":";
+    Lit(o, ",\"line\":");
     AppendNumber(o, e.line);
-    o += ",\"level_overridden\":";
-    o += !e.levelOverridden ? "null" : *e.levelOverridden ? "true" : "false";
+    Lit(o, ",\"level_overridden\":");
+    if (!e.levelOverridden) {
+      Lit(o, "null");
+    } else if (*e.levelOverridden) {
+      Lit(o, "true");
+    } else {
+      Lit(o, "false");
+    }
     Text(",\"message\":", e.message);
-    o += ",\"log_only\":";
-    o += e.logOnly ? "true" : "false";
-    o += ",\"response\":";
+    Lit(o, ",\"log_only\":");
     if (e.logOnly) {
-      o += "null";
+      Lit(o, "true");
+    } else {
+      Lit(o, "false");
+    }
+    Lit(o, ",\"response\":");
+    if (e.logOnly) {
+      Lit(o, "null");
     } else {
       AppendJsonString(o, e.response);
     }
     Text(",\"log_text\":", e.logText);
-    o += ",\"user_fields\":[";
+    Lit(o, ",\"user_fields\":[");
     for (size_t k = 0; k < e.userFields.size(); ++k) {
       const logs::UserField& field = e.userFields[k];
       if (k > 0) o += ',';
-      o += "{\"index\":";
+      Lit(o, "{\"index\":");
       if (field.index > 0) {
         AppendNumber(o, field.index);
       } else {
-        o += "null";
+        Lit(o, "null");
       }
-      o += ",\"title\":";
+      Lit(o, ",\"title\":");
       if (field.title) {
         AppendJsonString(o, *field.title);
       } else {
-        o += "null";
+        Lit(o, "null");
       }
       Text(",\"value\":", field.value);
       o += '}';
     }
-    o += "],\"ambiguous\":";
-    o += e.ambiguous ? "true" : "false";
-    o += "}\n";
+    Lit(o, "],\"ambiguous\":");
+    if (e.ambiguous) {
+      Lit(o, "true");
+    } else {
+      Lit(o, "false");
+    }
+    Lit(o, "}\n");
     Written();
   }
 
  private:
-  void Text(const char* key, const std::string& value) {
-    buffer_ += key;
+  template <size_t N>
+  void Text(const char (&key)[N], const std::string& value) {
+    Lit(buffer_, key);
     AppendJsonString(buffer_, value);
   }
   std::string file_;      // the file of the entries last put
@@ -193,7 +233,7 @@ class CsvSink : public BufferedSink {
     }
     Value(file);
     Number(static_cast<int64_t>(e.offset));
-    Value(FormatName(e.format));
+    Value(std::string(FormatName(e.format)));
     Value(e.time.Iso());
     Value(e.timestamp);
     Value(e.userId);
