@@ -17,7 +17,10 @@
 namespace win {
 namespace {
 
+// The system's origin of each of _llseek's, by the desktop's value.
 constexpr int kSeekOrigins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+static_assert(kSeekOrigins[FILE_BEGIN] == SEEK_SET && kSeekOrigins[FILE_CURRENT] == SEEK_CUR &&
+              kSeekOrigins[FILE_END] == SEEK_END);
 constexpr long kTransferError = -1;
 
 // Reads at offset (pread) until count bytes or the end of the file. The
