@@ -8,6 +8,7 @@
 
 #include "dizez/host.h"
 #include "host/vbapi.h"
+#include "vbhost/testing.h"
 
 namespace {
 
@@ -61,6 +62,26 @@ TEST(HostStrings, HandlesAreNeverReused) {
 #if __has_feature(address_sanitizer)
 #define STRINGS_ASAN 1
 #endif
+#endif
+
+// Under the address checker each release poisons its text: the ten million
+// handles take ten times as long there, and the count is the same.
+#ifndef STRINGS_ASAN
+// A slot is retired once its generations run out (32,767 handles); retired
+// slots come back a chunk (256) at a time, so however many handles come
+// and go the table grows by a chunk and a slot at most. (When retired slots
+// came back only once all 131,072 had been used, the table grew by a slot
+// for each one retired: some 50 KB a million passes.)
+TEST(HostStrings, RetiredSlotsComeBackSoTheTableStaysBounded) {
+  constexpr size_t kGenerations = 32767;
+  constexpr size_t kRetired = 300;  // more than a chunk
+  constexpr size_t kChunk = 256;
+  const size_t slots = dizez::diag::StringTableSlots();
+  const size_t faults = Host::Faults();
+  for (size_t i = 0; i < kRetired * kGenerations; ++i) VBDestroyHsz(VBCreateHsz(1, "x"));
+  EXPECT_LE(dizez::diag::StringTableSlots() - slots, kChunk + 1);
+  EXPECT_EQ(Host::Faults(), faults) << Host::LastFault();
+}
 #endif
 
 #ifdef STRINGS_ASAN
