@@ -58,6 +58,11 @@ const OpenCase kOpenCases[] = {
     {"create of a read-only file", Setup::ReadOnly, OF_CREATE, kErrorAccessDenied, kContent},
     {"create of a directory", Setup::Directory, OF_CREATE, kErrorAccessDenied, nullptr},
     {"create in a missing directory", Setup::NoParent, OF_CREATE, kErrorPathNotFound, nullptr},
+    // 0x0080 is no style of the desktop's: refused, whatever it is added to.
+    {"create with a style the desktop lacks", Setup::Existing, OF_CREATE | 0x0080, kErrorGeneral,
+     kContent},
+    {"write with a style the desktop lacks", Setup::Missing, OF_WRITE | 0x0080, kErrorGeneral,
+     nullptr},
 };
 
 void CheckEveryOpenCase() {
