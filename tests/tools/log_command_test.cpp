@@ -102,6 +102,40 @@ TEST(LogShow, EachFilterPassesWhatItNames) {
   }
 }
 
+// A repeatable filter takes one word each time it is given: the files that
+// follow it are files. Before, --module and --user took every word up to the
+// last file as patterns, and --number took them as numbers.
+TEST(LogShow, FiltersBeforeTheFilesLeaveTheFilesAlone) {
+  TempDir dir;
+  WriteFile(dir.Path("a.csv"), Log());
+  WriteFile(dir.Path("b.csv"), Record(kRecords[3]));
+  struct Case {
+    std::vector<std::string> filter;
+    std::vector<int> numbers;
+  };
+  const std::vector<Case> cases = {
+      {{"--number", "1042"}, {1042, 1042}},
+      {{"--number=7,99"}, {7, 99, 99}},
+      {{"--module", "mod*"}, {1042, 99, 99}},
+      {{"--procedure", "RunNight", "--user", "BKING"}, {99, 99}},
+      {{"--user", "JSMITH", "--user", "BKING"}, {1042, 1042, 99, 99}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"log", "show", "--format", "json"};
+    args.insert(args.end(), c.filter.begin(), c.filter.end());
+    args.insert(args.end(), {"a.csv", "b.csv"});
+    const ToolRun run = RunTool(args, dir.Root());
+    SCOPED_TRACE(testing::PrintToString(c.filter));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Numbers(run.out), c.numbers);
+  }
+  const ToolRun report =
+      RunTool({"log", "report", "--module", "mod*", "a.csv", "b.csv", "-o", "r.html"}, dir.Root());
+  ASSERT_EQ(report.exitCode, 0) << report.err;
+  EXPECT_NE(ReadFile(dir.Path("r.html")).find("3 entries from"), std::string::npos);
+}
+
 // RFC 4180 rows: fields split at commas outside quotes, "" for a quote.
 std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
   std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));

@@ -8,9 +8,12 @@
 namespace dizez::tool {
 namespace {
 
+// The repeatable filters take one word each time they are given (--number a
+// comma-separated list), so that the files may follow them.
 void AddFilters(CLI::App* command, LogFilterOptions& filter) {
   command->add_option("--number", filter.numbers, "Only these message numbers (repeatable)")
       ->delimiter(',')
+      ->allow_extra_args(false)
       ->type_name("N");
   command->add_option("--level-min", filter.levelMin, "Only levels of at least this")
       ->type_name("LEVEL");
@@ -25,11 +28,14 @@ void AddFilters(CLI::App* command, LogFilterOptions& filter) {
                    "Only entries at or before this local time (a date alone: its whole day)")
       ->type_name("TIME");
   command->add_option("--module", filter.modules, "Only modules matching this pattern (glob)")
+      ->allow_extra_args(false)
       ->type_name("GLOB");
   command
       ->add_option("--procedure", filter.procedures, "Only procedures matching this pattern (glob)")
+      ->allow_extra_args(false)
       ->type_name("GLOB");
   command->add_option("--user", filter.users, "Only user ids matching this pattern (glob)")
+      ->allow_extra_args(false)
       ->type_name("GLOB");
   command
       ->add_option("--grep", filter.grep,
@@ -58,7 +64,7 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
   show_ = log_->add_subcommand("show", "Show the entries of text or comma-delimited logs");
   show_->add_option("FILE", showOptions_.files, "The logs (either format, told from the bytes)")
       ->required()
-      ->type_name("FILE");
+      ->type_name("");
   usage.SetUsage(show_,
                  "dizez log show FILE... [FILTER...] [--format table|csv|json] [--sqlite DB]");
   AddFilters(show_, showOptions_.filter);
@@ -70,7 +76,7 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
       "their byte offsets; the entries after them are read.");
 
   follow_ = log_->add_subcommand("follow", "Print whole entries as they are appended to a log");
-  follow_->add_option("FILE", followOptions_.file, "The log")->required()->type_name("FILE");
+  follow_->add_option("FILE", followOptions_.file, "The log")->required()->type_name("");
   usage.SetUsage(follow_,
                  "dizez log follow FILE [FILTER...] [--format json|csv|table] [--sqlite DB]");
   AddFilters(follow_, followOptions_.filter);
@@ -84,7 +90,7 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
       "printed once it is whole: when the writer has closed the log, or the next entry began.");
 
   report_ = log_->add_subcommand("report", "Write an HTML page of counts, a chart and top errors");
-  report_->add_option("FILE", reportOptions_.files, "The logs")->required()->type_name("FILE");
+  report_->add_option("FILE", reportOptions_.files, "The logs")->required()->type_name("");
   usage.SetUsage(report_, "dizez log report FILE... [FILTER...] -o PAGE");
   AddFilters(report_, reportOptions_.filter);
   report_->add_option("-o,--output", reportOptions_.output, "The page to write")
