@@ -232,6 +232,43 @@ TEST(Commands, AboutDrawsTheBoxOnceWithoutATerminal) {
   EXPECT_EQ(run.out.find("dialog \"", 1), std::string::npos);  // drawn once
 }
 
+// "--" ends the options: the words after it are arguments, even those that
+// begin with "-"; for run, the script and its arguments.
+TEST(Commands, DoubleDashEndsTheOptions) {
+  TempDir dir;
+  WriteFile(dir.Path("-x.msg"), "10 5 Saved.\n");
+  WriteFile(dir.Path("-x.lua"), "print(arg[0], ...)\n");
+  WriteFile(dir.Path("app.lua"), "print(arg[0], ...)\n");
+  ASSERT_EQ(RunTool({"table", "compile", "-o", "-x.tbl", "--", "-x.msg"}, dir.Root()).exitCode, 0);
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* out;  // its start
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"table", "dump", "--", "-x.tbl"}, 0, "# message table, 1 message", ""},
+      {{"table", "check", "--", "-x.tbl"}, 0, "-x.tbl: valid header, 1 message", ""},
+      {{"table", "dump", "--", "-x.tbl", "b.tbl"},
+       2,
+       "",
+       "dizez: table dump: unexpected argument b.tbl\n"},
+      {{"table", "dump", "--"}, 2, "", "dizez: table dump: a TABLE is required\n"},
+      {{"properties", "--", "--Orders"}, 0, "--Orders (DIzez)", ""},
+      {{"run", "--", "-x.lua", "--form", "-"}, 0, "-x.lua\t--form\t-\n", ""},
+      {{"run", "--quiet", "--", "app.lua", "--", "a"}, 0, "app.lua\t--\ta\n", ""},
+      {{"run", "app.lua", "--", "a"}, 0, "app.lua\t--\ta\n", ""},
+      {{"run", "--"}, 2, "", "dizez: run: a SCRIPT is required\n"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunTool(c.args, dir.Root());
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << run.out;
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
 TEST(Commands, TableCompileDumpCheckThroughFiles) {
   TempDir dir;
   WriteFile(dir.Path("a.msg"),

@@ -107,15 +107,22 @@ size_t PositionalRoom(CLI::App& command) {
   return room;
 }
 
-std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args) {
+std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args,
+                             size_t* separator) {
   CLI::App* command = &app;
   size_t positionals = 0;
+  bool onlyPositionals = false;  // after "--"
   std::set<const CLI::Option*> given;
+  if (separator != nullptr) *separator = std::string::npos;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (command->get_prefix_command() && positionals > 0) break;
-    if (arg == "--") break;
-    if (IsOptionWord(arg)) {
+    if (arg == "--" && !onlyPositionals) {
+      if (command->get_prefix_command() && separator != nullptr) *separator = i;
+      onlyPositionals = true;
+      continue;
+    }
+    if (IsOptionWord(arg) && !onlyPositionals) {
       const bool longForm = arg.compare(0, 2, "--") == 0;
       const size_t equals = arg.find('=');
       // -oFILE: a short option with its value attached.
@@ -155,7 +162,7 @@ std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args
       continue;
     }
     const std::vector<std::string> commands = CommandNames(*command);
-    if (!commands.empty() && positionals == 0) {
+    if (!commands.empty() && positionals == 0 && !onlyPositionals) {
       CLI::App* sub = nullptr;
       for (CLI::App* candidate : command->get_subcommands([](CLI::App*) { return true; })) {
         if (candidate->get_name() == arg) sub = candidate;

@@ -25,8 +25,12 @@ class UsageFormatter : public CLI::Formatter {
 // the one-line problem ("table compile: unknown option --ouput (did you mean
 // --output?)"). Help options are left to the parser. A command that takes
 // its arguments as they come (prefix_command) is checked up to its first
-// positional argument.
-std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args);
+// positional argument. After "--" every word is a positional argument; for
+// a command that takes its arguments as they come, the index of that "--" in
+// args is stored in *separator (npos when there is none), as the parser
+// would take it for its own.
+std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args,
+                             size_t* separator = nullptr);
 
 // The command path of a command ("table compile"), "" for the tool itself.
 std::string CommandPath(const CLI::App* command);

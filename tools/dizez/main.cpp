@@ -184,10 +184,16 @@ int Main(int argc, char** argv) {
   std::optional<LogCommands> logCommands;
   if (reaches("log")) logCommands.emplace(app, *formatter);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const std::string problem = CheckCommandLine(app, args);
+  size_t separator = std::string::npos;
+  const std::string problem = CheckCommandLine(app, args, &separator);
   if (!problem.empty()) return Usage(problem);
+  // "dizez run [OPTION...] -- SCRIPT [ARG...]": the words after "--" are the
+  // script and its arguments as they stand (a script may be named -x.lua);
+  // the parser reads what comes before.
+  const int parsed = separator == std::string::npos ? argc : static_cast<int>(separator) + 1;
+  const std::vector<std::string> afterSeparator(argv + std::min(argc, parsed + 1), argv + argc);
   try {
-    app.parse(argc, argv);
+    app.parse(parsed, argv);
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), stdout);
     return kExitOk;
@@ -212,8 +218,9 @@ int Main(int argc, char** argv) {
   try {
     const auto chosen = [](const CLI::App* command) { return command != nullptr && *command; };
     if (chosen(runCommand)) {
-      run.script = runCommand->remaining();
-      if (!run.script.empty() && run.script.front().size() > 1 && run.script.front()[0] == '-') {
+      run.script = separator == std::string::npos ? runCommand->remaining() : afterSeparator;
+      if (separator == std::string::npos && !run.script.empty() && run.script.front().size() > 1 &&
+          run.script.front()[0] == '-') {
         throw UsageError("run: unknown option " + run.script.front());
       }
       return RunScript(run);
