@@ -22,12 +22,12 @@ FaceKind Parsed(const std::string& name, const std::string& source) {
 
 }  // namespace
 
-void AddFaceOption(CLI::App* command, std::string* face) {
+void AddFaceOption(CLI::App* command, std::string* face, const char* scripted) {
   command
       ->add_option("--face", *face,
-                   "Where boxes and dialogs appear: auto (windows at a desktop, else the "
-                   "terminal, else nowhere), window, terminal, scripted (the --answers only) "
-                   "or none; the default is DIZEZ_FACE, else auto")
+                   std::string("Where boxes and dialogs appear: auto (windows at a desktop, else "
+                               "the terminal, else nowhere), window, terminal, scripted (") +
+                       scripted + ") or none; the default is DIZEZ_FACE, else auto")
       ->type_name("FACE");
 }
 

@@ -9,8 +9,9 @@
 
 namespace dizez::tool {
 
-// Adds --face auto|window|terminal|scripted|none to command.
-void AddFaceOption(CLI::App* command, std::string* face);
+// Adds --face auto|window|terminal|scripted|none to command; scripted says
+// what the scripted face does for this command ("the --answers only").
+void AddFaceOption(CLI::App* command, std::string* face, const char* scripted);
 
 // The face that --face (its text, "" when not given) or DIZEZ_FACE names;
 // Auto when neither does. Throws UsageError for a name that is no face.

@@ -32,7 +32,7 @@ using namespace dizez::tool;
 
 constexpr char kDescription[] =
     "dizez: run applications that use the DIzez error-handling control, look at and\n"
-    "edit its design-time properties, and build its message tables.";
+    "edit its design-time properties, build its message tables and read its logs back.";
 
 // Each line of message, after "dizez: ".
 void PrintError(const std::string& message) {
@@ -73,10 +73,6 @@ int Main(int argc, char** argv) {
   bool version = false;
   app.add_flag("--version", version, "Print the version and exit");
   formatter->SetUsage(&app, "dizez [--version] [--help] COMMAND [ARG...]");
-  app.footer(
-      "Commands: run, properties, about, design, table compile, table dump,\n"
-      "table check, log show, log follow, log report.\n"
-      "'dizez COMMAND --help' describes a command; man dizez has the whole reference.\n");
 
   // The commands this command line can reach: the one its first word names,
   // or every one (for the help, the suggestions and the errors). Building
@@ -103,7 +99,7 @@ int Main(int argc, char** argv) {
                          "properties have their design-time access and setting ErrorNumber "
                          "runs no pass");
     runCommand->add_flag("-q,--quiet", run.quiet, "Write no warnings about lost work");
-    AddFaceOption(runCommand, &run.face);
+    AddFaceOption(runCommand, &run.face, "the --answers only");
     runCommand->prefix_command();
     formatter->SetUsage(runCommand,
                         "dizez run [--form FILE] [--answers LIST] [--design] [--quiet] "
@@ -139,7 +135,7 @@ int Main(int argc, char** argv) {
   if (reaches("about")) {
     aboutCommand = app.add_subcommand("about", "Show the control's About box");
     formatter->SetUsage(aboutCommand, "dizez about [--face FACE]");
-    AddFaceOption(aboutCommand, &about.face);
+    AddFaceOption(aboutCommand, &about.face, "drawn once on standard output");
   }
 
   DesignOptions design;
@@ -151,7 +147,7 @@ int Main(int argc, char** argv) {
         ->add_option("FORM", design.form,
                      "The form file to edit and save (a new form when it does not exist)")
         ->type_name("");
-    AddFaceOption(designCommand, &design.face);
+    AddFaceOption(designCommand, &design.face, "as none: design takes no answers");
     formatter->SetUsage(designCommand, "dizez design [--face FACE] [FORM]");
   }
 
@@ -167,22 +163,27 @@ int Main(int argc, char** argv) {
     formatter->SetUsage(tableCommand, "dizez table compile|dump|check ...");
     compileCommand =
         tableCommand->add_subcommand("compile", "Compile a table source into a table file");
-    compileCommand->add_option("SOURCE", source, "The table source")->required()->type_name("FILE");
+    compileCommand->add_option("SOURCE", source, "The table source")->required()->type_name("");
     compileCommand->add_option("-o,--output", output, "The table file to write")
         ->required()
         ->type_name("TABLE");
     formatter->SetUsage(compileCommand, "dizez table compile SOURCE -o TABLE");
     dumpCommand = tableCommand->add_subcommand("dump", "Print the source of a table file");
-    dumpCommand->add_option("TABLE", table, "The table file")->required()->type_name("FILE");
+    dumpCommand->add_option("TABLE", table, "The table file")->required()->type_name("");
     formatter->SetUsage(dumpCommand, "dizez table dump TABLE");
     checkCommand =
         tableCommand->add_subcommand("check", "Check a table file for unreachable records");
-    checkCommand->add_option("TABLE", table, "The table file")->required()->type_name("FILE");
+    checkCommand->add_option("TABLE", table, "The table file")->required()->type_name("");
     formatter->SetUsage(checkCommand, "dizez table check TABLE");
   }
 
   std::optional<LogCommands> logCommands;
   if (reaches("log")) logCommands.emplace(app, *formatter);
+  // Set last: a command made after it would take it as its own.
+  app.footer(
+      "Commands: run, properties, about, design, table compile, table dump,\n"
+      "table check, log show, log follow, log report.\n"
+      "'dizez COMMAND --help' describes a command; man dizez has the whole reference.\n");
   const std::vector<std::string> args(argv + 1, argv + argc);
   size_t separator = std::string::npos;
   const std::string problem = CheckCommandLine(app, args, &separator);
