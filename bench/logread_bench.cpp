@@ -30,7 +30,7 @@ namespace {
 constexpr uint64_t kBigLog = uint64_t{1} << 30;
 constexpr uint64_t kSmallLog = uint64_t{10} << 20;
 constexpr int kSeedEntries = 1000;
-constexpr int kPairs = 3;
+constexpr int kPairs = 5;
 constexpr int kFollowEntries = 40;
 constexpr int16_t kActionDefault = 1;
 constexpr int64_t kMonth = 30 * 86400;
@@ -173,17 +173,17 @@ void ShowVsWc(benchmark::State& state, const char* big, const char* small, Write
   double ratio = 0, memory = 0, showSeconds = 0, wcSeconds = 0;
   for (auto _ : state) {
     Run(wc);  // into the page cache
-    std::vector<double> ratios;
+    // The fastest run of each, as the other targets keep the fastest
+    // repetition: what the load of the machine left out.
+    showSeconds = wcSeconds = 1e9;
     for (int pair = 0; pair < kPairs; ++pair) {
       const ChildRun w = Run(wc);
       const ChildRun s = Run(show);
-      ratios.push_back(s.seconds / w.seconds);
-      showSeconds = s.seconds;
-      wcSeconds = w.seconds;
-      memory = static_cast<double>(s.maxRssKb);
+      showSeconds = std::min(showSeconds, s.seconds);
+      wcSeconds = std::min(wcSeconds, w.seconds);
+      memory = std::max(memory, static_cast<double>(s.maxRssKb));
     }
-    std::sort(ratios.begin(), ratios.end());
-    ratio = ratios[ratios.size() / 2];
+    ratio = showSeconds / wcSeconds;
     const ChildRun smallShow =
         Run({DIZEZ_BENCH_TOOL, "log", "show", "--format", "json", smallPath});
     memory /= static_cast<double>(smallShow.maxRssKb);

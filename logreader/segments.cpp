@@ -111,7 +111,7 @@ class SegmentReader {
                                     : std::min(kMaxThreads, std::thread::hardware_concurrency());
     threads_ = std::max(threads_, 1u);
     count_ = static_cast<size_t>((size_ + segmentSize_ - 1) / segmentSize_);
-    room_ = threads_ + 2;
+    room_ = 2 * threads_;
     slots_.resize(room_);
   }
 

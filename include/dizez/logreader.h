@@ -156,7 +156,7 @@ class SegmentHandler {
 
 struct SegmentOptions {
   unsigned threads = 0;  // 0: the machine's cores, at most 16
-  size_t segmentSize = size_t{1} << 19;
+  size_t segmentSize = size_t{1} << 18;
 };
 
 // makeHandler gives each segment its handler (called on a worker thread);
