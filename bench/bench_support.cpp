@@ -121,7 +121,7 @@ size_t SizeOf(const std::string& path) {
 }
 
 void LetNewFilesAge() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 void FloorAppend(const char* path, const std::string& bytes) {

@@ -63,7 +63,7 @@ void CutTo(const std::string& path, size_t size);
 size_t SizeOf(const std::string& path);
 
 // Waits until files made now are older than the youngest whose end the
-// desktop's file services keep (a tenth of a second): a log is measured as
+// desktop's file services keep (a hundredth of a second): a log is measured as
 // a log that has been there a while, not as one made that instant.
 void LetNewFilesAge();
 

@@ -154,12 +154,13 @@ struct KnownEnd {
 constinit KnownEnd knownEnd;
 
 // A file made later under a freed inode number is told from the one whose
-// end is known by its birth time, unless both were born in the same tick
-// of the file system's clock: the end of a file is kept only once the file
-// is older than this, so that a file born in the same tick could only have
-// been made while the known one still held the number. (A younger file's
-// end is read from it.)
-constexpr int64_t kSettledNanoseconds = 100'000'000;
+// end is known by its birth time. New files take their birth time from the
+// file system's clock, which only moves forward (unless it is set back):
+// one made after the append that made the end known is born no earlier
+// than the clock's reading then. The end of a file is therefore kept only
+// when the file was born before that reading, with a margin for a clock set
+// back a little; a file younger than that has its end read from it.
+constexpr int64_t kSettledNanoseconds = 10'000'000;
 
 bool Settled(int64_t born) {
   if (born == kBirthUnknown) return false;

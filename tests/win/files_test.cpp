@@ -241,7 +241,7 @@ TEST_F(FilesTest, SeekOrigins) {
 
 // What this process appended under the lock is read back without a call
 // while the file is as it left it; after any other change the read goes to
-// the file. So does a read of a file younger than a tenth of a second,
+// the file. So does a read of a file younger than a hundredth of a second,
 // which might share a freed inode number and a birth time with the one
 // before it.
 TEST_F(FilesTest, TheEndAppendedUnderTheLockIsReadFromTheFileOnceItChanges) {
@@ -292,8 +292,9 @@ TEST_F(FilesTest, TheEndAppendedUnderTheLockIsReadFromTheFileOnceItChanges) {
     names.push_back(dir_.Path("end" + std::to_string(i) + ".log"));
     WriteFile(names.back(), "abc");
   }
-  // The files are older than a tenth of a second when they are appended to.
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // The files are older than a hundredth of a second when they are appended
+  // to.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   for (size_t i = 0; i < std::size(kCases); ++i) {
     const Case& c = kCases[i];
     SCOPED_TRACE(c.change);
@@ -313,10 +314,13 @@ TEST_F(FilesTest, TheEndAppendedUnderTheLockIsReadFromTheFileOnceItChanges) {
     EXPECT_EQ(sys::CountOf(sys::Call::Pread) != 0, c.fromFile);
     sys::Reset();
   }
-  // A file younger than that.
+  // A file younger than that (when the machine is so slow that it has
+  // grown older by the append, its end is kept: that is not checked).
   const std::string young = dir_.Path("young.log");
+  const auto made = std::chrono::steady_clock::now();
   WriteFile(young, "abc");
   append(young, "de");
+  const bool stillYoung = std::chrono::steady_clock::now() - made < std::chrono::milliseconds(5);
   sys::Watch();
   const HFILE file = lockedOpen(young);
   char tail[2] = {};
@@ -324,7 +328,9 @@ TEST_F(FilesTest, TheEndAppendedUnderTheLockIsReadFromTheFileOnceItChanges) {
   EXPECT_EQ(_lread(file, tail, sizeof tail), 2u);
   EXPECT_EQ(_lclose(file), 0);
   EXPECT_EQ(std::string(tail, sizeof tail), "de");
-  EXPECT_EQ(sys::CountOf(sys::Call::Pread), 1u);
+  if (stillYoung) {
+    EXPECT_EQ(sys::CountOf(sys::Call::Pread), 1u);
+  }
 }
 
 TEST_F(FilesTest, HreadReadsPast64KilobytesInOneCall) {
