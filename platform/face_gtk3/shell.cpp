@@ -53,6 +53,9 @@ void RunModal(FaceState& state, GtkWidget* window, const std::function<bool()>& 
   if (state.windows.empty()) state.abandoned = false;
   state.windows.push_back(GTK_WINDOW(window));
   gtk_widget_show_all(window);
+  // Raised and given the keyboard, as the desktop gives a new box; without
+  // a window manager the toolkit sets the input focus itself.
+  gtk_window_present(GTK_WINDOW(window));
   while (!finished() && !state.abandoned) gtk_main_iteration();
   if (run.pending != 0) g_source_remove(run.pending);
   g_signal_handler_disconnect(window, mapped);

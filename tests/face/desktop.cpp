@@ -20,6 +20,7 @@ namespace face_test {
 namespace {
 
 constexpr auto kWaitForWindow = std::chrono::seconds(10);
+constexpr const char* kXdoBound = "5";  // seconds, for timeout(1)
 
 struct Server {
   pid_t pid = 0;
@@ -132,7 +133,8 @@ std::string Run(const std::vector<std::string>& args, int* status) {
 }
 
 bool Xdo(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"xdotool"};
+  // Bounded: "windowfocus --sync" waits for the focus without end.
+  std::vector<std::string> argv = {"timeout", kXdoBound, "xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
   int status = 0;
   Run(argv, &status);
@@ -150,6 +152,17 @@ bool WindowGone(const std::string& title) {
   for (int i = 0; i < kTries; ++i) {
     if (Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).empty())
       return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+bool WindowGone(unsigned long window) {
+  constexpr int kTries = 30;
+  for (int i = 0; i < kTries; ++i) {
+    int status = 0;
+    Run({"xdotool", "getwindowname", std::to_string(window)}, &status);
+    if (status != 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;

@@ -22,7 +22,8 @@ std::shared_ptr<win::ui::WindowFace> StartDesktop(std::string* why);
 
 // Runs a program to its end; its standard output. *status: its exit status.
 std::string Run(const std::vector<std::string>& argv, int* status = nullptr);
-// xdotool with these arguments, on the private display; true when it succeeded.
+// xdotool with these arguments, on the private display, for at most a few
+// seconds; true when it succeeded.
 bool Xdo(const std::vector<std::string>& args);
 // Asks the window of this X id to close, as a window manager's close button
 // does (WM_DELETE_WINDOW).
@@ -31,6 +32,8 @@ void AskToClose(unsigned long window);
 unsigned long WindowNamed(const std::string& title);
 // Whether the window named exactly title has left the screen, waiting a while.
 bool WindowGone(const std::string& title);
+// Whether the window of this X id has been destroyed, waiting a while.
+bool WindowGone(unsigned long window);
 
 // Whether the display's bell rang (an XKB bell notification to another
 // client) while ring ran or within a second after it.

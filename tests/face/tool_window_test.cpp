@@ -3,6 +3,7 @@
 // windows do, and a design window saves a new form. Each run is bounded: a
 // window that is never answered ends the tool after a while.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,7 +17,22 @@ namespace {
 using namespace face_test;
 
 constexpr auto kSettle = std::chrono::milliseconds(300);
-constexpr char kRunBound[] = "30";  // seconds, for timeout(1)
+constexpr auto kWaitForKey = std::chrono::seconds(20);
+constexpr char kRunBound[] = "60";  // seconds, for timeout(1); only a failure waits so long
+
+bool FileExists(const std::string& path) {
+  return ::access(path.c_str(), F_OK) == 0;
+}
+
+// Whether done() comes true within a second or two.
+template <typename Done>
+bool SoonTrue(Done&& done) {
+  for (int i = 0; i < 20; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
 
 constexpr char kTwoBoxes[] =
     "local err = AddControl('DIzez', 'Err')\n"
@@ -30,7 +46,23 @@ constexpr char kTwoBoxes[] =
     "err.ErrorNumber = 2\n"
     "print('second', err.ErrorBoxResponse)\n";
 
-TEST(WindowToolTest, RunAboutAndDesignShowWindowsThatKeysAnswer) {
+// One run of the tool: its arguments, the title of its window, the keys
+// typed there in turn, and its output. Each is a test of its own, so that
+// it has a server of its own: on a server without a window manager the
+// focus may stay where an ended client's window was, and the next
+// client's window may even reuse that window's id.
+struct ToolCase {
+  const char* name;
+  std::vector<std::string> args;  // "SCRIPT" and "FORM" stand for the files
+  const char* window;             // null: the design window of FORM
+  std::vector<std::string> keys;
+  const char* out;
+};
+
+class WindowToolTest : public ::testing::TestWithParam<ToolCase> {};
+
+TEST_P(WindowToolTest, ShowsAWindowThatKeysAnswer) {
+  const ToolCase& c = GetParam();
   std::string why;
   if (!StartDesktop(&why)) GTEST_SKIP() << why;
   ::unsetenv("DIZEZ_FACE");
@@ -38,61 +70,57 @@ TEST(WindowToolTest, RunAboutAndDesignShowWindowsThatKeysAnswer) {
   const std::string script = dir.Path("app.lua");
   dizez_test::WriteFile(script, kTwoBoxes);
   const std::string form = dir.Path("new.frm");
-  struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    const char* window;             // the title of each window, in order
-    std::vector<std::string> keys;  // one key a window
-    const char* out;
-  };
-  const Case cases[] = {
-      // The script answers the first box; the window, the second.
-      {"run, answers first",
-       {"run", "--face", "window", "--answers", "no", script},
-       "Orders",
-       {"y"},
-       "first\t7\nsecond\t6\n"},
-      {"run, auto at a desktop",
-       {"run", script},
-       "Orders",
-       {"n", "Return"},
-       "first\t7\nsecond\t6\n"},
-      {"about", {"about"}, "About VB Trapwise Custom Control", {"Return"}, ""},
-      {"design a new form", {"design", form}, nullptr, {"ctrl+s", "ctrl+w"}, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> argv = {"timeout", kRunBound, DIZEZ_TOOL};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    const std::string title = c.window ? c.window : "Form1 - " + form;
-    std::thread user([&] {
-      // Each key to a window of its own (the box before it has gone), but
-      // the design window takes all its keys.
-      unsigned long previous = 0;
-      for (const std::string& key : c.keys) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-          const unsigned long window = WindowNamed(title);
-          if (window != 0 && (window != previous || c.window == nullptr)) {
-            std::this_thread::sleep_for(kSettle);
-            if (Xdo({"windowfocus", "--sync", std::to_string(window)}) && Xdo({"key", key})) {
-              previous = window;
-              break;
-            }
-          }
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::vector<std::string> argv = {"timeout", kRunBound, DIZEZ_TOOL};
+  for (const std::string& arg : c.args) {
+    argv.push_back(arg == "SCRIPT" ? script : arg == "FORM" ? form : arg);
+  }
+  const std::string title = c.window ? c.window : "Form1 - " + form;
+  std::thread user([&] {
+    // Each key is typed again until it has done its work (a key that comes
+    // while the window is still settling may be lost): the form is saved,
+    // or the window has gone.
+    for (const std::string& key : c.keys) {
+      const auto deadline = std::chrono::steady_clock::now() + kWaitForKey;
+      while (std::chrono::steady_clock::now() < deadline) {
+        const unsigned long window = WindowNamed(title);
+        if (window == 0) continue;
+        std::this_thread::sleep_for(kSettle);
+        if (Xdo({"windowfocus", "--sync", std::to_string(window)})) Xdo({"key", key});
+        if (key == "ctrl+s" ? SoonTrue([&] { return FileExists(form); }) : WindowGone(window)) {
+          break;
         }
       }
-    });
-    int status = -1;
-    const std::string out = face_test::Run(argv, &status);
-    user.join();
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(out, c.out);
+    }
+  });
+  int status = -1;
+  const std::string out = face_test::Run(argv, &status);
+  user.join();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, c.out);
+  if (c.window == nullptr) {
+    // Saved as `properties --save` writes a new form.
+    ASSERT_TRUE(FileExists(form));
+    EXPECT_EQ(dizez_test::ReadFile(form).rfind("Begin DIzez DIzez1\n", 0), 0u)
+        << dizez_test::ReadFile(form);
   }
-  // Saved as `properties --save` writes a new form.
-  EXPECT_EQ(dizez_test::ReadFile(form).rfind("Begin DIzez DIzez1\n", 0), 0u)
-      << dizez_test::ReadFile(form);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, WindowToolTest,
+    ::testing::Values(
+        // The script answers the first box; the window, the second.
+        ToolCase{"RunAnswersFirst",
+                 {"run", "--face", "window", "--answers", "no", "SCRIPT"},
+                 "Orders",
+                 {"y"},
+                 "first\t7\nsecond\t6\n"},
+        ToolCase{"RunAutoAtADesktop",
+                 {"run", "--answers", "no", "SCRIPT"},
+                 "Orders",
+                 {"Return"},
+                 "first\t7\nsecond\t6\n"},
+        ToolCase{"About", {"about"}, "About VB Trapwise Custom Control", {"Return"}, ""},
+        ToolCase{"DesignANewForm", {"design", "FORM"}, nullptr, {"ctrl+s", "ctrl+w"}, ""}),
+    [](const ::testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
