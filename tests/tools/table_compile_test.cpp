@@ -1,7 +1,9 @@
 // The table compiler: the file it writes (header, records, padding,
 // escapes, the two text forms, %header), every refusal with its file:line,
 // and that a refused compile leaves nothing behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -214,6 +216,44 @@ TEST(TableCompile, RefusesToWriteOverItsOwnSource) {
     }
     EXPECT_EQ(ReadFile(source), text);
   }
+}
+
+// The table replaces the file a link names, with that file's permissions,
+// and a pipe (or a device: -o /dev/null) is written to, not replaced. Before,
+// the link, the pipe or the device itself was replaced by a new 0644 file.
+TEST(TableCompile, WritesThroughALinkAndIntoAPipe) {
+  TempDir dir;
+  const std::string source = dir.Path("a.msg");
+  WriteFile(source, "1 1 x\n");
+  const std::string table = Compile("1 1 x\n");
+  const auto modeOf = [](const std::string& path, bool follow) {
+    struct stat info {};
+    EXPECT_EQ(follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode;
+  };
+
+  ASSERT_EQ(::mkdir(dir.Path("tables").c_str(), 0755), 0);
+  WriteFile(dir.Path("tables/a.tbl"), "old table");
+  ASSERT_EQ(::chmod(dir.Path("tables/a.tbl").c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("tables/a.tbl", dir.Path("link.tbl").c_str()), 0);
+  dizez::tool::CompileTable(source, dir.Path("link.tbl"));
+  EXPECT_TRUE(S_ISLNK(modeOf(dir.Path("link.tbl"), false)));
+  EXPECT_EQ(ReadFile(dir.Path("tables/a.tbl")), table);
+  EXPECT_EQ(modeOf(dir.Path("tables/a.tbl"), true) & 07777, 0640u);
+  EXPECT_EQ(ListDirectory(dir.Path("tables")), std::vector<std::string>{"a.tbl"});
+
+  const std::string pipe = dir.Path("pipe.tbl");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  dizez::tool::CompileTable(source, pipe);
+  std::string got(table.size() + 1, '\0');
+  const ssize_t read = ::read(reader, got.data(), got.size());
+  ::close(reader);
+  EXPECT_EQ(got.substr(0, read > 0 ? static_cast<size_t>(read) : 0), table);
+  EXPECT_TRUE(S_ISFIFO(modeOf(pipe, false)));
+  EXPECT_EQ(ListDirectory(dir.Root()),
+            (std::vector<std::string>{"a.msg", "link.tbl", "pipe.tbl", "tables"}));
 }
 
 // Under space padding a quoted text's trailing blanks are followed by one

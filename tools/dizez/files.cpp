@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -77,25 +78,54 @@ std::string ReadFileUpTo(const std::string& path, size_t limit) {
 }
 
 void WriteFileAtomically(const std::string& path, const std::string& bytes) {
-  std::string temporary = path + ".XXXXXX";
+  const auto fail = [&](int error) {
+    throw Failure("cannot write " + Shortened(path) + ": " + Reason(error));
+  };
+  // What is there already: a link is followed, so that the file it names is
+  // replaced and the link stays; a regular file keeps its permissions; a
+  // device, a pipe or a socket (-o /dev/null, -o /dev/stdout) is written to
+  // as it is, never replaced by a file.
+  std::string target = path;
+  mode_t mode = NewFileMode();
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) fail(EISDIR);
+    if (!S_ISREG(info.st_mode)) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (fd < 0) fail(errno);
+      if (!WriteAll(fd, bytes.data(), bytes.size())) {
+        const int error = errno;
+        ::close(fd);
+        fail(error);
+      }
+      if (::close(fd) != 0) fail(errno);
+      return;
+    }
+    mode = info.st_mode & 07777;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved != nullptr) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  std::string temporary = target + ".XXXXXX";
   std::vector<char> name(temporary.begin(), temporary.end());
   name.push_back('\0');
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) throw Failure("cannot write " + Shortened(path) + ": " + Reason(errno));
+  if (fd < 0) fail(errno);
   temporary = name.data();
-  const auto fail = [&](int error) {
+  const auto failRemoving = [&](int error) {
     ::unlink(temporary.c_str());
-    throw Failure("cannot write " + Shortened(path) + ": " + Reason(error));
+    fail(error);
   };
   // mkostemp makes the file 0600; a table or a form is an ordinary file.
-  if (::fchmod(fd, NewFileMode()) != 0 || !WriteAll(fd, bytes.data(), bytes.size()) ||
-      ::fsync(fd) != 0) {
+  if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) {
     const int error = errno;
     ::close(fd);
-    fail(error);
+    failRemoving(error);
   }
-  if (::close(fd) != 0) fail(errno);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno);
+  if (::close(fd) != 0) failRemoving(errno);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) failRemoving(errno);
 }
 
 }  // namespace dizez::tool

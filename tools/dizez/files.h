@@ -14,8 +14,10 @@ std::string ReadWholeFile(const std::string& path);
 // than limit tells that the file is.
 std::string ReadFileUpTo(const std::string& path, size_t limit);
 
-// Replaces path by bytes, atomically. Throws Failure("cannot write FILE:
-// reason"); the target is then untouched and no temporary file is left.
+// Replaces path by bytes, atomically: the file a link names (the link
+// stays), with the permissions of the file it replaces. A device, pipe or
+// socket is written to as it is. Throws Failure("cannot write FILE:
+// reason"); a file is then untouched and no temporary file is left.
 void WriteFileAtomically(const std::string& path, const std::string& bytes);
 
 }  // namespace dizez::tool

@@ -13,8 +13,8 @@ namespace dizez::tool {
 int CompileTable(const std::string& source, const std::string& output) {
   std::error_code error;
   if (std::filesystem::equivalent(source, output, error)) {
-    throw Failure(Shortened(output) +
-                  ": is the source itself; the table would replace it (give another -o)");
+    throw Failure("-o " + Shortened(output) +
+                  " is the source itself; the table would replace it (give another -o)");
   }
   const std::string table = CompileTableSource(ReadWholeFile(source), source);
   WriteFileAtomically(output, table);
