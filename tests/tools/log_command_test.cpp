@@ -589,4 +589,29 @@ TEST(LogFollow, PrintsAnEntryOnlyOnceItIsWhole) {
   }
 }
 
+// follow takes the outputs show takes: an aligned table, and SQLite, where
+// each batch it prints is committed (here it stops after --count entries).
+TEST(LogFollow, WritesATableAndIntoSqlite) {
+  TempDir dir;
+  WriteFile(dir.Path("app.csv"), Log());
+  const ToolRun table =
+      RunTool({"log", "follow", "app.csv", "--from-start", "--format", "table", "--count", "2"},
+              dir.Root());
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  EXPECT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), 3) << table.out;
+  EXPECT_EQ(table.out.rfind("TIME ", 0), 0u) << table.out;
+  EXPECT_NE(table.out.find("cmdLoad_Click"), std::string::npos) << table.out;
+
+  const ToolRun sqlite =
+      RunTool({"log", "follow", "app.csv", "--from-start", "--sqlite", "logs.db", "--count", "3"},
+              dir.Root());
+  ASSERT_EQ(sqlite.exitCode, 0) << sqlite.err;
+  EXPECT_EQ(sqlite.out, "");
+  const std::string db = dir.Path("logs.db");
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM entries"), 3);
+  std::string message;
+  Query(db, "SELECT message FROM entries WHERE number = 7", &message);
+  EXPECT_EQ(message, "no \"rows\", none");
+}
+
 }  // namespace
