@@ -215,7 +215,11 @@ TEST(Commands, PropertiesFailuresNameTheOptionAndLeaveNoForm) {
   WriteFile(dir.Path("two.frm"), "Begin DIzez A\nEnd\nBegin DIzez B\nEnd\n");
   const ToolRun two = RunTool({"properties", "--form", "two.frm"}, dir.Root());
   EXPECT_EQ(two.exitCode, 1);
-  EXPECT_EQ(two.err, "dizez: two.frm: the form holds 2 controls; name the one to list\n");
+  EXPECT_EQ(two.err, "dizez: two.frm: the form holds 2 controls (A, B); name the one to list\n");
+  WriteFile(dir.Path("none.frm"), "' nothing here\n");
+  const ToolRun none = RunTool({"properties", "--form", "none.frm"}, dir.Root());
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_EQ(none.err, "dizez: none.frm: the form holds no control\n");
   const ToolRun named = RunTool({"properties", "--form", "two.frm", "C"}, dir.Root());
   EXPECT_EQ(named.exitCode, 1);
   EXPECT_EQ(named.err, "dizez: two.frm: the form has no control named C\n");

@@ -60,9 +60,17 @@ Control& ChosenControl(Form& form, const PropertiesOptions& options) {
     return *found;
   }
   const std::vector<Control*> controls = form.Controls();
-  if (controls.size() != 1) {
+  if (controls.empty()) throw Failure(Shortened(options.form) + ": the form holds no control");
+  if (controls.size() > 1) {
+    // Their names, the first few of a long list.
+    constexpr size_t kNamesShown = 8;
+    std::string names;
+    for (size_t i = 0; i < controls.size() && i < kNamesShown; ++i) {
+      names += (i == 0 ? "" : ", ") + Shortened(controls[i]->Name());
+    }
+    if (controls.size() > kNamesShown) names += ", ...";
     throw Failure(Shortened(options.form) + ": the form holds " + std::to_string(controls.size()) +
-                  " controls; name the one to list");
+                  " controls (" + names + "); name the one to list");
   }
   return *controls.front();
 }
