@@ -26,8 +26,9 @@ std::string AnswerWord(int answer) {
 }
 
 // The box and its answer, written to the trace at once (one write on an
-// unbuffered stream such as standard error).
-void TraceBox(FILE* trace, const MessageBoxRequest& request, int answer, const char* source) {
+// unbuffered stream such as standard error). afterList: the face behind the
+// list answered, the listed answers being used up.
+void TraceBox(FILE* trace, const MessageBoxRequest& request, int answer, bool afterList) {
   constexpr const char* kTextLabel = "  text: ";
   const char* name = ButtonName(answer);
   std::string entry = "message box \"" + request.caption + "\"\n  icon: ";
@@ -39,7 +40,7 @@ void TraceBox(FILE* trace, const MessageBoxRequest& request, int answer, const c
   entry += ButtonName(DefaultButtonOf(request.style));
   entry += ")\n  answer: ";
   entry += *name ? name : "0 (none)";
-  entry += source;
+  if (afterList) entry += ", after the listed answers";
   entry += '\n';
   std::fwrite(entry.data(), 1, entry.size(), trace);
   std::fflush(trace);
@@ -56,7 +57,7 @@ ScriptedFace::ScriptedFace(std::vector<int> answers, std::vector<std::string> di
 
 int ScriptedFace::ShowMessageBox(const MessageBoxRequest& request) {
   int answer = 0;
-  const char* source = "";
+  bool afterList = false;
   if (next_ < answers_.size()) {
     const int scripted = answers_[next_++];
     if (Offers(request.style, scripted)) {
@@ -67,9 +68,9 @@ int ScriptedFace::ShowMessageBox(const MessageBoxRequest& request) {
     }
   } else if (fallback_) {
     answer = fallback_->ShowMessageBox(request);
-    source = " (fallback)";
+    afterList = !answers_.empty();
   }
-  if (trace_) TraceBox(trace_, request, answer, source);
+  if (trace_) TraceBox(trace_, request, answer, afterList);
   return answer;
 }
 

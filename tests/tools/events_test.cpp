@@ -247,7 +247,12 @@ c.ErrorLevelOVD = 5; c.ErrorNumber = 5; print(c.ErrorResult, c.ErrorBoxResponse)
   EXPECT_NE(run.err.find("  buttons: Abort, Retry, Ignore (default Ignore)\n  answer: Retry\n"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("  answer: 0 (none)"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("  answer: 0 (none), after the listed answers\n"), std::string::npos)
+      << run.err;
+  // Without a list no box is told that the list is used up.
+  const ToolRun unlisted = Run("c.ErrorLevelOVD = 30; c.ErrorNumber = 1\n", {});
+  EXPECT_EQ(unlisted.exitCode, 0) << unlisted.err;
+  EXPECT_NE(unlisted.err.find("  answer: 0 (none)\n"), std::string::npos) << unlisted.err;
 }
 
 TEST_F(Events, AnAnswerTheBoxDoesNotOfferStopsTheScriptAfterTheSet) {
