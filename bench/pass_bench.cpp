@@ -166,7 +166,7 @@ long ResidentKilobytes() {
 }
 
 size_t LiveHandles() {
-  return dizez::Host::LiveStrings() + dizez::Host::LiveLanguageStrings() + win::diag::OpenFiles() +
+  return dizez::diag::LiveStrings() + dizez::diag::LiveLanguageStrings() + win::diag::OpenFiles() +
          win::diag::LiveBlocks();
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "vbhost/testing.h"
+
 namespace fuzz {
 
 namespace {
@@ -39,8 +41,8 @@ void Disagree(const char* what, long detail) {
 }
 
 void CheckHostQuiet() {
-  if (dizez::Host::Faults() != 0) {
-    std::fprintf(stderr, "host fault: %s\n", dizez::Host::LastFault().c_str());
+  if (dizez::diag::Faults() != 0) {
+    std::fprintf(stderr, "host fault: %s\n", dizez::diag::LastFault().c_str());
     std::abort();
   }
 }

@@ -265,13 +265,6 @@ class Host {
   Form& CreateForm(const std::string& name);
   Form* FindForm(const std::string& name);
 
-  // Live host strings (HSZ) and language strings (HLSTR) of the process,
-  // and the faults the host caught (a bad or released handle).
-  static size_t LiveStrings();
-  static size_t LiveLanguageStrings();
-  static size_t Faults();
-  static std::string LastFault();
-
   struct Impl;
 
  private:

@@ -117,11 +117,11 @@ std::string Shortened(std::string_view text) {
   return std::string(text.substr(0, kShown)) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
-size_t Host::Faults() {
+size_t diag::Faults() {
   return vbhost::TheCounters().faults;
 }
 
-std::string Host::LastFault() {
+std::string diag::LastFault() {
   return vbhost::TheCounters().lastFault;
 }
 

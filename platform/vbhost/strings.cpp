@@ -254,11 +254,11 @@ std::string* FindHlstr(HLSTR string, const char* caller) {
 
 namespace dizez {
 
-size_t Host::LiveStrings() {
+size_t diag::LiveStrings() {
   return vbhost::TheTables().liveStrings;
 }
 
-size_t Host::LiveLanguageStrings() {
+size_t diag::LiveLanguageStrings() {
   return vbhost::TheTables().liveLanguageStrings;
 }
 

@@ -2,6 +2,8 @@
 // (so that every process logs the same executable name), log-only passes.
 #include "appender_host.h"
 
+#include "vbhost/testing.h"
+
 namespace concurrency_test {
 namespace {
 
@@ -35,7 +37,7 @@ void AppenderHost::Append(int writer, int k) {
 }
 
 size_t AppenderHost::Faults() {
-  return dizez::Host::Faults();
+  return dizez::diag::Faults();
 }
 
 }  // namespace concurrency_test

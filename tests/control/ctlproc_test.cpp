@@ -16,35 +16,35 @@ constexpr char kAboutText[] = "Click on '...' for About Box.";
 TEST_F(ErrCtlTest, CreationAtDesignTimeGivesAboutItsTextAndAsksTheHost) {
   dizez::Control& control = Place(Mode::Design);
   EXPECT_EQ(Text(kOffAbout), kAboutText);
-  const size_t live = Host::LiveStrings();
+  const size_t live = dizez::diag::LiveStrings();
   const size_t defaults = dizez::diag::DefaultProcCalls();
   const intptr_t result = control.SendMessage(VBM_CREATED, 0, 0);
   EXPECT_EQ(dizez::diag::DefaultProcCalls(), defaults + 1);
   EXPECT_EQ(result, VBDefControlProc(Handle(), control.Window(), VBM_CREATED, 0, 0));
   EXPECT_EQ(Text(kOffAbout), kAboutText);
-  EXPECT_EQ(Host::LiveStrings(), live) << "a second creation replaces, never leaks";
+  EXPECT_EQ(dizez::diag::LiveStrings(), live) << "a second creation replaces, never leaks";
 }
 
 TEST_F(ErrCtlTest, CreationAtRunTimeAnswersZeroByItself) {
   dizez::Control& control = Place(Mode::Run);
   EXPECT_EQ(HandleAt(kOffAbout), 0u);
   control.Set("ErrorProcedure", std::string("PostInvoice"));
-  const size_t live = Host::LiveStrings();
+  const size_t live = dizez::diag::LiveStrings();
   const size_t defaults = dizez::diag::DefaultProcCalls();
   EXPECT_EQ(control.SendMessage(VBM_CREATED, 0, 0), 0);
   EXPECT_EQ(dizez::diag::DefaultProcCalls(), defaults);
   EXPECT_EQ(HandleAt(kOffAbout), 0u);
   EXPECT_EQ(Text(kOffErrorProcedure), "") << "creation resets in every mode";
-  EXPECT_EQ(Host::LiveStrings(), live);
+  EXPECT_EQ(dizez::diag::LiveStrings(), live);
 }
 
 TEST_F(ErrCtlTest, ErrorEXENameReadsTheApplicationsFullPathAtRunTime) {
   dizez::Control& control = Place(Mode::Run);
   EXPECT_EQ(SetText(kPosErrorEXEName, "whatever the application says"), 0);
   EXPECT_EQ(std::get<std::string>(control.Get("ErrorEXEName")), errctl_test::kApplicationPath);
-  const size_t live = Host::LiveStrings();
+  const size_t live = dizez::diag::LiveStrings();
   SetText(kPosErrorEXEName, "again");
-  EXPECT_EQ(Host::LiveStrings(), live) << "the old path is released";
+  EXPECT_EQ(dizez::diag::LiveStrings(), live) << "the old path is released";
 }
 
 TEST_F(ErrCtlTest, ErrorEXENameIsNeverCutHoweverLongThePath) {
@@ -74,10 +74,10 @@ TEST_F(ErrCtlTest, ErrorEXENameHoldsNoHandleAtDesignTime) {
   SetRaw(kPosErrorEXEName, 0);
   ASSERT_NE(HandleAt(kOffErrorEXEName), 0u);
   OwnHost().SetMode(Mode::Design);
-  const size_t live = Host::LiveStrings();
+  const size_t live = dizez::diag::LiveStrings();
   EXPECT_EQ(SetRaw(kPosErrorEXEName, 0), 0);
   EXPECT_EQ(HandleAt(kOffErrorEXEName), 0u);
-  EXPECT_EQ(Host::LiveStrings(), live - 1) << "the run-time path is released";
+  EXPECT_EQ(dizez::diag::LiveStrings(), live - 1) << "the run-time path is released";
 }
 
 // Counts the events a control fires.
@@ -104,7 +104,7 @@ TEST_F(ErrCtlTest, AtDesignTimeATriggerOnlyStoresTheNumber) {
   events.Attach(control);
   LeaveResultNotEnabled(control);
   OwnHost().SetMode(Mode::Design);
-  const size_t live = Host::LiveStrings();
+  const size_t live = dizez::diag::LiveStrings();
   EXPECT_EQ(SetRaw(kPosErrorNumber, 1234), 0);
   EXPECT_EQ(+Record().ErrorNumber, 1234);
   EXPECT_EQ(+Record().ErrorResult, 0);
@@ -112,7 +112,7 @@ TEST_F(ErrCtlTest, AtDesignTimeATriggerOnlyStoresTheNumber) {
   EXPECT_EQ(+Record().ErrorNumber, 0);
   EXPECT_EQ(+Record().LogOnly, -1);
   EXPECT_EQ(events.trap + events.logSet, 0);
-  EXPECT_EQ(Host::LiveStrings(), live) << "no pass, no reset";
+  EXPECT_EQ(dizez::diag::LiveStrings(), live) << "no pass, no reset";
 }
 
 TEST_F(ErrCtlTest, ErrorNumberZeroClearsTheResultWithoutAPass) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "errctl_fixture.h"
+#include "vbhost/testing.h"
 
 namespace {
 
@@ -39,11 +40,11 @@ TEST_F(ErrCtlTest, ResetOfAZeroRecordCreatesFifteenHandlesAndReleasesNone) {
     const HSZ none = 0;
     std::memcpy(static_cast<char*>(VBDerefControl(Handle())) + reset.offset, &none, sizeof none);
   }
-  const size_t before = Host::LiveStrings();
-  const size_t faults = Host::Faults();
+  const size_t before = dizez::diag::LiveStrings();
+  const size_t faults = dizez::diag::Faults();
   ResetErrorProperties(Handle());
-  EXPECT_EQ(Host::LiveStrings() - before, kResetStrings);
-  EXPECT_EQ(Host::Faults(), faults) << Host::LastFault();
+  EXPECT_EQ(dizez::diag::LiveStrings() - before, kResetStrings);
+  EXPECT_EQ(dizez::diag::Faults(), faults) << dizez::diag::LastFault();
   for (const StringReset& reset : kStringResets) {
     SCOPED_TRACE(reset.position);
     EXPECT_NE(HandleAt(reset.offset), 0u);
@@ -81,9 +82,9 @@ TEST_F(ErrCtlTest, ResetPutsPerErrorValuesBackAndKeepsTheRest) {
   ErrCtl(Handle())->LogOnly = -1;
   const ErrCtlData before = Record();
 
-  const size_t live = Host::LiveStrings();
+  const size_t live = dizez::diag::LiveStrings();
   ResetErrorProperties(Handle());
-  EXPECT_EQ(Host::LiveStrings(), live);
+  EXPECT_EQ(dizez::diag::LiveStrings(), live);
 
   for (const StringReset& reset : kStringResets) {
     SCOPED_TRACE(reset.position);
@@ -112,9 +113,9 @@ TEST_F(ErrCtlTest, ResetReplacesOnlyTheStringsThatChanged) {
   control.Set("ErrorModule", std::string("frmOrder"));
   std::vector<HSZ> before;
   for (const StringReset& reset : kStringResets) before.push_back(HandleAt(reset.offset));
-  const size_t faults = Host::Faults();
+  const size_t faults = dizez::diag::Faults();
   ResetErrorProperties(Handle());
-  EXPECT_EQ(Host::Faults(), faults) << Host::LastFault();
+  EXPECT_EQ(dizez::diag::Faults(), faults) << dizez::diag::LastFault();
   for (size_t i = 0; i < std::size(kStringResets); ++i) {
     const StringReset& reset = kStringResets[i];
     SCOPED_TRACE(reset.position);
@@ -136,11 +137,11 @@ TEST_F(ErrCtlTest, ATitleGivenForOneErrorIsBackForTheNext) {
 
 TEST_F(ErrCtlTest, RepeatedResetsLeakNoHandle) {
   Place(dizez::Mode::Design);
-  const size_t live = Host::LiveStrings();
-  const size_t faults = Host::Faults();
+  const size_t live = dizez::diag::LiveStrings();
+  const size_t faults = dizez::diag::Faults();
   for (int i = 0; i < 50; ++i) ResetErrorProperties(Handle());
-  EXPECT_EQ(Host::LiveStrings(), live);
-  EXPECT_EQ(Host::Faults(), faults) << Host::LastFault();
+  EXPECT_EQ(dizez::diag::LiveStrings(), live);
+  EXPECT_EQ(dizez::diag::Faults(), faults) << dizez::diag::LastFault();
   // The design-time About... text is not a per-error property.
   EXPECT_EQ(Text(kOffAbout), "Click on '...' for About Box.");
 }

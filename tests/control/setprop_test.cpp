@@ -85,29 +85,29 @@ const uint16_t kStringPositions[] = {8,  9,  10, 14, 15, 16, 18, 19, 31,
 
 TEST_F(ErrCtlTest, StringPropertiesReplaceTheirHandle) {
   Place(dizez::Mode::Run);
-  const size_t faults = Host::Faults();
+  const size_t faults = dizez::diag::Faults();
   for (const uint16_t position : kStringPositions) {
     SCOPED_TRACE(position);
     const uint16_t offset = kErrCtlProperties[position].info->offset;
     EXPECT_EQ(SetText(position, "first text"), 0);
-    const size_t live = Host::LiveStrings();
+    const size_t live = dizez::diag::LiveStrings();
     const Bytes before = BytesOf(Record());
     EXPECT_EQ(SetText(position, "second, longer text"), 0);
     EXPECT_EQ(Text(offset), "second, longer text");
-    EXPECT_EQ(Host::LiveStrings(), live) << "the replaced handle is released";
+    EXPECT_EQ(dizez::diag::LiveStrings(), live) << "the replaced handle is released";
     EXPECT_EQ(DifferenceOutside(before, BytesOf(Record()), offset, sizeof(HSZ)), -1);
   }
-  EXPECT_EQ(Host::Faults(), faults) << Host::LastFault();
+  EXPECT_EQ(dizez::diag::Faults(), faults) << dizez::diag::LastFault();
 }
 
 TEST_F(ErrCtlTest, AStringSetToItsOwnTextIsReadBeforeItsHandleGoes) {
   Place(dizez::Mode::Run);
   SetText(kPosErrorModule, "Billing");
-  const size_t faults = Host::Faults();
+  const size_t faults = dizez::diag::Faults();
   // The host may hand over the text of the very handle being replaced.
   EXPECT_EQ(SetText(kPosErrorModule, StringPropertyText(Handle(), kOffErrorModule)), 0);
   EXPECT_EQ(Text(kOffErrorModule), "Billing");
-  EXPECT_EQ(Host::Faults(), faults) << Host::LastFault();
+  EXPECT_EQ(dizez::diag::Faults(), faults) << dizez::diag::LastFault();
 }
 
 TEST_F(ErrCtlTest, OutputPropertiesIgnoreSets) {
@@ -117,11 +117,11 @@ TEST_F(ErrCtlTest, OutputPropertiesIgnoreSets) {
       SCOPED_TRACE(testing::Message()
                    << "position " << position << " mode " << static_cast<int>(mode));
       const Bytes before = BytesOf(Record());
-      const size_t live = Host::LiveStrings();
+      const size_t live = dizez::diag::LiveStrings();
       const size_t defaults = dizez::diag::DefaultProcCalls();
       EXPECT_EQ(SetRaw(position, 0x7777), 0);
       EXPECT_EQ(DifferenceOutside(before, BytesOf(Record()), 0, 0), -1);
-      EXPECT_EQ(Host::LiveStrings(), live);
+      EXPECT_EQ(dizez::diag::LiveStrings(), live);
       EXPECT_EQ(dizez::diag::DefaultProcCalls(), defaults);
     }
   }

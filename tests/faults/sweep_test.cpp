@@ -16,6 +16,7 @@
 #include "table/cacheindex.h"
 #include "table/diagnostics.h"
 #include "table/table.h"
+#include "vbhost/testing.h"
 
 namespace faults_test {
 namespace {
@@ -180,7 +181,7 @@ TEST_F(FaultSweepTest, EveryFailingCallLeavesAWholePassBehind) {
     ASSERT_FALSE(base.empty());
     const size_t steadyHandles = LiveHandles();
     const size_t steadyBlocks = win::diag::LiveBlocks() - CacheBlocks();
-    const size_t hostFaults = dizez::Host::Faults();
+    const size_t hostFaults = dizez::diag::Faults();
 
     Prepare(base);
     Run();
@@ -203,7 +204,7 @@ TEST_F(FaultSweepTest, EveryFailingCallLeavesAWholePassBehind) {
       Run();
       if (win::fault::Injected() == 0) break;  // the pass made fewer than n calls
       win::fault::Reset();
-      ASSERT_EQ(dizez::Host::Faults(), hostFaults) << dizez::Host::LastFault();
+      ASSERT_EQ(dizez::diag::Faults(), hostFaults) << dizez::diag::LastFault();
       ASSERT_TRUE(WasReset());
       ASSERT_EQ(LiveHandles(), steadyHandles) << "host strings left behind";
       ASSERT_EQ(win::diag::OpenFiles(), 0u);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dizez/host.h"
+#include "vbhost/testing.h"
 #include "win/desktop.h"
 #include "win/testing.h"
 #include "win/ui.h"
@@ -102,9 +103,9 @@ TEST(ControlModule, PlacesADIzezAtRunTime) {
   control.Set("Enabled", false);
   control.Set("ErrorNumber", int64_t{12});
   EXPECT_EQ(std::get<int64_t>(control.Get("ErrorResult")), -1);
-  const size_t faults = dizez::Host::Faults();
+  const size_t faults = dizez::diag::Faults();
   host.reset();
-  EXPECT_EQ(dizez::Host::Faults(), faults) << dizez::Host::LastFault();
+  EXPECT_EQ(dizez::diag::Faults(), faults) << dizez::diag::LastFault();
 }
 
 TEST(ControlModule, AMissingModuleIsAClearError) {

@@ -11,6 +11,7 @@
 #include "processing/processing.h"
 #include "record/errctl.h"
 #include "record/model.h"
+#include "vbhost/testing.h"
 
 namespace processing_test {
 namespace {
@@ -276,7 +277,7 @@ TEST_F(PassTest, PassesLeaveNoHostStringsBehind) {
   ctl().Set("ErrorBoxTitle", "Orders");
   Script({});
   Raise(1);
-  const size_t faults = dizez::Host::Faults();
+  const size_t faults = dizez::diag::Faults();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     OnTrap(nullptr);
@@ -291,7 +292,7 @@ TEST_F(PassTest, PassesLeaveNoHostStringsBehind) {
     }
     EXPECT_EQ(LiveHandles(), prepared);
     EXPECT_LE(prepared, before + 1);  // a table name given for the first time
-    EXPECT_EQ(dizez::Host::Faults(), faults) << dizez::Host::LastFault();
+    EXPECT_EQ(dizez::diag::Faults(), faults) << dizez::diag::LastFault();
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "vbhost/testing.h"
 #include "writer_host.h"
 
 int main(int argc, char** argv) {
@@ -40,5 +41,5 @@ int main(int argc, char** argv) {
     host.Append(writer, k, shape);
     if (pause != 0) ::usleep(pause);
   }
-  return dizez::Host::Faults() == 0 ? 0 : 3;
+  return dizez::diag::Faults() == 0 ? 0 : 3;
 }

@@ -1,6 +1,7 @@
 // The host task fixture around one placed control.
 #include "support/fixture.h"
 
+#include "vbhost/testing.h"
 #include "win/syscall_faults.h"
 
 namespace dizez_test {
@@ -8,7 +9,7 @@ namespace dizez_test {
 void ControlTest::SetUp() {
   win::fault::Reset();
   win::sys::Reset();
-  faultsAtStart_ = dizez::Host::Faults();
+  faultsAtStart_ = dizez::diag::Faults();
   handlesAtStart_ = LiveHandles();
   Answers({});
   TaskSettings settings;
@@ -22,8 +23,8 @@ void ControlTest::TearDown() {
   task_.reset();
   win::ui::SetFace(win::ui::MakeNoFace());
   face_.reset();
-  EXPECT_EQ(dizez::Host::Faults(), faultsAtStart_)
-      << "the host caught a fault; the last: " << dizez::Host::LastFault();
+  EXPECT_EQ(dizez::diag::Faults(), faultsAtStart_)
+      << "the host caught a fault; the last: " << dizez::diag::LastFault();
   EXPECT_EQ(LiveHandles(), handlesAtStart_) << "host strings outlived the host task";
 }
 
@@ -38,7 +39,7 @@ std::string ControlTest::FaceError() {
 }
 
 size_t ControlTest::LiveHandles() {
-  return dizez::Host::LiveStrings() + dizez::Host::LiveLanguageStrings();
+  return dizez::diag::LiveStrings() + dizez::diag::LiveLanguageStrings();
 }
 
 }  // namespace dizez_test

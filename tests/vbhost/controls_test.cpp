@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "vbhost/gauge.h"
+#include "vbhost/testing.h"
 
 namespace gauge {
 namespace {
@@ -49,7 +50,7 @@ TEST_F(HostControls, RunTimeControlIsLoadedWithItsSavedDefaults) {
   EXPECT_EQ(std::get<std::string>(placed.Get("Label")), kCreatedLabel);
   EXPECT_EQ(Seen().lastSetText, kCreatedLabel);
   EXPECT_EQ(Seen().loads, 1);
-  EXPECT_EQ(dizez::Host::Faults(), faultsAtStart);
+  EXPECT_EQ(dizez::diag::Faults(), faultsAtStart);
 }
 
 TEST_F(HostControls, HostWindowClassesLiveWithItsForms) {
@@ -110,14 +111,14 @@ TEST_F(HostControls, DefaultNamesTakeTheNextFreeNumber) {
 }
 
 TEST_F(HostControls, RemovalReleasesTheRecordsStringsAndWindow) {
-  const size_t before = dizez::Host::LiveStrings();
+  const size_t before = dizez::diag::LiveStrings();
   dizez::Control& placed = form().AddControl("Gauge");
   placed.Set("Label", std::string("dial"));
   placed.Set("Secret", std::string("code"));
   const HWND window = placed.Window();
-  EXPECT_GT(dizez::Host::LiveStrings(), before);
+  EXPECT_GT(dizez::diag::LiveStrings(), before);
   form().RemoveControl(placed.Name());
-  EXPECT_EQ(dizez::Host::LiveStrings(), before);
+  EXPECT_EQ(dizez::diag::LiveStrings(), before);
   EXPECT_FALSE(win::IsWindow(window));
   EXPECT_EQ(form().Find("Gauge1"), nullptr);
 }
@@ -129,9 +130,9 @@ TEST_F(HostControls, StaleControlHandleIsAFaultWithAHarmlessRecord) {
   const auto* record = static_cast<const uint8_t*>(VBDerefControl(stale));
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record[0], 0);
-  EXPECT_EQ(dizez::Host::Faults(), faultsAtStart + 1);
-  EXPECT_NE(dizez::Host::LastFault().find("unknown control handle"), std::string::npos);
-  faultsAtStart = dizez::Host::Faults();
+  EXPECT_EQ(dizez::diag::Faults(), faultsAtStart + 1);
+  EXPECT_NE(dizez::diag::LastFault().find("unknown control handle"), std::string::npos);
+  faultsAtStart = dizez::diag::Faults();
   // A new control never takes the handle of the removed one.
   EXPECT_NE(form().AddControl("Gauge").Handle(), stale);
 }
@@ -182,7 +183,7 @@ TEST_F(HostControls, RecordPointerKeptAcrossAStringCreationIsCaught) {
 #endif
 
 TEST_F(HostControls, ControlRemovedByItsOwnHandlerGoesWhenItsProcedureReturns) {
-  const size_t before = dizez::Host::LiveStrings();
+  const size_t before = dizez::diag::LiveStrings();
   dizez::Control& placed = form().AddControl("Gauge");
   placed.OnEvent("Changed", [&](dizez::Control& self, dizez::EventArgs& args) {
     form().RemoveControl(self.Name());
@@ -192,7 +193,7 @@ TEST_F(HostControls, ControlRemovedByItsOwnHandlerGoesWhenItsProcedureReturns) {
   placed.Set("Trigger", int64_t{1});
   EXPECT_EQ(Seen().triggerEnds, 1);
   EXPECT_EQ(Seen().triggerValueSeen, 5);
-  EXPECT_EQ(dizez::Host::LiveStrings(), before);
+  EXPECT_EQ(dizez::diag::LiveStrings(), before);
   EXPECT_TRUE(form().Controls().empty());
 }
 

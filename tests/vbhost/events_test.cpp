@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "vbhost/gauge.h"
+#include "vbhost/testing.h"
 
 namespace gauge {
 namespace {
@@ -194,8 +195,8 @@ TEST_F(HostEvents, BadFiringIsAFaultAndRunsNoHandler) {
   EXPECT_EQ(VBFireEvent(Placed().Handle(), 7, nullptr), -1);
   EXPECT_EQ(VBFireEvent(Placed().Handle(), kChanged, nullptr), -1);
   EXPECT_EQ(runs, 0);
-  EXPECT_EQ(dizez::Host::Faults(), faultsAtStart + 2);
-  faultsAtStart = dizez::Host::Faults();
+  EXPECT_EQ(dizez::diag::Faults(), faultsAtStart + 2);
+  faultsAtStart = dizez::diag::Faults();
 }
 
 TEST_F(HostEvents, RecordMovesWhenAnEventFires) {

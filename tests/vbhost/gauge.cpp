@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "support/harness.h"
+#include "vbhost/testing.h"
 
 namespace gauge {
 namespace {
@@ -261,8 +262,8 @@ void HostTest::SetUp() {
   g_seen = Observed{};
   g_seen.libMains = libMains;
   g_seen.users = users;
-  faultsAtStart = dizez::Host::Faults();
-  stringsAtStart = dizez::Host::LiveStrings() + dizez::Host::LiveLanguageStrings();
+  faultsAtStart = dizez::diag::Faults();
+  stringsAtStart = dizez::diag::LiveStrings() + dizez::diag::LiveLanguageStrings();
   dizez::SetUserInterface({dizez::FaceKind::Scripted, {}, {"ok"}, false, nullptr});
   Remake(dizez::Mode::Run);
 }
@@ -272,7 +273,7 @@ void HostTest::TearDown() {
   host_.reset();
   win::fault::Reset();
   dizez::SetUserInterface({});
-  EXPECT_EQ(dizez::Host::LiveStrings() + dizez::Host::LiveLanguageStrings(), stringsAtStart)
+  EXPECT_EQ(dizez::diag::LiveStrings() + dizez::diag::LiveLanguageStrings(), stringsAtStart)
       << "host strings outlived the host task";
 }
 

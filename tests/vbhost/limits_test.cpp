@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vbhost/gauge.h"
+#include "vbhost/testing.h"
 
 namespace gauge {
 namespace {
@@ -64,7 +65,7 @@ TEST_F(HostLimits, CallThatCannotMakeAStringFailsWithTheLimitAndLeavesNoEmptyTex
     SCOPED_TRACE(refused.what);
     Remake(dizez::Mode::Run);
     dizez::Control& placed = form().AddControl("Gauge");
-    const size_t live = dizez::Host::LiveStrings();
+    const size_t live = dizez::diag::LiveStrings();
     {
       FullStringTable full;
       try {
@@ -80,12 +81,12 @@ TEST_F(HostLimits, CallThatCannotMakeAStringFailsWithTheLimitAndLeavesNoEmptyTex
       placed.Set("Label", std::string("replaced"));
       EXPECT_EQ(std::get<std::string>(placed.Get("Label")), "replaced");
     }
-    EXPECT_EQ(dizez::Host::LiveStrings(), live) << "nothing refused stayed behind";
+    EXPECT_EQ(dizez::diag::LiveStrings(), live) << "nothing refused stayed behind";
     // With room again, the same call goes through.
     placed.Set("Secret", std::string("code"));
     EXPECT_EQ(form().AddControl("Gauge").Name(), "Gauge2");
   }
-  faultsAtStart = dizez::Host::Faults();  // each refusal is also counted as a fault
+  faultsAtStart = dizez::diag::Faults();  // each refusal is also counted as a fault
 }
 
 TEST_F(HostLimits, TenThousandControlsKeepTheirNamesAndTheLowestFreeNumber) {

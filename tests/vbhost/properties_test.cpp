@@ -236,12 +236,12 @@ TEST_F(HostProperties, DefaultStoreReplacesTheStringItHeld) {
   dizez::Control& placed = form().AddControl("Gauge");
   placed.Set("Label", S("one"));
   const HSZ first = +HostTest::Record(placed).Label;
-  const size_t live = dizez::Host::LiveStrings();
+  const size_t live = dizez::diag::LiveStrings();
   placed.Set("Label", S("two"));
-  EXPECT_EQ(dizez::Host::LiveStrings(), live);
+  EXPECT_EQ(dizez::diag::LiveStrings(), live);
   EXPECT_NE(+HostTest::Record(placed).Label, first);
   EXPECT_STREQ(VBDerefHsz(+HostTest::Record(placed).Label), "two");
-  EXPECT_EQ(dizez::Host::Faults(), faultsAtStart);
+  EXPECT_EQ(dizez::diag::Faults(), faultsAtStart);
 }
 
 TEST_F(HostProperties, ControlReadsItsPropertiesAtTheirWidths) {
@@ -285,8 +285,8 @@ TEST_F(HostProperties, ControlReadsItsPropertiesAtTheirWidths) {
   VBDestroyHsz(copy);
 
   EXPECT_EQ(VBGetControlProperty(placed.Handle(), 99, &copy), -1);
-  EXPECT_EQ(dizez::Host::Faults(), faultsAtStart + 1);
-  faultsAtStart = dizez::Host::Faults();
+  EXPECT_EQ(dizez::diag::Faults(), faultsAtStart + 1);
+  faultsAtStart = dizez::diag::Faults();
 }
 
 TEST_F(HostProperties, SavedFormPathIgnoresTheApplicationsRules) {

@@ -15,34 +15,34 @@ namespace {
 using dizez::Host;
 
 TEST(HostStrings, CreateCopiesTheTextAndCountsLiveHandles) {
-  const size_t live = Host::LiveStrings();
+  const size_t live = dizez::diag::LiveStrings();
   char text[] = "Error table";
   const HSZ string = VBCreateHsz(1, text);
   text[0] = 'X';
   ASSERT_NE(string, 0u);
   EXPECT_STREQ(VBDerefHsz(string), "Error table");
-  EXPECT_EQ(Host::LiveStrings(), live + 1);
+  EXPECT_EQ(dizez::diag::LiveStrings(), live + 1);
   VBDestroyHsz(string);
-  EXPECT_EQ(Host::LiveStrings(), live);
+  EXPECT_EQ(dizez::diag::LiveStrings(), live);
 }
 
 TEST(HostStrings, LanguageStringsHoldAnyBytesWithTheirLength) {
-  const size_t live = Host::LiveLanguageStrings();
-  const size_t strings = Host::LiveStrings();
+  const size_t live = dizez::diag::LiveLanguageStrings();
+  const size_t strings = dizez::diag::LiveStrings();
   const char bytes[] = {'a', '\0', 'b', '\0', 'c'};
   const HLSTR string = VBCreateHlstr(bytes, sizeof bytes);
   ASSERT_NE(string, 0u);
-  EXPECT_EQ(Host::LiveLanguageStrings(), live + 1);
-  EXPECT_EQ(Host::LiveStrings(), strings);  // a table of its own
+  EXPECT_EQ(dizez::diag::LiveLanguageStrings(), live + 1);
+  EXPECT_EQ(dizez::diag::LiveStrings(), strings);  // a table of its own
   VBDestroyHlstr(string);
-  EXPECT_EQ(Host::LiveLanguageStrings(), live);
+  EXPECT_EQ(dizez::diag::LiveLanguageStrings(), live);
 }
 
 TEST(HostStrings, HandlesAreNeverReused) {
   // Enough rounds for one table slot to be used more often than the
   // generations a handle can tell apart.
   constexpr int kRounds = 5000;
-  const size_t faults = Host::Faults();
+  const size_t faults = dizez::diag::Faults();
   std::set<uint32_t> seen;
   for (int i = 0; i < kRounds; ++i) {
     const HSZ string = VBCreateHsz(1, "x");
@@ -53,7 +53,7 @@ TEST(HostStrings, HandlesAreNeverReused) {
     VBDestroyHsz(string);
     VBDestroyHlstr(language);
   }
-  EXPECT_EQ(Host::Faults(), faults) << Host::LastFault();
+  EXPECT_EQ(dizez::diag::Faults(), faults) << dizez::diag::LastFault();
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -77,10 +77,10 @@ TEST(HostStrings, RetiredSlotsComeBackSoTheTableStaysBounded) {
   constexpr size_t kRetired = 300;  // more than a chunk
   constexpr size_t kChunk = 256;
   const size_t slots = dizez::diag::StringTableSlots();
-  const size_t faults = Host::Faults();
+  const size_t faults = dizez::diag::Faults();
   for (size_t i = 0; i < kRetired * kGenerations; ++i) VBDestroyHsz(VBCreateHsz(1, "x"));
   EXPECT_LE(dizez::diag::StringTableSlots() - slots, kChunk + 1);
-  EXPECT_EQ(Host::Faults(), faults) << Host::LastFault();
+  EXPECT_EQ(dizez::diag::Faults(), faults) << dizez::diag::LastFault();
 }
 #endif
 
@@ -115,14 +115,15 @@ class HostStringMisuse : public ::testing::TestWithParam<Misuse> {};
 
 TEST_P(HostStringMisuse, IsCaughtCountedAndChangesNothing) {
   const Misuse& misuse = GetParam();
-  const size_t faults = Host::Faults();
-  const size_t strings = Host::LiveStrings();
-  const size_t languages = Host::LiveLanguageStrings();
+  const size_t faults = dizez::diag::Faults();
+  const size_t strings = dizez::diag::LiveStrings();
+  const size_t languages = dizez::diag::LiveLanguageStrings();
   misuse.act();
-  EXPECT_EQ(Host::Faults(), faults + 1);
-  EXPECT_NE(Host::LastFault().find(misuse.fault), std::string::npos) << Host::LastFault();
-  EXPECT_EQ(Host::LiveStrings(), strings);
-  EXPECT_EQ(Host::LiveLanguageStrings(), languages);
+  EXPECT_EQ(dizez::diag::Faults(), faults + 1);
+  EXPECT_NE(dizez::diag::LastFault().find(misuse.fault), std::string::npos)
+      << dizez::diag::LastFault();
+  EXPECT_EQ(dizez::diag::LiveStrings(), strings);
+  EXPECT_EQ(dizez::diag::LiveLanguageStrings(), languages);
 }
 
 HSZ Released() {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "vbhost/gauge.h"
+#include "vbhost/testing.h"
 
 namespace gauge {
 namespace {
@@ -74,10 +75,10 @@ TEST_F(HostTasks, ModelTheHostCannotReadIsRefused) {
   Seen().brokenModel = true;
   dizez::Host task(dizez::HostOptions{});
   EXPECT_EQ(KindOf([&] { task.Use(Library()); }), ErrorKind::Refused);
-  EXPECT_EQ(dizez::Host::Faults(), faultsAtStart + 1);
-  EXPECT_NE(dizez::Host::LastFault().find("unknown data type 9"), std::string::npos)
-      << dizez::Host::LastFault();
-  faultsAtStart = dizez::Host::Faults();
+  EXPECT_EQ(dizez::diag::Faults(), faultsAtStart + 1);
+  EXPECT_NE(dizez::diag::LastFault().find("unknown data type 9"), std::string::npos)
+      << dizez::diag::LastFault();
+  faultsAtStart = dizez::diag::Faults();
 }
 
 TEST_F(HostTasks, UnknownClassIsAnError) {
