@@ -22,7 +22,6 @@ constexpr size_t kTextUserId = 25;
 constexpr size_t kTextWhere = 67;  // module and procedure
 constexpr size_t kTextTitle = 78;
 constexpr size_t kCommaCut = 255;  // user id, executable, module, procedure, user fields
-constexpr size_t kWhole = std::string::npos;
 
 std::string Cut(const std::string& value, size_t room) {
   return value.substr(0, room);

@@ -27,7 +27,6 @@ namespace {
 constexpr int kOk = 1, kAbort = 3, kRetry = 4, kIgnore = 5, kYes = 6, kNo = 7;
 constexpr int64_t kActionCancel = 0, kActionLogOnly = 2, kActionNoLog = 3;
 
-constexpr size_t kRecordSize = 204;
 constexpr size_t kTextSize = 200;
 
 struct TableRow {
