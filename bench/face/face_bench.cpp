@@ -8,10 +8,6 @@
 // one "ratio" line a target, as dizez_bench does, and exits 1 when one is
 // missed. The two processes' whole resident sizes are compared for
 // information.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,10 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "private_display.h"
 #include "win/desktop.h"
 #include "win/window_face.h"
-
-extern char** environ;
 
 namespace {
 
@@ -102,62 +97,9 @@ int HundredBoxesChild() {
 
 // Runs argv; its standard output, "" when it failed.
 std::string Output(const std::vector<std::string>& args) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "";
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid = 0;
-  const int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  std::string out;
-  char buffer[256];
-  ssize_t got;
-  while (failed == 0 && (got = ::read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, got);
-  ::close(fds[0]);
   int status = 0;
-  if (failed != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    return "";
-  }
-  return out;
-}
-
-// A private X server on a free display; its pid, 0 when none started.
-pid_t StartServer() {
-  int fds[2];
-  if (::pipe(fds) != 0) return 0;
-  const std::string fd = std::to_string(fds[1]);
-  std::vector<std::string> args = {"Xvfb",        "-displayfd", fd,    "-screen", "0",
-                                   "1024x768x24", "-nolisten",  "tcp", "-noreset"};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int failed = ::posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  std::string number;
-  char c;
-  while (failed == 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-  ::close(fds[0]);
-  if (failed != 0) return 0;
-  if (number.empty()) {
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-    return 0;
-  }
-  ::setenv("DISPLAY", (":" + number).c_str(), 1);
-  return pid;
+  const std::string out = private_display::Output(args, &status);
+  return status == 0 ? out : "";
 }
 
 double Median(std::vector<double> values) {
@@ -193,11 +135,12 @@ int Report(const char* name, bool measured, double value, double target) {
 }
 
 int Drive(const std::string& self, const std::string& floor) {
-  const pid_t server = StartServer();
-  if (server == 0) {
-    std::fprintf(stderr, "face_bench: Xvfb cannot be started\n");
+  private_display::Server server = private_display::Start();
+  if (server.pid == 0) {
+    std::fprintf(stderr, "face_bench: %s\n", server.why.c_str());
     return 1;
   }
+  ::setenv("DISPLAY", server.display.c_str(), 1);
   ::setenv("NO_AT_BRIDGE", "1", 1);
   ::unsetenv("WAYLAND_DISPLAY");
   std::vector<double> timeRatios, memoryRatios, faceMs, floorMs, faceKb, floorKb, addedKb;
@@ -226,8 +169,7 @@ int Drive(const std::string& self, const std::string& floor) {
   long growthKb = 0;
   int windowsBefore = 0, windowsAfter = 0;
   const bool grown = static_cast<bool>(hundred >> growthKb >> windowsBefore >> windowsAfter);
-  ::kill(server, SIGTERM);
-  ::waitpid(server, nullptr, 0);
+  private_display::Stop(server);
 
   const bool measured = timeRatios.size() > kPairs / 2;
   std::printf(

@@ -3,10 +3,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,7 +11,7 @@
 #include <cstring>
 #include <sstream>
 
-extern char** environ;
+#include "private_display.h"
 
 namespace face_test {
 namespace {
@@ -23,15 +20,9 @@ constexpr auto kWaitForWindow = std::chrono::seconds(10);
 constexpr const char* kXdoBound = "5";  // seconds, for timeout(1)
 
 struct Server {
-  pid_t pid = 0;
-  std::string display;
+  private_display::Server started;
   std::string why;
-  ~Server() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
+  ~Server() { private_display::Stop(started); }
 };
 
 bool OnPath(const char* program) {
@@ -40,50 +31,16 @@ bool OnPath(const char* program) {
   return status == 0;
 }
 
-// Xvfb picks a free display and writes its number to the pipe.
 Server* StartServer() {
   auto* server = new Server;
   if (!OnPath("Xvfb")) {
     server->why = "no Xvfb on this machine (install xvfb)";
-    return server;
-  }
-  if (!OnPath("xdotool")) {
+  } else if (!OnPath("xdotool")) {
     server->why = "no xdotool on this machine (install xdotool)";
-    return server;
+  } else {
+    server->started = private_display::Start();
+    server->why = server->started.why;
   }
-  int fds[2];
-  if (::pipe(fds) != 0) {
-    server->why = "no pipe for Xvfb";
-    return server;
-  }
-  const std::string fd = std::to_string(fds[1]);
-  std::vector<std::string> args = {"Xvfb",        "-displayfd", fd,    "-screen", "0",
-                                   "1024x768x24", "-nolisten",  "tcp", "-noreset"};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  const int failed = ::posix_spawnp(&server->pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  if (failed != 0) {
-    server->pid = 0;
-    server->why = "Xvfb cannot be started";
-    ::close(fds[0]);
-    return server;
-  }
-  std::string number;
-  char c;
-  while (::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-  ::close(fds[0]);
-  if (number.empty()) {
-    server->why = "Xvfb did not start a display";
-    return server;
-  }
-  server->display = ":" + number;
   return server;
 }
 
@@ -91,45 +48,20 @@ Server* StartServer() {
 
 std::shared_ptr<win::ui::WindowFace> StartDesktop(std::string* why) {
   static const std::unique_ptr<Server> server(StartServer());
-  if (server->display.empty()) {
+  if (server->started.display.empty()) {
     *why = server->why;
     return nullptr;
   }
-  ::setenv("DISPLAY", server->display.c_str(), 1);
+  ::setenv("DISPLAY", server->started.display.c_str(), 1);
   ::setenv("NO_AT_BRIDGE", "1", 1);
   std::string error;
   std::shared_ptr<win::ui::WindowFace> face = win::ui::StartWindowFace(&error);
-  if (!face) *why = "the window face cannot start on " + server->display + ": " + error;
+  if (!face) *why = "the window face cannot start on " + server->started.display + ": " + error;
   return face;
 }
 
 std::string Run(const std::vector<std::string>& args, int* status) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "";
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (std::string& arg : copy) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  std::string out;
-  char buffer[256];
-  ssize_t got;
-  while (failed == 0 && (got = ::read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, got);
-  ::close(fds[0]);
-  int code = 127;
-  if (failed == 0 && ::waitpid(pid, &code, 0) == pid) {
-    code = WIFEXITED(code) ? WEXITSTATUS(code) : 128;
-  }
-  if (status != nullptr) *status = code;
-  return out;
+  return private_display::Output(args, status);
 }
 
 bool Xdo(const std::vector<std::string>& args) {
