@@ -18,15 +18,15 @@ struct ThreeEntries {
 class Damaged : public ReaderTest {
  protected:
   ThreeEntries Three(LogFormat format) {
-    ErrorSpec spec;
-    Log(format, spec);
-    spec.message = "the second, to be torn";
-    spec.fields = {"one", "two", "three", "four", "five"};
-    Log(format, spec);
-    spec.number = 3;
-    spec.levelOverride = 5;
-    spec.answer = 1;
-    Log(format, spec);
+    ErrorDescription described;
+    Log(format, described);
+    described.message = "the second, to be torn";
+    described.fields = {"one", "two", "three", "four", "five"};
+    Log(format, described);
+    described.number = 3;
+    described.levelOverride = 5;
+    described.answer = 1;
+    Log(format, described);
     ThreeEntries three;
     three.bytes = LogBytes(format);
     three.entries = ReadBytes(three.bytes).entries;

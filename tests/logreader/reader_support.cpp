@@ -24,35 +24,35 @@ std::string ReaderTest::LogBytes(LogFormat format) const {
   return dizez_test::ReadFile(LogPath(format));
 }
 
-Written ReaderTest::Log(LogFormat format, const ErrorSpec& spec) {
+Written ReaderTest::Log(LogFormat format, const ErrorDescription& described) {
   dizez::Control& c = ctl();
   c.Set("ErrorLogName", LogPath(format));
   c.Set("LogEnabled", true);
   c.Set("LogFormat", int64_t{format == LogFormat::Text ? 0 : 1});
-  c.Set("ErrorUserID", spec.userId);
-  c.Set("ErrorModule", spec.module);
-  c.Set("ErrorProcedure", spec.procedure);
-  c.Set("ErrorLine", int64_t{spec.line});
-  c.Set("ErrorMessageVB", spec.message);
-  c.Set("ErrorLogText", spec.logText);
-  c.Set("ErrorLevelOVD", int64_t{spec.levelOverride});
-  for (size_t k = 0; k < spec.fields.size(); ++k) {
+  c.Set("ErrorUserID", described.userId);
+  c.Set("ErrorModule", described.module);
+  c.Set("ErrorProcedure", described.procedure);
+  c.Set("ErrorLine", int64_t{described.line});
+  c.Set("ErrorMessageVB", described.message);
+  c.Set("ErrorLogText", described.logText);
+  c.Set("ErrorLevelOVD", int64_t{described.levelOverride});
+  for (size_t k = 0; k < described.fields.size(); ++k) {
     const std::string n = std::to_string(k + 1);
-    if (!spec.titles[k].empty()) c.Set("UserLogTitle" + n, spec.titles[k]);
-    c.Set("UserLogField" + n, spec.fields[k]);
+    if (!described.titles[k].empty()) c.Set("UserLogTitle" + n, described.titles[k]);
+    c.Set("UserLogField" + n, described.fields[k]);
   }
-  Answers(spec.answer == 0 ? std::vector<int>{} : std::vector<int>{spec.answer});
+  Answers(described.answer == 0 ? std::vector<int>{} : std::vector<int>{described.answer});
   Written written;
-  written.spec = spec;
+  written.described = described;
   written.exeName = std::get<std::string>(c.Get("ErrorEXEName"));
   // The message and level as the control settled them, seen by the trap.
   c.OnEvent("ErrorTrap", [&](dizez::Control&, dizez::EventArgs& args) {
     written.message = args.GetString("ErrorMessage");
   });
-  if (spec.logOnly) {
+  if (described.logOnly) {
     c.Set("LogOnly", true);
   } else {
-    c.Set("ErrorNumber", int64_t{spec.number});
+    c.Set("ErrorNumber", int64_t{described.number});
   }
   c.OnEvent("ErrorTrap", {});
   written.number = static_cast<int16_t>(std::get<int64_t>(c.Get("ErrorNumber")));

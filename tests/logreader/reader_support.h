@@ -19,7 +19,7 @@ using dizez::logs::LogFormat;
 using dizez::logs::Problem;
 
 // What the application sets for one error; the pass does the rest.
-struct ErrorSpec {
+struct ErrorDescription {
   int16_t number = 1042;
   int16_t levelOverride = 30;  // ErrorLevelOVD; 0 leaves the level to the pass (40)
   std::string userId = "JSMITH";
@@ -36,7 +36,7 @@ struct ErrorSpec {
 
 // What the control held when it logged, as the writer saw it.
 struct Written {
-  ErrorSpec spec;
+  ErrorDescription described;
   std::string exeName;
   std::string message;  // ErrorMessage
   int16_t level = 0;
@@ -56,7 +56,7 @@ class ReaderTest : public dizez_test::ControlTest {
  protected:
   // Runs one pass that logs to the file of this format; returns what the
   // control held.
-  Written Log(LogFormat format, const ErrorSpec& spec);
+  Written Log(LogFormat format, const ErrorDescription& described);
   std::string LogPath(LogFormat format) const;
   std::string LogBytes(LogFormat format) const;
 };

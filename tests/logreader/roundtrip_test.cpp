@@ -37,7 +37,7 @@ const char* kDefaultTitle = "User Log Field:";
 
 void ExpectReadsBack(const Written& w, const Entry& e, LogFormat format) {
   const bool text = format == LogFormat::Text;
-  const ErrorSpec& s = w.spec;
+  const ErrorDescription& s = w.described;
   EXPECT_EQ(e.format, format);
   EXPECT_FALSE(e.ambiguous);
   EXPECT_EQ(e.userId, text ? OnFixedLine(s.userId, kTextUserId) : Cut(s.userId, kCommaCut));
@@ -82,11 +82,11 @@ void ExpectReadsBack(const Written& w, const Entry& e, LogFormat format) {
 
 class RoundTrip : public ReaderTest {
  protected:
-  // Logs every spec to both logs, reads both back and compares.
-  void Check(const std::vector<std::pair<std::string, ErrorSpec>>& cases) {
+  // Logs every described error to both logs, reads both back and compares.
+  void Check(const std::vector<std::pair<std::string, ErrorDescription>>& cases) {
     for (LogFormat format : {LogFormat::Text, LogFormat::Comma}) {
       std::vector<Written> written;
-      for (const auto& [what, spec] : cases) written.push_back(Log(format, spec));
+      for (const auto& [what, described] : cases) written.push_back(Log(format, described));
       const ReadBack back = ReadBytes(LogBytes(format));
       EXPECT_TRUE(back.problems.empty()) << back.problems.front().reason;
       ASSERT_EQ(back.entries.size(), written.size());
@@ -98,16 +98,16 @@ class RoundTrip : public ReaderTest {
   }
 };
 
-ErrorSpec Band(int16_t level, int answer) {
-  ErrorSpec spec;
-  spec.levelOverride = level;
-  spec.answer = answer;
-  return spec;
+ErrorDescription Band(int16_t level, int answer) {
+  ErrorDescription described;
+  described.levelOverride = level;
+  described.answer = answer;
+  return described;
 }
 
 TEST_F(RoundTrip, EveryBandAndAnswer) {
-  ErrorSpec notFound = Band(0, 1);  // no override: a number not found is level 40
-  ErrorSpec logOnly = Band(0, 0);
+  ErrorDescription notFound = Band(0, 1);  // no override: a number not found is level 40
+  ErrorDescription logOnly = Band(0, 0);
   logOnly.logOnly = true;
   Check({
       {"informational, OK", Band(5, 1)},
@@ -134,11 +134,11 @@ std::string Pattern(size_t length, char first = 'a') {
 }
 
 TEST_F(RoundTrip, ValuesWholeOrCutAsTheLogCutsThem) {
-  ErrorSpec empty;
+  ErrorDescription empty;
   empty.userId = empty.module = empty.procedure = empty.message = empty.logText = "";
   empty.fields = {"", "", "", "", ""};
 
-  ErrorSpec longValues;
+  ErrorDescription longValues;
   longValues.userId = Pattern(300);
   longValues.module = Pattern(70, 'A');
   longValues.procedure = Pattern(300, 'A');
@@ -147,19 +147,19 @@ TEST_F(RoundTrip, ValuesWholeOrCutAsTheLogCutsThem) {
   longValues.titles = {Pattern(100), "", "", "", Pattern(78)};
   longValues.fields = {Pattern(300), "", "", "", Pattern(256)};
 
-  ErrorSpec nonAscii;
+  ErrorDescription nonAscii;
   nonAscii.userId = "M\xc3\xbcller";          // UTF-8
   nonAscii.module = "frm\xe9tat";             // a Latin-1 byte
   nonAscii.message = "\xe2\x82\xac 12 \xff";  // UTF-8 and a stray byte
   nonAscii.fields = {"\xe6\x97\xa5\xe6\x9c\xac", "", "", "", ""};
 
-  ErrorSpec lineBreaks;
+  ErrorDescription lineBreaks;
   lineBreaks.message = "first\r\nsecond\r\n\r\nfourth\r\n";
   lineBreaks.logText = "\r\n";
   lineBreaks.titles = {"Two\r\nlines", "", "", "", ""};
   lineBreaks.fields = {"a\r\nb", "\r\n\r\n", "", "", "end\n"};
 
-  ErrorSpec quotes;
+  ErrorDescription quotes;
   quotes.userId = "O\"Brien, J";
   quotes.module = "a,b";
   quotes.procedure = "\"";
@@ -167,22 +167,22 @@ TEST_F(RoundTrip, ValuesWholeOrCutAsTheLogCutsThem) {
   quotes.logText = "He wrote \"stop\", then left";
   quotes.fields = {"\"", ",", "a \"b\" c", "1,2", "\"\""};
 
-  ErrorSpec logShaped;  // texts shaped like the lines and records around them
+  ErrorDescription logShaped;  // texts shaped like the lines and records around them
   logShaped.message = "\r\n\"Tue Mar 08 14:05:09 1994\",\"x\"";
   logShaped.logText = "Module:    frmOrder\r\n" + std::string(78, '*');
   logShaped.fields = {"\r\n" + std::string(78, '*') + "\r\nDate/Time: ", "", "", "", ""};
 
-  ErrorSpec blanks;  // a fixed line's padding swallows trailing blanks
+  ErrorDescription blanks;  // a fixed line's padding swallows trailing blanks
   blanks.userId = "  JS  ";
   blanks.module = "frm ";
   blanks.procedure = " ";
 
-  ErrorSpec extremes;
+  ErrorDescription extremes;
   extremes.number = -32768;
   extremes.levelOverride = -1;
   extremes.answer = 1;
   extremes.line = INT32_MIN;
-  ErrorSpec highest = extremes;
+  ErrorDescription highest = extremes;
   highest.number = 32767;
   highest.levelOverride = 32767;
   highest.line = INT32_MAX;
@@ -203,16 +203,16 @@ TEST_F(RoundTrip, ValuesWholeOrCutAsTheLogCutsThem) {
 // one way: the record is given as first cut and reported. The text log
 // still says it exactly.
 TEST_F(RoundTrip, CommaRecordThatCannotBeSettledIsReported) {
-  ErrorSpec userId;
+  ErrorDescription userId;
   userId.userId = "a\",\"b";
-  ErrorSpec userField;
+  ErrorDescription userField;
   userField.fields = {"", "", "", "", "x\",\"y"};
-  ErrorSpec response;
+  ErrorDescription response;
   response.message = "no \",\"RETRY \",\" here";
   response.logText = "nor \",\"RETRY \",\" here";
   struct Case {
     const char* what;
-    ErrorSpec spec;
+    ErrorDescription described;
   };
   const std::vector<Case> cases = {
       {"user id", userId}, {"user field", userField}, {"response's shape", response}};
@@ -220,9 +220,9 @@ TEST_F(RoundTrip, CommaRecordThatCannotBeSettledIsReported) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(LogPath(LogFormat::Comma));
     std::filesystem::remove(LogPath(LogFormat::Text));
-    const Written first = Log(LogFormat::Comma, ErrorSpec{});
-    Log(LogFormat::Comma, c.spec);
-    const Written after = Log(LogFormat::Comma, ErrorSpec{});
+    const Written first = Log(LogFormat::Comma, ErrorDescription{});
+    Log(LogFormat::Comma, c.described);
+    const Written after = Log(LogFormat::Comma, ErrorDescription{});
     const std::string bytes = LogBytes(LogFormat::Comma);
     const ReadBack back = ReadBytes(bytes);
     ASSERT_EQ(back.entries.size(), 3u);
@@ -236,7 +236,7 @@ TEST_F(RoundTrip, CommaRecordThatCannotBeSettledIsReported) {
     EXPECT_EQ(p.offset, bytes.find("\r\n", 1) + 2);
     EXPECT_EQ(p.offset, e.offset);
     EXPECT_EQ(p.size, e.size);
-    const Written text = Log(LogFormat::Text, c.spec);
+    const Written text = Log(LogFormat::Text, c.described);
     const ReadBack textBack = ReadBytes(LogBytes(LogFormat::Text));
     ASSERT_EQ(textBack.entries.size(), 1u);
     EXPECT_TRUE(textBack.problems.empty());
@@ -249,12 +249,12 @@ TEST_F(RoundTrip, CommaRecordThatCannotBeSettledIsReported) {
 // its start stands, so the second is given, and the report says that the
 // first would read too. The text log still says it exactly.
 TEST_F(RoundTrip, ValueHoldingAWholeRecordIsReportedBothWays) {
-  Log(LogFormat::Comma, ErrorSpec{});
+  Log(LogFormat::Comma, ErrorDescription{});
   const std::string record = LogBytes(LogFormat::Comma);
   std::filesystem::remove(LogPath(LogFormat::Comma));
-  ErrorSpec spec;
-  spec.message = "The last entry was:\r\n" + record;
-  Log(LogFormat::Comma, spec);
+  ErrorDescription described;
+  described.message = "The last entry was:\r\n" + record;
+  Log(LogFormat::Comma, described);
   const std::string bytes = LogBytes(LogFormat::Comma);
   const ReadBack back = ReadBytes(bytes);
   const size_t inner = bytes.find(record);
@@ -274,7 +274,7 @@ TEST_F(RoundTrip, ValueHoldingAWholeRecordIsReportedBothWays) {
     EXPECT_EQ(back.problems[k].offset, inner);
   }
 
-  const Written text = Log(LogFormat::Text, spec);
+  const Written text = Log(LogFormat::Text, described);
   const ReadBack textBack = ReadBytes(LogBytes(LogFormat::Text));
   ASSERT_EQ(textBack.entries.size(), 1u);
   EXPECT_TRUE(textBack.problems.empty());
@@ -283,7 +283,7 @@ TEST_F(RoundTrip, ValueHoldingAWholeRecordIsReportedBothWays) {
 
 TEST_F(RoundTrip, OffsetsAndSizesCoverTheFile) {
   for (LogFormat format : {LogFormat::Text, LogFormat::Comma}) {
-    for (int k = 0; k < 3; ++k) Log(format, ErrorSpec{});
+    for (int k = 0; k < 3; ++k) Log(format, ErrorDescription{});
     const std::string bytes = LogBytes(format);
     const ReadBack back = ReadBytes(bytes);
     ASSERT_EQ(back.entries.size(), 3u);

@@ -21,12 +21,12 @@ class Stream : public ReaderTest {
   // A log with a torn entry and stray bytes in it, so that every way of
   // settling a piece is taken.
   std::string Damaged(LogFormat format) {
-    ErrorSpec spec;
-    spec.message = "line one\r\n\"Tue Mar 08 14:05:09 1994\",\"looks like a record\"";
-    Log(format, spec);
-    Log(format, ErrorSpec{});
+    ErrorDescription described;
+    described.message = "line one\r\n\"Tue Mar 08 14:05:09 1994\",\"looks like a record\"";
+    Log(format, described);
+    Log(format, ErrorDescription{});
     const std::string whole = LogBytes(format);
-    Log(format, ErrorSpec{});
+    Log(format, ErrorDescription{});
     const std::string three = LogBytes(format);
     const std::string last = three.substr(whole.size());
     return "junk\r\n" + whole.substr(0, whole.size() - 30) + last;
@@ -65,9 +65,9 @@ TEST_F(Stream, AnyPiecesGiveWhatTheWholeGives) {
 TEST_F(Stream, EntryAtTheEndWaitsUntilItIsKnownWhole) {
   for (LogFormat format : {LogFormat::Text, LogFormat::Comma}) {
     SCOPED_TRACE(format == LogFormat::Text ? "text" : "comma");
-    Log(format, ErrorSpec{});
+    Log(format, ErrorDescription{});
     const std::string one = LogBytes(format);
-    Log(format, ErrorSpec{});
+    Log(format, ErrorDescription{});
     const std::string two = LogBytes(format);
 
     std::vector<uint64_t> seen;
@@ -100,7 +100,7 @@ TEST_F(Stream, EntryAtTheEndWaitsUntilItIsKnownWhole) {
 }
 
 TEST_F(Stream, RestartReadsANewFileFromItsStart) {
-  Log(LogFormat::Comma, ErrorSpec{});
+  Log(LogFormat::Comma, ErrorDescription{});
   const std::string record = LogBytes(LogFormat::Comma);
   std::vector<uint64_t> seen;
   LogParser parser([&](const Entry& e) { seen.push_back(e.offset); }, nullptr);
@@ -120,15 +120,15 @@ TEST_F(Stream, SegmentsGiveWhatOnePassGives) {
   for (LogFormat format : {LogFormat::Text, LogFormat::Comma}) {
     SCOPED_TRACE(format == LogFormat::Text ? "text" : "comma");
     const bool comma = format == LogFormat::Comma;
-    Log(LogFormat::Comma, ErrorSpec{});
+    Log(LogFormat::Comma, ErrorDescription{});
     const std::string record = LogBytes(LogFormat::Comma);
     std::filesystem::remove(LogPath(LogFormat::Comma));
-    std::vector<ErrorSpec> specs(5);
-    specs[1].logText = std::string(70000, 'x');
-    specs[2].userId = "a\",\"b";
-    specs[3].message = "The last entry was:\r\n" + record;
-    specs[4].message = "line one\r\n\"Tue Mar 08 14:05:09 1994\",\"looks like a record\"";
-    for (const ErrorSpec& spec : specs) Log(format, spec);
+    std::vector<ErrorDescription> descriptions(5);
+    descriptions[1].logText = std::string(70000, 'x');
+    descriptions[2].userId = "a\",\"b";
+    descriptions[3].message = "The last entry was:\r\n" + record;
+    descriptions[4].message = "line one\r\n\"Tue Mar 08 14:05:09 1994\",\"looks like a record\"";
+    for (const ErrorDescription& described : descriptions) Log(format, described);
     const std::string whole = LogBytes(format);
     const ReadBack parts = ReadBytes(whole);
     ASSERT_GE(parts.entries.size(), 3u);
