@@ -188,7 +188,8 @@ TEST(Commands, PropertiesFailuresNameTheOptionAndLeaveNoForm) {
       {{"--set", "LogFormat=2"},
        "dizez: --set LogFormat=2: DIzez1.LogFormat = 2 is out of range 0 to 1"},
       {{"--set", "LogFormat=Binary"},
-       "dizez: --set LogFormat=Binary: LogFormat takes a number from 0"},
+       "dizez: --set LogFormat=Binary: LogFormat takes a number from 0 to 1 or its list text (0 "
+       "- Text, 1 - Comma Delimited)\n"},
       {{"--set", "LogEnabled=maybe"},
        "dizez: --set LogEnabled=maybe: LogEnabled takes True or False"},
       {{"--set", "Left=far"}, "dizez: --set Left=far: Left takes an integer"},

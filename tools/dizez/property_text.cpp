@@ -44,8 +44,12 @@ Value ParseSetting(const PropertyInfo& info, const std::string& text) {
           return static_cast<int64_t>(i);
         }
       }
-      throw Failure(info.name + " takes a number from 0 to " + std::to_string(info.enumMax) +
-                    " or its list text");
+      {
+        std::string texts;
+        for (const std::string& entry : info.enumList) texts += (texts.empty() ? "" : ", ") + entry;
+        throw Failure(info.name + " takes a number from 0 to " + std::to_string(info.enumMax) +
+                      " or its list text (" + texts + ")");
+      }
     case PropertyType::Short:
     case PropertyType::Long:
       break;
