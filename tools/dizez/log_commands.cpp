@@ -66,7 +66,8 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
       ->required()
       ->type_name("");
   usage.SetUsage(show_,
-                 "dizez log show FILE... [FILTER...] [--format table|csv|json] [--sqlite DB]");
+                 "dizez log show FILE... [FILTER...] [--format table|csv|json] [--sqlite DB] "
+                 "[--no-pager]");
   AddFilters(show_, showOptions_.filter);
   AddOutput(show_, showOptions_.format, "table (default), csv or json (JSON Lines)",
             showOptions_.sqlite);
@@ -78,7 +79,8 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
   follow_ = log_->add_subcommand("follow", "Print whole entries as they are appended to a log");
   follow_->add_option("FILE", followOptions_.file, "The log")->required()->type_name("");
   usage.SetUsage(follow_,
-                 "dizez log follow FILE [FILTER...] [--format json|csv|table] [--sqlite DB]");
+                 "dizez log follow FILE [FILTER...] [--format json|csv|table] [--sqlite DB] "
+                 "[--from-start] [--count N]");
   AddFilters(follow_, followOptions_.filter);
   AddOutput(follow_, followOptions_.format, "json (default), csv or table", followOptions_.sqlite);
   follow_->add_flag("--from-start", followOptions_.fromStart,
@@ -91,7 +93,7 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
 
   report_ = log_->add_subcommand("report", "Write an HTML page of counts, a chart and top errors");
   report_->add_option("FILE", reportOptions_.files, "The logs")->required()->type_name("");
-  usage.SetUsage(report_, "dizez log report FILE... [FILTER...] -o PAGE");
+  usage.SetUsage(report_, "dizez log report FILE... [FILTER...] -o PAGE [--title TEXT] [--top N]");
   AddFilters(report_, reportOptions_.filter);
   report_->add_option("-o,--output", reportOptions_.output, "The page to write")
       ->required()
