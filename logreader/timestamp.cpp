@@ -64,6 +64,12 @@ int64_t LogTime::Seconds() const {
 }
 
 std::string LogTime::Iso() const {
+  std::string text;
+  AppendIso(text);
+  return text;
+}
+
+void LogTime::AppendIso(std::string& out) const {
   // "1994-03-08T14:05:09", digit by digit: it is formed for every entry.
   char text[] = "0000-00-00T00:00:00";
   auto put = [&](size_t at, int value, size_t digits) {
@@ -79,7 +85,7 @@ std::string LogTime::Iso() const {
   put(11, hour, 2);
   put(14, minute, 2);
   put(17, second, 2);
-  return std::string(text, sizeof text - 1);
+  out.append(text, sizeof text - 1);
 }
 
 // "Tue Mar 08 14:05:09 1994"

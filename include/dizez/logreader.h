@@ -33,6 +33,8 @@ struct LogTime {
   int64_t Seconds() const;
   // "1994-03-08T14:05:09" (ISO 8601, local time, no zone).
   std::string Iso() const;
+  // The same appended to out, without a string of its own.
+  void AppendIso(std::string& out) const;
 };
 
 // Parses "Tue Mar 08 14:05:09 1994"; nullopt unless text has that form

@@ -26,25 +26,6 @@ void Lit(std::string& out, const char (&text)[N]) {
   out.append(text, N - 1);
 }
 
-// "1994-03-08T14:05:09" appended, as LogTime::Iso forms it.
-void AppendIso(std::string& out, const logs::LogTime& t) {
-  char text[] = "0000-00-00T00:00:00";
-  auto put = [&](size_t at, int value, size_t digits) {
-    unsigned rest = value < 0 ? 0u : static_cast<unsigned>(value);
-    for (size_t i = digits; i > 0; --i) {
-      text[at + i - 1] = static_cast<char>('0' + rest % 10);
-      rest /= 10;
-    }
-  };
-  put(0, t.year, 4);
-  put(5, t.month, 2);
-  put(8, t.day, 2);
-  put(11, t.hour, 2);
-  put(14, t.minute, 2);
-  put(17, t.second, 2);
-  out.append(text, sizeof text - 1);
-}
-
 // Pieces appended to a buffer that goes to the stream when it is large;
 // with no stream (a segment's sink), the buffer keeps everything.
 class BufferedSink : public LogSink {
@@ -130,7 +111,7 @@ class JsonSink : public BufferedSink {
     Lit(o, ",\"format\":\"");
     o += FormatName(e.format);
     Lit(o, "\",\"time\":\"");
-    AppendIso(o, e.time);
+    e.time.AppendIso(o);
     Lit(o, "\",\"timestamp\":");
     AppendJsonString(o, e.timestamp);
     Text(",\"user_id\":", e.userId);
