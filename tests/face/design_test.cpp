@@ -67,6 +67,7 @@ TEST(WindowDesignTest, EditsAPropertySavesTheFormAndOpensAbout) {
     return Field(shown, "kind") == "dialog" ? win::IDOK : 0;
   });
   std::string design;
+  std::string placed, pressed, released;  // the control's picture, as RGB bytes
   watcher.Meanwhile([&] {
     design = watcher.Wait(1);
     ASSERT_FALSE(design.empty());
@@ -74,6 +75,27 @@ TEST(WindowDesignTest, EditsAPropertySavesTheFormAndOpensAbout) {
     const unsigned long window = WindowNamed(session.Title());
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(Xdo({"windowfocus", "--sync", std::to_string(window)}));
+    // The control's picture from the screen: placed, held down, let go.
+    std::istringstream image(Field(design, "control"));
+    std::string name, x, y, w, h;
+    int offset = 0;
+    image >> name >> offset >> x >> y >> w >> h;
+    const auto picture = [&] {
+      const std::string file = dir.Path("picture.rgb");
+      face_test::Run(
+          {"import", "-window", "root", "-crop", w + "x" + h + "+" + x + "+" + y, "rgb:" + file});
+      return dizez_test::ReadFile(file);
+    };
+    std::vector<std::string> args = {"mousemove"};
+    for (const std::string& part : Centre(x + " " + y + " " + w + " " + h)) args.push_back(part);
+    ASSERT_TRUE(Xdo(args));
+    placed = picture();
+    ASSERT_TRUE(Xdo({"mousedown", "1"}));
+    std::this_thread::sleep_for(kSettle);
+    pressed = picture();
+    ASSERT_TRUE(Xdo({"mouseup", "1"}));
+    std::this_thread::sleep_for(kSettle);
+    released = picture();
     // Texts are typed (a refused one is put back), choices turned with the
     // mouse wheel: LogFormat down to "1 - Comma Delimited", LogEnabled up
     // from False to True.
@@ -117,6 +139,12 @@ TEST(WindowDesignTest, EditsAPropertySavesTheFormAndOpensAbout) {
   control >> name >> variant;
   EXPECT_EQ(name, "Err");
   EXPECT_EQ(variant, win::ui::kToolboxPlaced);
+  // The pressed picture (8001) while the mouse holds the control, then the
+  // placed one (8000) again.
+  ASSERT_FALSE(placed.empty());
+  EXPECT_EQ(placed.size(), pressed.size());
+  EXPECT_NE(placed, pressed);
+  EXPECT_EQ(placed, released);
   std::vector<std::string> names;
   for (const Listed& property : PropertiesOf(design)) names.push_back(property.name);
   const std::vector<std::string> expected = {
