@@ -36,6 +36,11 @@ TEST(Commands, UsageErrorsExitTwoWithOneLine) {
        "dizez: run: unknown option --answer (did you mean --answers?)"},
       {{"run", "--form"}, "dizez: run: --form needs a FILE"},
       {{"run", "--design=yes", "app.lua"}, "dizez: run: --design takes no value"},
+      // The parser would take the next word as the value.
+      {{"run", "--form=", "app.lua"},
+       "dizez: run: --form= gives no FILE; write --form \"\" for an empty one"},
+      {{"log", "show", "--module=", "a.log"},
+       "dizez: log show: --module= gives no GLOB; write --module \"\" for an empty one"},
       {{"--form", "a.frm", "run", "app.lua"},
        "dizez: unknown option --form (it is an option of run)"},
       {{"--versoin"}, "dizez: unknown option --versoin (did you mean --version?)"},

@@ -153,6 +153,12 @@ std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args
       if (!takesValue && attached) {
         return Prefix(command) + name + " takes no value";
       }
+      // "--form=" gives an empty value, which the parser would take from the
+      // next word instead.
+      if (takesValue && longForm && attached && equals + 1 == arg.size()) {
+        return Prefix(command) + arg + " gives no " + Metavariable(option) + "; write " + name +
+               " \"\" for an empty one";
+      }
       if (takesValue && !attached) {
         if (i + 1 >= args.size()) {
           return Prefix(command) + name + " needs a " + Metavariable(option);

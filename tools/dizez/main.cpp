@@ -60,7 +60,8 @@ std::string Plain(const CLI::App* command, std::string text) {
     const size_t name = kConversion.size();
     text = text.substr(name, equals - name) + " takes a number, not " + text.substr(equals + 3);
   }
-  if (!text.empty()) text[0] = ascii::Folded(text[0]);
+  // "Could ..." lowered, a name such as "FILE is required" kept.
+  if (text.size() > 1 && !(text[1] >= 'A' && text[1] <= 'Z')) text[0] = ascii::Folded(text[0]);
   const std::string path = CommandPath(command);
   return path.empty() ? text : path + ": " + text;
 }
