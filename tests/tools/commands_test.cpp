@@ -269,6 +269,10 @@ TEST(Commands, DoubleDashEndsTheOptions) {
       {{"run", "--quiet", "--", "app.lua", "--", "a"}, 0, "app.lua\t--\ta\n", ""},
       {{"run", "app.lua", "--", "a"}, 0, "app.lua\t--\ta\n", ""},
       {{"run", "--"}, 2, "", "dizez: run: a SCRIPT is required\n"},
+      {{"run", "-x.lua"},
+       2,
+       "",
+       "dizez: run: unknown option -x (for a file named -x.lua: run ... -- -x.lua)\n"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool(c.args, dir.Root());

@@ -140,6 +140,11 @@ std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args
             return message + " (it is an option of " + CommandPath(sub) + ")";
           }
         }
+        // A file named like an option ("-x.lua"): show how to give it.
+        if (command->get_parent() != nullptr && arg.find_first_of("./") != std::string::npos) {
+          return message + " (for a file named " + arg + ": " + CommandPath(command) + " ... -- " +
+                 arg + ")";
+        }
         return message;
       }
       const bool takesValue = option->get_items_expected_max() != 0;

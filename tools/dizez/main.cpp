@@ -107,7 +107,8 @@ int Main(int argc, char** argv) {
                         "[--face FACE] SCRIPT [ARG...]");
     runCommand->footer(
         "SCRIPT is a Lua file, or - to read the script from standard input. Everything after\n"
-        "SCRIPT is the script's own (its arg table).");
+        "SCRIPT is the script's own (its arg table). Put -- before a SCRIPT whose name\n"
+        "begins with -.");
   }
 
   PropertiesOptions properties;
