@@ -326,6 +326,10 @@ TEST(LogReport, PageCountsEverythingAndNeedsNothingOutside) {
   for (const char* outside : {"src=", "href=", "<script", "<link", "url(", "@import"}) {
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
   }
+  // A page that cannot be written is named with the reason.
+  const ToolRun unwritable = RunTool({"log", "report", "a.csv", "-o", "no/r.html"}, dir.Root());
+  EXPECT_EQ(unwritable.exitCode, 1);
+  EXPECT_EQ(unwritable.err, "dizez: cannot write no/r.html: No such file or directory\n");
 }
 
 // A file is committed whole or not at all: while the second file is being

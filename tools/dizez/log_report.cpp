@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "files.h"
 #include "log_tools.h"
 #include "tool_error.h"
 
@@ -301,10 +302,7 @@ int ReportLogs(const LogReportOptions& options) {
   }
   const std::string title = options.title.empty() ? "Error log report" : options.title;
   const std::string page = report.Page(title, options.files, options.top, problems);
-  FILE* out = std::fopen(options.output.c_str(), "wb");
-  if (out == nullptr) throw Failure(options.output + ": cannot be written");
-  const bool written = std::fwrite(page.data(), 1, page.size(), out) == page.size();
-  if (std::fclose(out) != 0 || !written) throw Failure(options.output + ": cannot be written");
+  WriteFileAtomically(options.output, page);
   return status;
 }
 
