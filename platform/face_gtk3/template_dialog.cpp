@@ -200,6 +200,9 @@ std::string Describe(const Dialog& dialog, GtkWidget* client) {
   std::string text = "kind: dialog\n";
   text += std::string("title: ") + gtk_window_get_title(GTK_WINDOW(dialog.window)) + "\n";
   text += "base: " + std::to_string(dialog.base.x) + " " + std::to_string(dialog.base.y) + "\n";
+  // The places are in the toolkit's units; the screen's pixels are these
+  // times the display's scale.
+  text += "scale: " + std::to_string(gtk_widget_get_scale_factor(dialog.window)) + "\n";
   text += "client: " + ScreenPlace(client) + "\n";
   for (const Placed& placed : dialog.items) {
     text += std::string("item: ") + KindName(placed.item->kind) + " " +

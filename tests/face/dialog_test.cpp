@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -65,6 +66,9 @@ TEST_F(WindowDialogTest, TheAboutBoxItemsStandWhereTheirDialogUnitsPutThem) {
   const std::string shown = watcher.Wait(1);
   ASSERT_EQ(Field(shown, "kind"), "dialog");
   EXPECT_EQ(Field(shown, "title"), kAboutTitle);
+  // At the display's scale (GDK_SCALE; a second run of this test has 2).
+  const char* scale = std::getenv("GDK_SCALE");
+  EXPECT_EQ(Field(shown, "scale"), scale != nullptr ? scale : "1");
 
   std::istringstream baseLine(Field(shown, "base"));
   int baseX = 0, baseY = 0;
