@@ -68,9 +68,18 @@ TEST(Commands, UsageErrorsExitTwoWithOneLine) {
       {{"table", "compile", "a.msg", "-o", "a.tbl", "--output", "b.tbl"},
        "dizez: table compile: --output is given more than once; it takes one TABLE"},
       {{"log", "follow", "--count", "abc", "a.log"},
-       "dizez: log follow: --count takes a number, not abc"},
+       "dizez: log follow: --count takes a number of at least 1, not abc"},
       {{"log", "show", "--number", "1,x", "a.log"},
        "dizez: log show: --number takes a number, not 1,x"},
+      {{"log", "show", "--level-min", "99999999999", "a.log"},
+       "dizez: log show: --level-min = 99999999999 is out of range"},
+      // Before, a count below 1 followed the log for ever.
+      {{"log", "follow", "--count", "-5", "a.log"},
+       "dizez: log follow: --count takes a number of at least 1, not -5"},
+      {{"log", "follow", "--count", "0", "a.log"},
+       "dizez: log follow: --count takes a number of at least 1, not 0"},
+      {{"log", "report", "a.log", "-o", "r.html", "--top", "-1"},
+       "dizez: log report: --top takes a number of at least 1, not -1"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool(c.args, dir.Root());

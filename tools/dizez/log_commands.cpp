@@ -54,6 +54,19 @@ void AddOutput(CLI::App* command, std::string& format, const char* formats, std:
       ->type_name("DB");
 }
 
+// A whole number of at least least; the parser's words for any other
+// ("--count: takes a number of at least 1, not 0") are made plain by the
+// tool.
+CLI::Validator AtLeast(long least) {
+  return CLI::Validator(
+      [least](std::string& value) -> std::string {
+        long number = 0;
+        if (CLI::detail::lexical_cast(value, number) && number >= least) return "";
+        return "takes a number of at least " + std::to_string(least) + ", not " + value;
+      },
+      "");
+}
+
 }  // namespace
 
 LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
@@ -86,6 +99,7 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
   follow_->add_flag("--from-start", followOptions_.fromStart,
                     "Print the entries already in the log first");
   follow_->add_option("--count", followOptions_.count, "Stop after this many entries")
+      ->check(AtLeast(1))
       ->type_name("N");
   follow_->footer(
       "Follows the log across rotation by rename and by copy-and-truncate. An entry is\n"
@@ -100,6 +114,7 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
       ->type_name("PAGE");
   report_->add_option("--title", reportOptions_.title, "The page's title")->type_name("TEXT");
   report_->add_option("--top", reportOptions_.top, "How many top errors to list (10)")
+      ->check(AtLeast(1))
       ->type_name("N");
 }
 

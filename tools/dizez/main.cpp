@@ -52,14 +52,24 @@ int Failed(const std::string& message) {
 }
 
 // A parser's own text, as a last resort: "Could not convert: --count = abc"
-// in plain words, any other with its first letter lowered.
+// in plain words (an integer it could not take is out of range), any other
+// with its first letter lowered.
 std::string Plain(const CLI::App* command, std::string text) {
   constexpr std::string_view kConversion = "Could not convert: ";
   const size_t equals = text.find(" = ");
   if (text.compare(0, kConversion.size(), kConversion) == 0 && equals != std::string::npos) {
     const size_t name = kConversion.size();
-    text = text.substr(name, equals - name) + " takes a number, not " + text.substr(equals + 3);
+    const std::string option = text.substr(name, equals - name);
+    const std::string value = text.substr(equals + 3);
+    const size_t digits = value.find_first_not_of("+-") == 1 ? 1 : 0;
+    const bool integer =
+        value.size() > digits && value.find_first_not_of("0123456789", digits) == std::string::npos;
+    text = integer ? option + " = " + value + " is out of range"
+                   : option + " takes a number, not " + value;
   }
+  // "--count: takes ..." from a check of the value: "--count takes ...".
+  const size_t takes = text.find(": takes ");
+  if (takes != std::string::npos && text[0] == '-' && text.find(' ') > takes) text.erase(takes, 1);
   // "Could ..." lowered, a name such as "FILE is required" kept.
   if (text.size() > 1 && !(text[1] >= 'A' && text[1] <= 'Z')) text[0] = ascii::Folded(text[0]);
   const std::string path = CommandPath(command);
