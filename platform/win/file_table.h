@@ -16,13 +16,19 @@
 
 namespace win::detail {
 
-// Copies count bytes in place, without a call, in overlapping words: most
+// Copies count bytes in place, without a call, in overlapping blocks: most
 // writes are a few bytes (a quote, a comma, a line end, a short text). No
 // byte outside the two ranges is read or written.
 inline void CopyShort(char* to, const char* from, size_t count) {
-  constexpr size_t kWord = 8, kHalf = 4, kPair = 2;
-  if (count >= kWord) {
-    for (size_t i = 0; i + kWord <= count; i += kWord) std::memcpy(to + i, from + i, kWord);
+  constexpr size_t kBlock = 32, kPiece = 16, kWord = 8, kHalf = 4, kPair = 2;
+  if (count >= kBlock) {
+    for (size_t i = 0; i + kBlock < count; i += kBlock) std::memcpy(to + i, from + i, kBlock);
+    std::memcpy(to + count - kBlock, from + count - kBlock, kBlock);
+  } else if (count >= kPiece) {
+    std::memcpy(to, from, kPiece);
+    std::memcpy(to + count - kPiece, from + count - kPiece, kPiece);
+  } else if (count >= kWord) {
+    std::memcpy(to, from, kWord);
     std::memcpy(to + count - kWord, from + count - kWord, kWord);
   } else if (count >= kHalf) {
     std::memcpy(to, from, kHalf);
