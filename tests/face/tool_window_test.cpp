@@ -11,6 +11,7 @@
 
 #include "desktop.h"
 #include "support/scratch.h"
+#include "support/two_boxes.h"
 
 namespace {
 
@@ -34,17 +35,7 @@ bool SoonTrue(Done&& done) {
   return false;
 }
 
-constexpr char kTwoBoxes[] =
-    "local err = AddControl('DIzez', 'Err')\n"
-    "err.ErrorBoxTitle = 'Orders'\n"
-    "err.ErrorMessageVB = 'Locked.'\n"
-    "err.ErrorLevelOVD = 15\n"
-    "err.ErrorNumber = 1\n"
-    "print('first', err.ErrorBoxResponse)\n"
-    "err.ErrorMessageVB = 'Locked again.'\n"
-    "err.ErrorLevelOVD = 15\n"
-    "err.ErrorNumber = 2\n"
-    "print('second', err.ErrorBoxResponse)\n";
+constexpr const char* kTwoBoxes = dizez_test::kTwoBoxesScript;
 
 // One run of the tool: its arguments, the title of its window, the keys
 // typed there in turn, and its output. Each is a test of its own, so that

@@ -12,23 +12,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/two_boxes.h"
 #include "tool_support.h"
 
 namespace {
 
 using namespace dizez_tool_test;
 
-constexpr char kTwoBoxes[] =
-    "local err = AddControl('DIzez', 'Err')\n"
-    "err.ErrorBoxTitle = 'Orders'\n"
-    "err.ErrorMessageVB = 'Locked.'\n"
-    "err.ErrorLevelOVD = 15\n"
-    "err.ErrorNumber = 1\n"
-    "print('first', err.ErrorBoxResponse)\n"
-    "err.ErrorMessageVB = 'Locked again.'\n"
-    "err.ErrorLevelOVD = 15\n"
-    "err.ErrorNumber = 2\n"
-    "print('second', err.ErrorBoxResponse)\n";
+constexpr const char* kTwoBoxes = dizez_test::kTwoBoxesScript;
 
 TEST(FaceChoice, UnknownFacesAreUsageErrorsAndTheWindowNeedsADisplay) {
   TempDir dir;
