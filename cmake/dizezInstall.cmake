@@ -27,9 +27,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/dizez
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h")
 
-# The module finds the platform library beside it in the build tree and one
-# directory up once installed.
-set_target_properties(RAZIZ100 PROPERTIES INSTALL_RPATH "$ORIGIN;$ORIGIN/..")
+# The module needs no library of ours: it binds to the program loading it.
+set_target_properties(RAZIZ100 PROPERTIES INSTALL_RPATH "")
 install(TARGETS RAZIZ100 LIBRARY DESTINATION ${dizez_module_install_dir})
 # The window face, loaded by the platform library from its dizez/ directory.
 if(TARGET dizez_face_gtk3)

@@ -20,6 +20,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded by `log show --sqlite` when it is asked for, so no link shows it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsqlite3-0)
 # The platform library's shlibs entry and the loader-cache trigger are
 # given here rather than made by CPack, which would run ldconfig from the
 # maintainer scripts instead of the trigger.

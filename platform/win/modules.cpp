@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -64,9 +65,18 @@ std::string RealPath(const char* path) {
   return ::realpath(path, resolved) ? std::string(resolved) : std::string();
 }
 
-bool IsFile(const std::string& path) {
+// What a candidate module file is: a regular file, and whether its name is a
+// symbolic link to it.
+struct Candidate {
+  bool regular = false;
+  bool link = false;
+};
+
+Candidate LookAt(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (::lstat(path.c_str(), &info) != 0) return {};
+  if (!S_ISLNK(info.st_mode)) return {S_ISREG(info.st_mode), false};
+  return {::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode), true};
 }
 
 void SetError(std::string* error, const std::string& text) {
@@ -82,8 +92,16 @@ const ResourceTable* ResourcesOf(void* library) {
 
 }  // namespace
 
+// The kernel's link names the file the process runs by its whole path,
+// through no other link: read once, it is the path the program started as.
 std::string ExecutablePath() {
-  return RealPath(kExecutableLink);
+  static const std::string path = [] {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(kExecutableLink, target, sizeof target);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return std::string();
+    return std::string(target, static_cast<size_t>(length));
+  }();
+  return path;
 }
 
 std::string ExecutableDirectory() {
@@ -133,13 +151,15 @@ HINSTANCE LoadLibrary(const char* moduleName, const std::vector<std::string>& se
     return known;
   }
   const std::string fileName = moduleName + std::string(kModuleSuffix);
-  std::vector<std::string> dirs{ExecutableDirectory()};
+  const std::string executableDirectory = ExecutableDirectory();
+  std::vector<std::string> dirs{executableDirectory};
   dirs.insert(dirs.end(), searchDirs.begin(), searchDirs.end());
   std::string looked;
   for (const std::string& dir : dirs) {
     const std::string candidate = (dir.empty() ? "." : dir) + '/' + fileName;
     looked += (looked.empty() ? "" : ", ") + (dir.empty() ? std::string(".") : dir);
-    if (!IsFile(candidate)) continue;
+    const Candidate found = LookAt(candidate);
+    if (!found.regular) continue;
     void* library = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
       const char* reason = ::dlerror();
@@ -147,8 +167,12 @@ HINSTANCE LoadLibrary(const char* moduleName, const std::vector<std::string>& se
                           ": " + (reason ? reason : "unknown reason"));
       return kNoModule;
     }
-    const HINSTANCE handle = AddModule(
-        Module{moduleName, RealPath(candidate.c_str()), ResourcesOf(library), library, 1});
+    // A file that is no link, in the executable's directory, already has
+    // its whole path.
+    const bool canonical = !found.link && !dir.empty() && dir == executableDirectory;
+    const HINSTANCE handle =
+        AddModule(Module{moduleName, canonical ? candidate : RealPath(candidate.c_str()),
+                         ResourcesOf(library), library, 1});
     if (handle == kNoModule) {
       ::dlclose(library);
       SetError(error, "cannot load module " + std::string(moduleName) + ": too many modules");

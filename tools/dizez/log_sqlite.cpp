@@ -1,6 +1,7 @@
 // `dizez log show --sqlite DB`: entries appended to the table "entries",
 // one transaction per file. The schema is the README's; texts are stored as
 // UTF-8 (a byte that is not UTF-8 read as Latin-1).
+#include <dlfcn.h>
 #include <sqlite3.h>
 
 #include "log_tools.h"
@@ -8,6 +9,47 @@
 
 namespace dizez::tool {
 namespace {
+
+// SQLite is loaded when a show asks for a database, not with the tool: most
+// runs of the tool never write one, and each would pay for the library's
+// loading at start-up.
+constexpr char kSqliteLibrary[] = "libsqlite3.so.0";
+
+// clang-format off
+#define DIZEZ_SQLITE_FUNCTIONS(X)                                                  \
+  X(open_v2) X(errmsg) X(close) X(busy_timeout) X(prepare_v2) X(exec) X(finalize) \
+  X(bind_int64) X(bind_int) X(bind_null) X(bind_text) X(step) X(reset)            \
+  X(clear_bindings)
+// clang-format on
+
+// The functions the export calls, found in the loaded library.
+struct SqliteLibrary {
+#define DIZEZ_SQLITE_MEMBER(name) decltype(&sqlite3_##name) name = nullptr;
+  DIZEZ_SQLITE_FUNCTIONS(DIZEZ_SQLITE_MEMBER)
+#undef DIZEZ_SQLITE_MEMBER
+};
+
+std::string LoadFailure(const char* what) {
+  const char* reason = ::dlerror();
+  return std::string("cannot use SQLite for --sqlite: ") + what + ": " +
+         (reason ? reason : "unknown reason");
+}
+
+// Loads the library once; a Failure naming it when it is missing.
+const SqliteLibrary& Sqlite() {
+  static const SqliteLibrary library = [] {
+    void* handle = ::dlopen(kSqliteLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) throw Failure(LoadFailure(kSqliteLibrary));
+    SqliteLibrary found;
+#define DIZEZ_SQLITE_FIND(name)                                                           \
+  found.name = reinterpret_cast<decltype(found.name)>(::dlsym(handle, "sqlite3_" #name)); \
+  if (!found.name) throw Failure(LoadFailure("sqlite3_" #name));
+    DIZEZ_SQLITE_FUNCTIONS(DIZEZ_SQLITE_FIND)
+#undef DIZEZ_SQLITE_FIND
+    return found;
+  }();
+  return library;
+}
 
 constexpr char kSchema[] = R"(
 CREATE TABLE IF NOT EXISTS entries (
@@ -52,21 +94,21 @@ constexpr int kBusyMilliseconds = 5000;
 
 class SqliteSink : public LogSink {
  public:
-  explicit SqliteSink(const std::string& path) : path_(path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+  explicit SqliteSink(const std::string& path) : sql_(Sqlite()), path_(path) {
+    if (sql_.open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
-      const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
+      const std::string why = db_ ? sql_.errmsg(db_) : "out of memory";
+      sql_.close(db_);
       throw Failure(path + ": " + why);
     }
-    sqlite3_busy_timeout(db_, kBusyMilliseconds);
+    sql_.busy_timeout(db_, kBusyMilliseconds);
     Exec(kSchema);
-    if (sqlite3_prepare_v2(db_, kInsert, -1, &insert_, nullptr) != SQLITE_OK) Fail();
+    if (sql_.prepare_v2(db_, kInsert, -1, &insert_, nullptr) != SQLITE_OK) Fail();
   }
   ~SqliteSink() override {
-    if (open_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_finalize(insert_);
-    sqlite3_close(db_);
+    if (open_) sql_.exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sql_.finalize(insert_);
+    sql_.close(db_);
   }
 
   void Begin(const std::string&) override { Open(); }
@@ -77,7 +119,7 @@ class SqliteSink : public LogSink {
     Open();
     int k = 0;
     Text(++k, file);
-    sqlite3_bind_int64(insert_, ++k, static_cast<sqlite3_int64>(e.offset));
+    sql_.bind_int64(insert_, ++k, static_cast<sqlite3_int64>(e.offset));
     Text(++k, e.format == logs::LogFormat::Text ? "text" : "comma");
     Text(++k, e.time.Iso());
     Text(++k, e.timestamp);
@@ -85,18 +127,18 @@ class SqliteSink : public LogSink {
     Text(++k, e.exeName);
     Text(++k, e.module);
     Text(++k, e.procedure);
-    sqlite3_bind_int(insert_, ++k, e.number);
-    sqlite3_bind_int(insert_, ++k, e.level);
-    sqlite3_bind_int(insert_, ++k, e.line);
+    sql_.bind_int(insert_, ++k, e.number);
+    sql_.bind_int(insert_, ++k, e.level);
+    sql_.bind_int(insert_, ++k, e.line);
     if (e.levelOverridden) {
-      sqlite3_bind_int(insert_, ++k, *e.levelOverridden ? 1 : 0);
+      sql_.bind_int(insert_, ++k, *e.levelOverridden ? 1 : 0);
     } else {
-      sqlite3_bind_null(insert_, ++k);
+      sql_.bind_null(insert_, ++k);
     }
     Text(++k, e.message);
-    sqlite3_bind_int(insert_, ++k, e.logOnly ? 1 : 0);
+    sql_.bind_int(insert_, ++k, e.logOnly ? 1 : 0);
     if (e.logOnly) {
-      sqlite3_bind_null(insert_, ++k);
+      sql_.bind_null(insert_, ++k);
     } else {
       Text(++k, e.response);
     }
@@ -107,27 +149,27 @@ class SqliteSink : public LogSink {
       if (field && field->title) {
         Text(++k, *field->title);
       } else {
-        sqlite3_bind_null(insert_, ++k);
+        sql_.bind_null(insert_, ++k);
       }
       if (field) {
         Text(++k, field->value);
       } else {
-        sqlite3_bind_null(insert_, ++k);
+        sql_.bind_null(insert_, ++k);
       }
     }
-    sqlite3_bind_int(insert_, ++k, e.ambiguous ? 1 : 0);
-    if (sqlite3_step(insert_) != SQLITE_DONE) Fail();
-    sqlite3_reset(insert_);
-    sqlite3_clear_bindings(insert_);
+    sql_.bind_int(insert_, ++k, e.ambiguous ? 1 : 0);
+    if (sql_.step(insert_) != SQLITE_DONE) Fail();
+    sql_.reset(insert_);
+    sql_.clear_bindings(insert_);
   }
 
  private:
   void Text(int k, const std::string& bytes) {
     const std::string text = AsUtf8(bytes);
-    sqlite3_bind_text(insert_, k, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    sql_.bind_text(insert_, k, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
   void Exec(const char* sql) {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
+    if (sql_.exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
   }
   void Open() {
     if (open_) return;
@@ -139,8 +181,9 @@ class SqliteSink : public LogSink {
     open_ = false;
     Exec("COMMIT");
   }
-  [[noreturn]] void Fail() { throw Failure(path_ + ": " + sqlite3_errmsg(db_)); }
+  [[noreturn]] void Fail() { throw Failure(path_ + ": " + sql_.errmsg(db_)); }
 
+  const SqliteLibrary& sql_;
   std::string path_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
