@@ -3,6 +3,7 @@
 // by-reference arguments. The handler runs under protection: what it throws
 // is kept on the task and reported when the application's call returns.
 #include <limits>
+#include <vector>
 
 #include "vbhost/internal.h"
 
@@ -13,11 +14,11 @@ constexpr int kFailed = -1;
 
 class BlockArgs : public EventArgs {
  public:
-  BlockArgs(const EventSlot& event, std::vector<EVENTPARAM> entries)
-      : event_(event), entries_(std::move(entries)) {}
+  // entries: one per parameter, in declared order; they outlive the args.
+  BlockArgs(const EventSlot& event, const EVENTPARAM* entries) : event_(event), entries_(entries) {}
 
   const std::string& EventName() const override { return event_.name; }
-  size_t Count() const override { return entries_.size(); }
+  size_t Count() const override { return event_.types.size(); }
   const std::string& Name(size_t index) const override { return event_.params.at(index); }
   bool IsString(size_t index) const override { return event_.types.at(index) == ET_SD; }
   bool Has(const std::string& name) const override { return IndexOf(name) < Count(); }
@@ -75,7 +76,7 @@ class BlockArgs : public EventArgs {
   }
 
   const EventSlot& event_;
-  std::vector<EVENTPARAM> entries_;  // declared order
+  const EVENTPARAM* entries_;  // declared order
 };
 
 }  // namespace
@@ -113,10 +114,18 @@ int VBFireEvent(HCTL control, USHORT event, void* params) {
   // Held here: the handler may replace itself while it runs.
   const std::shared_ptr<const dizez::EventHandler> run = found->HandlerFor(event);
   if (!run) return 0;
-  std::vector<EVENTPARAM> entries(count);
+  // The entries in declared order: on the stack for the usual few.
+  constexpr size_t kFewEntries = 8;
+  EVENTPARAM few[kFewEntries];
+  std::vector<EVENTPARAM> many;
+  EVENTPARAM* entries = few;
+  if (count > kFewEntries) {
+    many.resize(count);
+    entries = many.data();
+  }
   for (size_t i = 0; i < count; ++i) entries[i] = block[count - 1 - i];
   ContextScope scope(&found->OwnerTask(), found);
-  BlockArgs args(slot, std::move(entries));
+  BlockArgs args(slot, entries);
   try {
     (*run)(*found, args);
   } catch (const std::exception& failure) {

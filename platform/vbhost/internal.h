@@ -279,7 +279,7 @@ class ControlImpl : public Control {
  private:
   std::string Qualified(const PropertySlot& slot) const;
   void CheckAccess(const PropertySlot& slot, bool set) const;
-  LPARAM ToLParam(const PropertySlot& slot, const Value& value, std::string* text) const;
+  LPARAM ToLParam(const PropertySlot& slot, const Value& value, const std::string** text) const;
   void Deliver(const PropertySlot& slot, LPARAM lParam);
 
   FormImpl& form_;

@@ -51,9 +51,10 @@ void ControlImpl::CheckAccess(const PropertySlot& slot, bool set) const {
 }
 
 // The lParam of VBM_SETPROPERTY for value: 16-bit values sign-extended,
-// enumerations zero-extended, 32-bit values, or the text (kept in *text).
+// enumerations zero-extended, 32-bit values, or the text of value itself
+// (*text points to it; value outlives the message).
 LPARAM ControlImpl::ToLParam(const PropertySlot& slot, const Value& value,
-                             std::string* text) const {
+                             const std::string** text) const {
   const PropertyType type = slot.info.type;
   const auto wrong = [&](const char* wanted) {
     return Error(ErrorKind::WrongType,
@@ -70,15 +71,16 @@ LPARAM ControlImpl::ToLParam(const PropertySlot& slot, const Value& value,
   };
   switch (type) {
     case PropertyType::String: {
-      if (!std::holds_alternative<std::string>(value)) throw wrong("a string");
-      *text = std::get<std::string>(value);
-      if (text->find('\0') != std::string::npos) {
+      const std::string* given = std::get_if<std::string>(&value);
+      if (given == nullptr) throw wrong("a string");
+      if (given->find('\0') != std::string::npos) {
         throw Error(ErrorKind::WrongType, Qualified(slot) + " takes a text without zero bytes");
       }
-      if (slot.standard == PROP_STD_NAME && text->empty()) {
+      if (slot.standard == PROP_STD_NAME && given->empty()) {
         throw Error(ErrorKind::WrongType, Qualified(slot) + " cannot be empty");
       }
-      return reinterpret_cast<LPARAM>(text->c_str());
+      *text = given;
+      return reinterpret_cast<LPARAM>(given->c_str());
     }
     case PropertyType::Short:
       if (!std::holds_alternative<int64_t>(value)) throw wrong("an integer");
@@ -109,13 +111,13 @@ void ControlImpl::Deliver(const PropertySlot& slot, LPARAM lParam) {
 
 void ControlImpl::SetProperty(const PropertySlot& slot, const Value& value, bool rules) {
   if (rules) CheckAccess(slot, true);
-  std::string text;
+  const std::string* text = nullptr;
   const LPARAM lParam = ToLParam(slot, value, &text);
   if (slot.standard == PROP_STD_NAME) {
-    const ControlImpl* other = form_.FindImpl(text);
+    const ControlImpl* other = form_.FindImpl(*text);
     if (other != nullptr && other != this) {
       throw Error(ErrorKind::NameInUse,
-                  Shortened(form_.Name()) + " already has a control named " + Shortened(text));
+                  Shortened(form_.Name()) + " already has a control named " + Shortened(*text));
     }
   }
   const size_t refused = RefusedStrings();

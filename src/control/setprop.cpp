@@ -116,11 +116,22 @@ void SetModuleFileName(HCTL hctl) {
   ReplaceStringProperty(hctl, kOffErrorEXEName, path.c_str());
 }
 
+// A text this long or shorter is copied on the stack.
+constexpr size_t kShortText = 256;
+
 // The text is copied before the old handle goes, so that a host that hands
 // over the text of the very handle being replaced is still read safely.
 void SetString(HCTL hctl, uint16_t offset, LPARAM value) {
   const char* source = reinterpret_cast<const char*>(value);
-  const std::string text = source != nullptr ? source : "";
+  if (source == nullptr) source = "";
+  const size_t length = std::strlen(source);
+  if (length < kShortText) {
+    char text[kShortText];
+    std::memcpy(text, source, length + 1);
+    ReplaceStringProperty(hctl, offset, text);
+    return;
+  }
+  const std::string text(source, length);
   ReplaceStringProperty(hctl, offset, text.c_str());
 }
 

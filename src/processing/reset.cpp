@@ -1,5 +1,8 @@
 // ResetErrorProperties: the per-error properties back to their starting
 // values, when a control is created and at the end of every pass.
+#include <cstring>
+#include <iterator>
+
 #include "processing/processing.h"
 #include "record/errctl.h"
 #include "record/hoststr.h"
@@ -9,27 +12,70 @@ namespace {
 constexpr char kEmpty[] = "";
 constexpr char kUserLogTitle[] = "User Log Field:";
 
+struct StartingText {
+  uint16_t offset;
+  const char* text;
+};
+
+// The per-error strings, reset first.
+constexpr StartingText kErrorStrings[] = {
+    {kOffErrorMessage, kEmpty},   {kOffErrorProcedure, kEmpty}, {kOffErrorLogText, kEmpty},
+    {kOffErrorMessageVB, kEmpty}, {kOffErrorModule, kEmpty},
+};
+
+// The user log titles and fields, reset last, each title before its field.
+constexpr StartingText kUserLogStrings[] = {
+    {kOffUserLogTitle1, kUserLogTitle}, {kOffUserLogField1, kEmpty},
+    {kOffUserLogTitle2, kUserLogTitle}, {kOffUserLogField2, kEmpty},
+    {kOffUserLogTitle3, kUserLogTitle}, {kOffUserLogField3, kEmpty},
+    {kOffUserLogTitle4, kUserLogTitle}, {kOffUserLogField4, kEmpty},
+    {kOffUserLogTitle5, kUserLogTitle}, {kOffUserLogField5, kEmpty},
+};
+static_assert(std::size(kUserLogStrings) == 2 * std::size(kUserLogPairs));
+
+// The handles of the strings, copied out of the record in one fetch: only
+// the reset of a property changes its own handle.
+template <size_t N>
+struct Handles {
+  HSZ at[N];
+};
+
+template <size_t N>
+Handles<N> HandlesOf(HCTL hctl, const StartingText (&strings)[N]) {
+  Handles<N> handles;
+  const auto* record = reinterpret_cast<const char*>(ErrCtl(hctl));
+  for (size_t i = 0; i < N; ++i) {
+    std::memcpy(&handles.at[i], record + strings[i].offset, sizeof(HSZ));
+  }
+  return handles;
+}
+
+// A property whose handle already holds its starting text keeps it; any
+// other gets a new handle with that text.
+template <size_t N>
+void ResetStrings(HCTL hctl, const StartingText (&strings)[N]) {
+  const Handles<N> handles = HandlesOf(hctl, strings);
+  for (size_t i = 0; i < N; ++i) {
+    const HSZ held = handles.at[i];
+    if (held != 0 && std::strcmp(HszText(held), strings[i].text) == 0) continue;
+    ReplaceStringProperty(hctl, strings[i].offset, strings[i].text);
+  }
+}
+
 }  // namespace
 
 // Each string step releases the handle the property holds (none on a fresh,
 // zero-filled record) and stores a new one; the record is fetched afresh for
-// every access. A property whose handle already holds its starting text (the
+// every store. A property whose handle already holds its starting text (the
 // user log titles and fields no error set) keeps it: releasing it and
 // creating its equal would change nothing but the handle's number. Every
 // other property keeps its value.
 void ResetErrorProperties(HCTL hctl) {
-  ResetStringProperty(hctl, kOffErrorMessage, kEmpty);
-  ResetStringProperty(hctl, kOffErrorProcedure, kEmpty);
-  ResetStringProperty(hctl, kOffErrorLogText, kEmpty);
-  ResetStringProperty(hctl, kOffErrorMessageVB, kEmpty);
-  ResetStringProperty(hctl, kOffErrorModule, kEmpty);
+  ResetStrings(hctl, kErrorStrings);
 
   ErrCtl(hctl)->ErrorLevelOVD = 0;
   ErrCtl(hctl)->LogOnly = 0;
   ErrCtl(hctl)->BypassLog = 0;
 
-  for (const auto& pair : kUserLogPairs) {
-    ResetStringProperty(hctl, pair.title, kUserLogTitle);
-    ResetStringProperty(hctl, pair.field, kEmpty);
-  }
+  ResetStrings(hctl, kUserLogStrings);
 }

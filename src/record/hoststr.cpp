@@ -44,9 +44,3 @@ void ReplaceStringProperty(HCTL hctl, uint16_t offset, const char* text) {
   const HSZ fresh = VBCreateHsz(ControlSegment(hctl), text);
   StoreHsz(VBDerefControl(hctl), offset, fresh);
 }
-
-void ResetStringProperty(HCTL hctl, uint16_t offset, const char* text) {
-  const HSZ held = ReadHszAt(hctl, offset);
-  if (held != 0 && std::strcmp(HszText(held), text) == 0) return;
-  ReplaceStringProperty(hctl, offset, text);
-}

@@ -19,8 +19,5 @@ const char* StringPropertyText(HCTL hctl, uint16_t offset);
 // text (segment: the high 16 bits of hctl), fetches the record again and
 // stores it.
 void ReplaceStringProperty(HCTL hctl, uint16_t offset, const char* text);
-// The same, but a property that holds a handle whose text is already text
-// keeps it: nothing is released or created.
-void ResetStringProperty(HCTL hctl, uint16_t offset, const char* text);
 // Releases the handle the property holds (if any) and stores 0.
 void ReleaseStringProperty(HCTL hctl, uint16_t offset);

@@ -148,6 +148,52 @@ print(c.ErrorLogText, c.LogFormat, c.ErrorLine)
             "kept\t1\t9\n");
 }
 
+// Texts of any length, one after another, and a text set by a handler in
+// the middle of a set: each property holds exactly the text given last.
+TEST_F(RunScript, EachSetTextIsHeldWholeWhateverCameBefore) {
+  const ToolRun run = Run(R"(
+local c = AddControl("DIzez")
+c.ErrorLogName = "app.log"; c.LogEnabled = true; c.LogFormat = 1
+local texts = {string.rep("a", 5000), "b", "", string.rep("c", 4096), string.rep("d", 4097),
+               string.rep("e", 255), string.rep("f", 256), "g"}
+for i, text in ipairs(texts) do
+  c.Tag = text .. "!"
+  c.ErrorUserID = text:upper()
+  print(i, c.Tag == text .. "!", c.ErrorUserID == text:upper())
+end
+print(pcall(function() c.Tag = "x\0y" end))
+print(c.Tag, c.ErrorUserID)
+function DIzez1_ErrorLogSet() c.ErrorUserID = "FROM HANDLER" end
+c.ErrorLogText = "outer"; c.LogOnly = true
+print(c.ErrorUserID)
+)");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "1\ttrue\ttrue\n2\ttrue\ttrue\n3\ttrue\ttrue\n4\ttrue\ttrue\n"
+            "5\ttrue\ttrue\n6\ttrue\ttrue\n7\ttrue\ttrue\n8\ttrue\ttrue\n"
+            "false\tapp.lua:11: DIzez1.Tag takes a text without zero bytes\n"
+            "g!\tG\n"
+            "FROM HANDLER\n");
+  const std::string log = ReadFile(Path("app.log"));
+  EXPECT_NE(log.find("\"FROM HANDLER\""), std::string::npos) << log;
+  EXPECT_NE(log.find("\"outer\""), std::string::npos) << log;
+}
+
+// The control type's functions refuse what is not a control.
+TEST_F(RunScript, AControlsFunctionsRefuseAnythingElse) {
+  const ToolRun run = Run(R"(
+local mt = getmetatable(AddControl("DIzez"))
+for _, other in ipairs({io.stdout, {}, 5}) do
+  print(pcall(mt.__newindex, other, "Tag", "x"))
+  print(pcall(mt.__index, other, "Tag"))
+end
+)");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string refused = "false\tbad argument #1 to '?' (dizez.Control expected, got ";
+  EXPECT_EQ(run.out, refused + "FILE*)\n" + refused + "FILE*)\n" + refused + "table)\n" + refused +
+                         "table)\n" + refused + "number)\n" + refused + "number)\n");
+}
+
 TEST_F(RunScript, TheScriptsArgumentsAndItsOwnErrors) {
   ToolRun run = Run("print(arg[0], #arg, arg[1], arg[2], ...)\n", {}, {"one", "--two"});
   EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -27,7 +27,7 @@ class HostEvents : public HostTest {
 
 TEST_F(HostEvents, EventsListTheModelsEventsWithTypedNamedParameters) {
   const std::vector<dizez::EventInfo> events = Placed().Events();
-  ASSERT_EQ(events.size(), 2u);
+  ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0].index, kChanged);
   EXPECT_EQ(events[0].name, "Changed");
   ASSERT_EQ(events[0].parameters.size(), 3u);
@@ -40,6 +40,8 @@ TEST_F(HostEvents, EventsListTheModelsEventsWithTypedNamedParameters) {
   EXPECT_EQ(events[1].index, kPing);
   EXPECT_EQ(events[1].name, "Ping");
   EXPECT_TRUE(events[1].parameters.empty());
+  EXPECT_EQ(events[2].index, kWide);
+  EXPECT_EQ(events[2].parameters.size(), kWideCount);
 }
 
 TEST_F(HostEvents, EachListedEventTakesAHandlerThatItsIndexFires) {
@@ -187,6 +189,37 @@ TEST_F(HostEvents, EventWithoutParametersAndRemovedHandlers) {
   EXPECT_EQ(VBFireEvent(Placed().Handle(), kPing, nullptr), 0);
   EXPECT_EQ(pings, 1);
   EXPECT_THROW(Placed().OnEvent("Tick", [](dizez::Control&, EventArgs&) {}), Error);
+}
+
+// Arguments come from the block, which holds the last parameter first,
+// whether an event has a few parameters or many.
+TEST_F(HostEvents, AnEventOfManyParametersGivesEachItsOwnArgument) {
+  int16_t values[kWideCount] = {};
+  const HLSTR text = VBCreateHlstr("five", 4);
+  EVENTPARAM block[kWideCount];
+  for (size_t i = 0; i < kWideCount; ++i) {
+    values[i] = static_cast<int16_t>(100 + i);
+    block[kWideCount - 1 - i] =
+        i == 5 ? static_cast<EVENTPARAM>(text) : reinterpret_cast<EVENTPARAM>(&values[i]);
+  }
+  std::vector<int64_t> seen;
+  Placed().OnEvent("Wide", [&](dizez::Control&, EventArgs& args) {
+    ASSERT_EQ(args.Count(), kWideCount);
+    for (size_t i = 0; i < kWideCount; ++i) {
+      if (i == 5) continue;
+      const std::string name = "A" + std::to_string(i);
+      seen.push_back(args.GetInteger(name));
+      args.SetInteger(name, -static_cast<int64_t>(i));
+    }
+    EXPECT_EQ(args.GetString("S5"), "five");
+    args.SetString("S5", "changed");
+  });
+  EXPECT_EQ(VBFireEvent(Placed().Handle(), kWide, block), 0);
+  EXPECT_EQ(seen, (std::vector<int64_t>{100, 101, 102, 103, 104, 106, 107, 108, 109, 110}));
+  for (size_t i = 0; i < kWideCount; ++i) {
+    if (i != 5) EXPECT_EQ(values[i], -static_cast<int16_t>(i)) << i;
+  }
+  VBDestroyHlstr(text);
 }
 
 TEST_F(HostEvents, BadFiringIsAFaultAndRunsNoHandler) {

@@ -86,7 +86,13 @@ const int16_t kChangedTypes[] = {ET_I2, ET_SD, ET_I2};
 const EVENTINFO kChangedEvent{
     "Changed", 3, 6, kChangedTypes, "Value As Integer, Text As String, Action As Integer", 0};
 const EVENTINFO kPingEvent{"Ping", 0, 0, nullptr, nullptr, 0};
-const EVENTINFO* const kEvents[] = {&kChangedEvent, &kPingEvent, nullptr};
+const int16_t kWideTypes[kWideCount] = {ET_I2, ET_I2, ET_I2, ET_I2, ET_I2, ET_SD,
+                                        ET_I2, ET_I2, ET_I2, ET_I2, ET_I2};
+static_assert(std::size(kWideTypes) == kWideCount);
+const EVENTINFO kWideEvent{
+    "Wide", kWideCount, 2 * kWideCount, kWideTypes, "A0, A1, A2, A3, A4, S5, A6, A7, A8, A9, A10",
+    0};
+const EVENTINFO* const kEvents[] = {&kChangedEvent, &kPingEvent, &kWideEvent, nullptr};
 
 LRESULT GaugeProc(HCTL hctl, HWND window, USHORT message, USHORT wParam, LPARAM lParam);
 

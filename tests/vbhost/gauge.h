@@ -58,7 +58,10 @@ enum Position : USHORT {
   kMode,
 };
 
-enum Event : USHORT { kChanged = 0, kPing = 1 };
+enum Event : USHORT { kChanged = 0, kPing = 1, kWide = 2 };
+// Wide's parameters: ten integers A0 to A10 with the string S5 at 5, more
+// than most events have.
+constexpr size_t kWideCount = 11;
 
 constexpr int16_t kCountDefault = 7;
 constexpr int kDialogOk = 9;

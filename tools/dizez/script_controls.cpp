@@ -22,13 +22,14 @@ struct ControlBox {
   Control* control;
 };
 
-// The control of the userdata at index 1. The control type's metatable is
-// the first upvalue of each of its functions: comparing with it costs far
-// less than finding the type by its name, as luaL_checkudata does (which
-// still raises the error for anything else).
-Control* CheckControl(lua_State* lua) {
+// The control of the userdata at index 1. Its metatable is compared by
+// address with the control type's (the state keeps it; a table never
+// moves and the registry keeps this one alive): far cheaper than finding
+// the type by its name, as luaL_checkudata does (which still raises the
+// error for anything else).
+Control* CheckControl(lua_State* lua, const ScriptState& state) {
   if (void* box = lua_touserdata(lua, 1); box != nullptr && lua_getmetatable(lua, 1)) {
-    const bool ours = lua_rawequal(lua, -1, lua_upvalueindex(1)) != 0;
+    const bool ours = lua_topointer(lua, -1) == state.controlMetatable;
     lua_pop(lua, 1);
     if (ours) return static_cast<ControlBox*>(box)->control;
   }
@@ -42,7 +43,7 @@ std::string Describe(lua_State* lua, int index) {
 }
 
 int ControlIndex(lua_State* lua) {
-  Control* control = CheckControl(lua);
+  Control* control = CheckControl(lua, StateOf(lua));
   return PushField(lua, [control](const std::string& name) { return control->Get(name); });
 }
 
@@ -60,28 +61,63 @@ class RunningSet {
   lua_State* outer_;
 };
 
+// A set's text value: the state's kept one, whose buffer the next text of
+// the same size or less reuses, unless an enclosing set (whose handler runs
+// this one) is still using it or the text is long (its buffer is not kept).
+class SetText {
+ public:
+  static constexpr size_t kKeptLength = 4096;
+
+  SetText(ScriptState& state, const char* text, size_t length) : state_(state) {
+    if (!state.setTextInUse && length <= kKeptLength) {
+      state.setTextInUse = kept_ = true;
+      std::get<std::string>(state.setText).assign(text, length);
+    } else {
+      own_.emplace<std::string>(text, length);
+    }
+  }
+  ~SetText() {
+    if (kept_) state_.setTextInUse = false;
+  }
+  SetText(const SetText&) = delete;
+  SetText& operator=(const SetText&) = delete;
+  const Value& value() const { return kept_ ? state_.setText : own_; }
+
+ private:
+  ScriptState& state_;
+  bool kept_ = false;
+  Value own_;
+};
+
 int ControlNewIndex(lua_State* lua) {
-  Control* control = CheckControl(lua);
   ScriptState& state = StateOf(lua);
-  const bool ok = SetField(lua, [&](const std::string& name) {
+  Control* control = CheckControl(lua, state);
+  size_t length = 0;
+  const char* key = luaL_checklstring(lua, 2, &length);
+  const std::string_view name(key, length);
+  const bool ok = Attempt(state, [&] {
+    const std::string property(name);
     const RunningSet running(state, lua);
-    control->Set(name, ValueFromLua(lua, 3, control->Name(), name));
+    if (lua_type(lua, 3) == LUA_TSTRING) {
+      size_t textLength = 0;
+      const char* text = lua_tolstring(lua, 3, &textLength);
+      const SetText value(state, text, textLength);
+      control->Set(property, value.value());
+    } else {
+      control->Set(property, ValueFromLua(lua, 3, control->Name(), property));
+    }
   });
   const bool failed = TakeFaceError(state, !ok);
   if (state.exitRequested) return RaiseExit(lua);
   if (failed) return RaiseFailure(lua, state);
   // Only a set of its own Name renames a control; a handler that renames
   // another does so through a set of that one.
-  size_t length = 0;
-  const char* key = lua_tolstring(lua, 2, &length);
-  if (ascii::EqualFolded(std::string_view(key, length), kNameProperty)) {
-    BindControlGlobal(lua, state, control);
-  }
+  if (ascii::EqualFolded(name, kNameProperty)) BindControlGlobal(lua, state, control);
   return 0;
 }
 
 int ControlToString(lua_State* lua) {
-  Control* control = CheckControl(lua);
+  Control* control = CheckControl(lua, StateOf(lua));
   lua_pushfstring(lua, "%s (%s)", control->Name().c_str(), control->ClassName().c_str());
   return 1;
 }
@@ -128,12 +164,12 @@ void PushValue(lua_State* lua, const Value& value) {
 
 void RegisterControlType(lua_State* lua) {
   luaL_newmetatable(lua, kControlType);
+  StateOf(lua).controlMetatable = lua_topointer(lua, -1);
   const luaL_Reg methods[] = {{"__index", ControlIndex},
                               {"__newindex", ControlNewIndex},
                               {"__tostring", ControlToString},
                               {nullptr, nullptr}};
-  lua_pushvalue(lua, -1);  // each function's upvalue: the metatable, for CheckControl
-  luaL_setfuncs(lua, methods, 1);
+  luaL_setfuncs(lua, methods, 0);
   lua_pop(lua, 1);
   lua_newtable(lua);
   lua_setfield(lua, LUA_REGISTRYINDEX, kControlsKey);

@@ -33,6 +33,12 @@ struct ScriptState {
   // A property value read for Lua, kept here rather than in the C frame
   // that pushes it.
   Value value;
+  // The text of a property set, kept here so that its buffer serves the
+  // next set too; in use while a set of a text runs.
+  Value setText{std::string()};
+  bool setTextInUse = false;
+  // The metatable of the control type (its address: only compared).
+  const void* controlMetatable = nullptr;
   // The failure of the last Attempt, and whether its message already names
   // where it happened (a handler's error does).
   std::string failure;
