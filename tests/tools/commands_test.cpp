@@ -37,8 +37,12 @@ TEST(Commands, UsageErrorsExitTwoWithOneLine) {
       {{"run", "--form"}, "dizez: run: --form needs a FILE"},
       {{"run", "--design=yes", "app.lua"}, "dizez: run: --design takes no value"},
       // The parser would take the next word as the value.
-      {{"run", "--form=", "app.lua"},
-       "dizez: run: --form= gives no FILE; write --form \"\" for an empty one"},
+      {{"run", "--form=", "app.lua"}, "dizez: run: --form= gives no FILE"},
+      // An empty file name names no file: the command would go on without one.
+      {{"run", "--form", "", "app.lua"}, "dizez: run: --form \"\" names no FILE"},
+      {{"properties", "--save", ""}, "dizez: properties: --save \"\" names no FILE"},
+      {{"table", "compile", "a.msg", "-o", ""}, "dizez: table compile: -o \"\" names no TABLE"},
+      {{"log", "show", "--sqlite", "", "a.log"}, "dizez: log show: --sqlite \"\" names no DB"},
       {{"log", "show", "--module=", "a.log"},
        "dizez: log show: --module= gives no GLOB; write --module \"\" for an empty one"},
       {{"--form", "a.frm", "run", "app.lua"},

@@ -258,7 +258,8 @@ TEST(LogShow, ProblemsGoToStandardErrorAndReadingGoesOn) {
 
   const ToolRun missing = RunTool({"log", "show", "nothere.log", "torn.csv"}, dir.Root());
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_NE(missing.err.find("nothere.log: No such file or directory"), std::string::npos);
+  EXPECT_NE(missing.err.find("dizez: cannot read nothere.log: No such file or directory\n"),
+            std::string::npos);
   EXPECT_NE(missing.out.find("locked"), std::string::npos) << "the next file is still shown";
 
   struct Usage {

@@ -78,6 +78,12 @@ std::string Metavariable(const CLI::Option* option) {
   return type.empty() ? "VALUE" : type;
 }
 
+// An option whose value is a file's name: "" names no file.
+bool NamesAFile(const CLI::Option* option) {
+  const std::string type = Metavariable(option);
+  return type == "FILE" || type == "DB" || type == "TABLE" || type == "PAGE";
+}
+
 }  // namespace
 
 std::string UsageFormatter::make_usage(const CLI::App* app, std::string name) const {
@@ -161,6 +167,7 @@ std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args
       // "--form=" gives an empty value, which the parser would take from the
       // next word instead.
       if (takesValue && longForm && attached && equals + 1 == arg.size()) {
+        if (NamesAFile(option)) return Prefix(command) + arg + " gives no " + Metavariable(option);
         return Prefix(command) + arg + " gives no " + Metavariable(option) + "; write " + name +
                " \"\" for an empty one";
       }
@@ -169,6 +176,10 @@ std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args
           return Prefix(command) + name + " needs a " + Metavariable(option);
         }
         ++i;
+      }
+      // Else the command would go on as if no file had been named.
+      if (takesValue && !attached && args[i].empty() && NamesAFile(option)) {
+        return Prefix(command) + name + " \"\" names no " + Metavariable(option);
       }
       continue;
     }

@@ -74,7 +74,7 @@ class Follower {
                               IN_DELETE | IN_ATTRIB);
     }
     if (!Open(options_.fromStart)) {
-      std::fprintf(stderr, "dizez: %s: %s; waiting for it\n", options_.file.c_str(),
+      std::fprintf(stderr, "dizez: cannot read %s: %s; waiting for it\n", options_.file.c_str(),
                    std::strerror(errno));
     }
     while (!g_stopped && !done()) {

@@ -296,7 +296,7 @@ int ReportLogs(const LogReportOptions& options) {
         },
         &error);
     if (!read) {
-      std::fprintf(stderr, "dizez: %s\n", error.c_str());
+      std::fprintf(stderr, "dizez: cannot read %s\n", error.c_str());
       status = kExitFailure;
     }
   }

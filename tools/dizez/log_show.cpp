@@ -120,7 +120,7 @@ int ShowLogs(const LogShowOptions& options) {
     }
     sink->End();
     if (!read) {
-      std::fprintf(stderr, "dizez: %s\n", error.c_str());
+      std::fprintf(stderr, "dizez: cannot read %s\n", error.c_str());
       status = kExitFailure;
     }
   }
