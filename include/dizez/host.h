@@ -313,6 +313,9 @@ const char* FaceKindName(FaceKind kind);
 bool ParseFaceKind(const std::string& name, FaceKind* kind);
 // The first error of the scripted face since the last call ("" for none).
 std::string TakeUserInterfaceError();
+// Whether TakeUserInterfaceError has an error to give: a cheap question for
+// after every call.
+bool UserInterfaceErrorWaiting();
 // While set, the terminal face reads no answer: a box that waits for one, or
 // is about to, answers as one not shown (0), a dialog closes. Safe to call
 // from a signal handler (an interrupt's), however close to the read it comes.

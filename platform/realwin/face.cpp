@@ -416,6 +416,10 @@ FaceKind SetUserInterface(const FaceOptions& options) {
 // the desktop answers its windows, which an interrupt does not close.
 void SetInputInterrupted(bool) {}
 
+bool UserInterfaceErrorWaiting() {
+  return !realwin::State().error.empty();
+}
+
 std::string TakeUserInterfaceError() {
   std::string error;
   error.swap(realwin::State().error);

@@ -87,6 +87,14 @@ void SetInputInterrupted(bool interrupted) {
   win::ui::SetInputInterrupted(interrupted);
 }
 
+bool UserInterfaceErrorWaiting() {
+  const std::shared_ptr<win::ui::ScriptedFace>& made = MadeScriptedFace();
+  if (made && win::ui::IsCurrentFace(made.get())) return made->HasError();
+  const std::shared_ptr<win::ui::Face> current = win::ui::CurrentFace();
+  const auto* scripted = dynamic_cast<const win::ui::ScriptedFace*>(current.get());
+  return scripted != nullptr && scripted->HasError();
+}
+
 std::string TakeUserInterfaceError() {
   // Asked after every property set: the usual face is answered without
   // taking a share of it.

@@ -2,6 +2,7 @@
 // hands over to a fallback face when a list is used up, and writes what it
 // was shown to a trace.
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/ascii.h"
@@ -13,13 +14,6 @@ namespace {
 constexpr const char* kActionOk = "ok";
 constexpr const char* kActionClose = "close";
 
-bool Offers(UINT style, int answer) {
-  for (int button : ButtonsOf(style)) {
-    if (button == answer) return true;
-  }
-  return false;
-}
-
 std::string AnswerWord(int answer) {
   const std::string name = ButtonName(answer);
   return name.empty() ? std::to_string(answer) : '"' + ascii::Lowered(name) + '"';
@@ -29,14 +23,20 @@ std::string AnswerWord(int answer) {
 // unbuffered stream such as standard error). afterList: the face behind the
 // list answered, the listed answers being used up.
 void TraceBox(FILE* trace, const MessageBoxRequest& request, int answer, bool afterList) {
-  constexpr const char* kTextLabel = "  text: ";
+  constexpr std::string_view kTextLabel = "  text: ";
   const char* name = ButtonName(answer);
-  std::string entry = "message box \"" + request.caption + "\"\n  icon: ";
+  std::string entry;
+  entry.reserve(128 + request.caption.size() + request.text.size());
+  entry += "message box \"";
+  entry += request.caption;
+  entry += "\"\n  icon: ";
   entry += IconName(request.style);
   entry += '\n';
   entry += kTextLabel;
-  entry += detail::Indented(request.text, std::char_traits<char>::length(kTextLabel));
-  entry += "\n  buttons: " + detail::ButtonList(request.style) + " (default ";
+  detail::AppendIndented(entry, request.text, kTextLabel.size());
+  entry += "\n  buttons: ";
+  detail::AppendButtonList(entry, request.style);
+  entry += " (default ";
   entry += ButtonName(DefaultButtonOf(request.style));
   entry += ")\n  answer: ";
   entry += *name ? name : "0 (none)";
@@ -60,7 +60,7 @@ int ScriptedFace::ShowMessageBox(const MessageBoxRequest& request) {
   bool afterList = false;
   if (next_ < answers_.size()) {
     const int scripted = answers_[next_++];
-    if (Offers(request.style, scripted)) {
+    if (ButtonRowOf(request.style).Has(scripted)) {
       answer = scripted;
     } else if (error_.empty()) {
       error_ = "scripted answer " + AnswerWord(scripted) +

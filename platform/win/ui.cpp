@@ -29,13 +29,6 @@ std::shared_ptr<Face>& Current() {
   return face;
 }
 
-bool Offers(UINT style, int answer) {
-  for (int button : ButtonsOf(style)) {
-    if (button == answer) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void SetFace(std::shared_ptr<Face> face) {
@@ -116,13 +109,14 @@ bool ReadLine(FILE* in, std::string* line) {
  */
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
   if (detail::Fails(fault::Service::MessageBox)) return 0;
-  if (ui::ButtonsOf(style).empty()) return 0;
+  const ui::ButtonRow buttons = ui::ButtonRowOf(style);
+  if (buttons.empty()) return 0;
   const ui::MessageBoxRequest request{owner, text ? text : "",
                                       caption ? caption : ui::kDefaultCaption, style};
   // The face may replace itself while it answers; hold it for the call.
   const std::shared_ptr<ui::Face> face = ui::CurrentFace();
   const int answer = face->ShowMessageBox(request);
-  return ui::Offers(style, answer) ? answer : 0;
+  return buttons.Has(answer) ? answer : 0;
 }
 
 /******************************************************************

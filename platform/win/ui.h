@@ -26,6 +26,17 @@ struct MessageBoxRequest {
 // The buttons a style offers, left to right, and the default one.
 std::vector<int> ButtonsOf(UINT style);
 int DefaultButtonOf(UINT style);
+// The same buttons without an allocation, for the paths every box takes.
+struct ButtonRow {
+  int ids[3];
+  size_t count;
+  const int* begin() const { return ids; }
+  const int* end() const { return ids + count; }
+  bool empty() const { return count == 0; }
+  // Whether answer is one of the buttons.
+  bool Has(int answer) const;
+};
+ButtonRow ButtonRowOf(UINT style);
 const char* ButtonName(int answer);  // "OK", "Cancel", ..., "" for others
 const char* IconName(UINT style);    // "stop", "question", "exclamation", "information", "none"
 
@@ -90,6 +101,7 @@ class ScriptedFace : public Face {
   bool RunDialog(DialogSession& session) override;
   // The first error since the last call, or "" for none; clears it.
   std::string TakeError();
+  bool HasError() const { return !error_.empty(); }
 
  private:
   std::vector<int> answers_;

@@ -2,6 +2,8 @@
 // desktop: the buttons of a box's style by name, its icon, and small text
 // helpers. (Line input is our own desktop's: ui.cpp.)
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ui_parts.h"
 
@@ -28,30 +30,42 @@ constexpr const char* kNoIcon = "none";
 
 }  // namespace
 
-std::vector<int> ButtonsOf(UINT style) {
+ButtonRow ButtonRowOf(UINT style) {
   switch (style & MB_TYPEMASK) {
     case MB_OK:
-      return {IDOK};
+      return {{IDOK}, 1};
     case MB_OKCANCEL:
-      return {IDOK, IDCANCEL};
+      return {{IDOK, IDCANCEL}, 2};
     case MB_ABORTRETRYIGNORE:
-      return {IDABORT, IDRETRY, IDIGNORE};
+      return {{IDABORT, IDRETRY, IDIGNORE}, 3};
     case MB_YESNOCANCEL:
-      return {IDYES, IDNO, IDCANCEL};
+      return {{IDYES, IDNO, IDCANCEL}, 3};
     case MB_YESNO:
-      return {IDYES, IDNO};
+      return {{IDYES, IDNO}, 2};
     case MB_RETRYCANCEL:
-      return {IDRETRY, IDCANCEL};
+      return {{IDRETRY, IDCANCEL}, 2};
     default:
-      return {};
+      return {{}, 0};
   }
 }
 
+bool ButtonRow::Has(int answer) const {
+  for (int button : *this) {
+    if (button == answer) return true;
+  }
+  return false;
+}
+
+std::vector<int> ButtonsOf(UINT style) {
+  const ButtonRow row = ButtonRowOf(style);
+  return std::vector<int>(row.begin(), row.end());
+}
+
 int DefaultButtonOf(UINT style) {
-  const std::vector<int> buttons = ButtonsOf(style);
+  const ButtonRow buttons = ButtonRowOf(style);
   if (buttons.empty()) return 0;
   const size_t index = (style & MB_DEFMASK) / MB_DEFBUTTON2;
-  return index < buttons.size() ? buttons[index] : buttons.front();
+  return index < buttons.count ? buttons.ids[index] : buttons.ids[0];
 }
 
 const char* ButtonName(int answer) {
@@ -70,21 +84,37 @@ const char* IconName(UINT style) {
 
 namespace detail {
 
+void AppendButtonList(std::string& out, UINT style) {
+  bool first = true;
+  for (int button : ButtonRowOf(style)) {
+    if (!first) out += ", ";
+    out += ButtonName(button);
+    first = false;
+  }
+}
+
 std::string ButtonList(UINT style) {
   std::string list;
-  for (int button : ButtonsOf(style)) {
-    if (!list.empty()) list += ", ";
-    list += ButtonName(button);
-  }
+  AppendButtonList(list, style);
   return list;
+}
+
+void AppendIndented(std::string& out, std::string_view text, size_t column) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) {
+      out.append(text, at);
+      break;
+    }
+    out.append(text, at, end + 1 - at);
+    out.append(column, ' ');
+    at = end + 1;
+  }
 }
 
 std::string Indented(const std::string& text, size_t column) {
   std::string out;
-  for (char c : text) {
-    out.push_back(c);
-    if (c == '\n') out.append(column, ' ');
-  }
+  AppendIndented(out, text, column);
   return out;
 }
 

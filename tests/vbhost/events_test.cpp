@@ -217,7 +217,9 @@ TEST_F(HostEvents, AnEventOfManyParametersGivesEachItsOwnArgument) {
   EXPECT_EQ(VBFireEvent(Placed().Handle(), kWide, block), 0);
   EXPECT_EQ(seen, (std::vector<int64_t>{100, 101, 102, 103, 104, 106, 107, 108, 109, 110}));
   for (size_t i = 0; i < kWideCount; ++i) {
-    if (i != 5) EXPECT_EQ(values[i], -static_cast<int16_t>(i)) << i;
+    if (i != 5) {
+      EXPECT_EQ(values[i], -static_cast<int16_t>(i)) << i;
+    }
   }
   VBDestroyHlstr(text);
 }

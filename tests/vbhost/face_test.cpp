@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "dizez/host.h"
 #include "win/desktop.h"
@@ -30,10 +33,25 @@ TEST_F(HostFaces, ScriptedAnswersComeInOrderThenNone) {
 }
 
 TEST_F(HostFaces, AnswerTheBoxDoesNotOfferIsKeptForTheApplication) {
-  dizez::SetUserInterface({FaceKind::Scripted, {win::IDRETRY}, {}, false, nullptr});
-  EXPECT_EQ(Ask(win::MB_OK), 0);
-  EXPECT_NE(dizez::TakeUserInterfaceError(), "");
-  EXPECT_EQ(dizez::TakeUserInterfaceError(), "") << "taken once";
+  // Made by the host, or set on the desktop some other way.
+  const std::function<void()> faces[] = {
+      [] {
+        dizez::SetUserInterface({FaceKind::Scripted, {win::IDRETRY}, {}, false, nullptr});
+      },
+      [] {
+        win::ui::SetFace(std::make_shared<win::ui::ScriptedFace>(
+            std::vector<int>{win::IDRETRY}, std::vector<std::string>{}, nullptr, nullptr));
+      },
+  };
+  for (const auto& makeFace : faces) {
+    makeFace();
+    EXPECT_FALSE(dizez::UserInterfaceErrorWaiting());
+    EXPECT_EQ(Ask(win::MB_OK), 0);
+    EXPECT_TRUE(dizez::UserInterfaceErrorWaiting());
+    EXPECT_NE(dizez::TakeUserInterfaceError(), "");
+    EXPECT_FALSE(dizez::UserInterfaceErrorWaiting());
+    EXPECT_EQ(dizez::TakeUserInterfaceError(), "") << "taken once";
+  }
 }
 
 TEST_F(HostFaces, NoFaceAnswersZeroAndTracesWhenAsked) {

@@ -116,6 +116,7 @@ int RaiseExit(lua_State* lua) {
 }
 
 bool TakeFaceError(ScriptState& state, bool callFailed) noexcept {
+  if (!UserInterfaceErrorWaiting()) return callFailed;
   std::string error;
   Attempt(state, [&] { error = TakeUserInterfaceError(); });
   if (callFailed || error.empty()) return callFailed;
