@@ -1,7 +1,5 @@
 // The comma-delimited log: one record of sixteen fields per error, texts in
 // double quotes and numbers bare, CR LF between records.
-#include <iterator>
-
 #include "log/log.h"
 #include "log/logio.h"
 #include "record/errctl.h"
@@ -26,8 +24,8 @@ void PutQuoted(LogOutput& out, const char* text, size_t limit) {
   PutChar(out, kQuote);
 }
 
-void PutQuotedProperty(LogOutput& out, HCTL hctl, uint16_t offset, size_t limit) {
-  PutQuoted(out, StringPropertyText(hctl, offset), limit);
+void PutQuotedProperty(LogOutput& out, HSZ property, size_t limit) {
+  PutQuoted(out, HszText(property), limit);
   PutChar(out, kComma);
 }
 
@@ -83,7 +81,8 @@ bool LastRecordOpen(LogOutput& out) {
 }  // namespace
 
 int16_t WriteCommaLog(HCTL hctl, const char* logName, int16_t action) {
-  if (LogGateClosed(hctl)) return 1;
+  EntryValues values;
+  if (!ReadEntryValues(hctl, &values)) return 1;
   LogOutput out{};
   if (!OpenLogOutput(out, logName)) return 0;
   if (out.start > 0) {
@@ -100,30 +99,26 @@ int16_t WriteCommaLog(HCTL hctl, const char* logName, int16_t action) {
   PutChar(out, kQuote);
   PutChar(out, kComma);
 
-  PutQuotedProperty(out, hctl, kOffErrorUserID, kFieldRoom);
-  PutQuotedProperty(out, hctl, kOffErrorEXEName, kFieldRoom);
-  PutQuotedProperty(out, hctl, kOffErrorModule, kFieldRoom);
-  PutQuotedProperty(out, hctl, kOffErrorProcedure, kFieldRoom);
-  // The three numbers are read together: the writes between do not reach
-  // the host.
-  const ErrCtlData* record = ErrCtl(hctl);
-  const int32_t number = record->ErrorNumber, level = record->ErrorLevel, line = record->ErrorLine;
-  PutBare(out, number);
-  PutBare(out, level);
-  PutBare(out, line);
-  PutQuotedProperty(out, hctl, kOffErrorMessage, kWholeText);
+  PutQuotedProperty(out, values.userId, kFieldRoom);
+  PutQuotedProperty(out, values.exeName, kFieldRoom);
+  PutQuotedProperty(out, values.module, kFieldRoom);
+  PutQuotedProperty(out, values.procedure, kFieldRoom);
+  PutBare(out, values.number);
+  PutBare(out, values.level);
+  PutBare(out, values.line);
+  PutQuotedProperty(out, values.message, kWholeText);
 
-  if (LogNamesAnswer(hctl, action)) {
-    PutQuoted(out, AnswerName(ErrCtl(hctl)->ErrorBoxResponse), kAnswerNameSize);
+  if (LogNamesAnswer(values, action)) {
+    PutQuoted(out, AnswerName(values.response), kAnswerNameSize);
   } else {
     PutQuoted(out, kLogOnlyText, kLogOnlyTextSize);
   }
   PutChar(out, kComma);
 
-  PutQuotedProperty(out, hctl, kOffErrorLogText, kWholeText);
-  for (size_t k = 0; k < std::size(kUserLogPairs); ++k) {
-    PutQuoted(out, StringPropertyText(hctl, kUserLogPairs[k].field), kFieldRoom);
-    if (k + 1 < std::size(kUserLogPairs)) PutChar(out, kComma);
+  PutQuotedProperty(out, values.logText, kWholeText);
+  for (size_t k = 0; k < kUserLogCount; ++k) {
+    PutQuoted(out, HszText(values.fields[k]), kFieldRoom);
+    if (k + 1 < kUserLogCount) PutChar(out, kComma);
   }
   return FinishLog(out);
 }

@@ -3,6 +3,7 @@
 #include "log/logio.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "log/log.h"
 #include "record/errctl.h"
@@ -19,17 +20,36 @@ constexpr UINT kReadFailed = static_cast<UINT>(HFILE_ERROR);
 const char kLogOnlyText[] = "This is an Application Log Message only. No user response!";
 const size_t kLogOnlyTextSize = sizeof kLogOnlyText - 1;
 
-bool LogGateClosed(HCTL hctl) {
+bool ReadEntryValues(HCTL hctl, EntryValues* values) {
   const ErrCtlData* record = ErrCtl(hctl);
-  if (record == nullptr) return true;
-  return record->LogEnabled == 0 || record->BypassLog != 0;
+  if (record == nullptr || record->LogEnabled == 0 || record->BypassLog != 0) return false;
+  values->number = record->ErrorNumber;
+  values->level = record->ErrorLevel;
+  values->levelOverride = record->ErrorLevelOVD;
+  values->response = record->ErrorBoxResponse;
+  values->line = record->ErrorLine;
+  values->userId = record->ErrorUserID;
+  values->exeName = record->ErrorEXEName;
+  values->module = record->ErrorModule;
+  values->procedure = record->ErrorProcedure;
+  values->message = record->ErrorMessage;
+  values->logText = record->ErrorLogText;
+  const HSZ titles[] = {record->UserLogTitle1, record->UserLogTitle2, record->UserLogTitle3,
+                        record->UserLogTitle4, record->UserLogTitle5};
+  const HSZ fields[] = {record->UserLogField1, record->UserLogField2, record->UserLogField3,
+                        record->UserLogField4, record->UserLogField5};
+  static_assert(std::size(titles) == kUserLogCount && std::size(fields) == kUserLogCount);
+  for (size_t k = 0; k < kUserLogCount; ++k) {
+    values->titles[k] = titles[k];
+    values->fields[k] = fields[k];
+  }
+  return true;
 }
 
-bool LogNamesAnswer(HCTL hctl, int16_t action) {
-  const ErrCtlData* record = ErrCtl(hctl);
-  if (record->ErrorNumber == 0) return false;
+bool LogNamesAnswer(const EntryValues& values, int16_t action) {
+  if (values.number == 0) return false;
   if (action == ActionLogOnly) return false;
-  return record->ErrorLevel <= kHighestAnsweredLevel;
+  return values.level <= kHighestAnsweredLevel;
 }
 
 void PutPieces(LogOutput& out, const void* bytes, size_t count) {

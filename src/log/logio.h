@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "host/vbapi.h"
 #include "record/decimal.h"
+#include "record/errctl.h"
 #include "win/desktop.h"
 
 // Both writers append through one of these: the open log, the length it
@@ -33,14 +35,38 @@ size_t ReadLogTail(LogOutput& out, char* tail, size_t count);
 extern const char kLogOnlyText[];
 extern const size_t kLogOnlyTextSize;
 
-// True when logging is switched off (LogEnabled zero) or bypassed for this
-// error (BypassLog non-zero), or when the control has no record.
-bool LogGateClosed(HCTL hctl);
+// The user log title and field pairs an entry shows.
+constexpr size_t kUserLogCount = std::size(kUserLogPairs);
+
+// What an entry writes from the control's record, read in one visit to it
+// (no host call stands between the reads): the numbers, and the string
+// properties as their handles, each text fetched (HszText) when it is
+// written. From the visit to the entry's last write nothing reaches the
+// host but those fetches, so no string is created or released meanwhile.
+struct EntryValues {
+  int16_t number;
+  int16_t level;
+  int16_t levelOverride;
+  int16_t response;
+  int32_t line;
+  HSZ userId;
+  HSZ exeName;
+  HSZ module;
+  HSZ procedure;
+  HSZ message;
+  HSZ logText;
+  HSZ titles[kUserLogCount];
+  HSZ fields[kUserLogCount];
+};
+
+// Reads the entry's values into *values; false, reading nothing more, when
+// logging is switched off (LogEnabled zero) or bypassed for this error
+// (BypassLog non-zero), or when the control has no record.
+bool ReadEntryValues(HCTL hctl, EntryValues* values);
 
 // True when the entry names the user's answer: ErrorNumber non-zero, action
-// not ActionLogOnly, ErrorLevel kHighestAnsweredLevel or lower. Reads
-// ErrorNumber and ErrorLevel afresh.
-bool LogNamesAnswer(HCTL hctl, int16_t action);
+// not ActionLogOnly, ErrorLevel kHighestAnsweredLevel or lower.
+bool LogNamesAnswer(const EntryValues& values, int16_t action);
 
 // The largest single write: every count below it is told apart from the
 // failure value of _lwrite.

@@ -61,46 +61,44 @@ void PutLabelLine(TextEntry& entry, std::string_view label) {
   PutLine(entry);
 }
 
-void PutProperty(TextEntry& entry, HCTL hctl, uint16_t offset) {
-  PutText(entry.out, StringPropertyText(hctl, offset), kWholeText);
+void PutProperty(TextEntry& entry, HSZ property) {
+  PutText(entry.out, HszText(property), kWholeText);
 }
 
-void PutWhen(TextEntry& entry, HCTL hctl) {
+void PutWhen(TextEntry& entry, const EntryValues& values) {
   char timestamp[kTimestampSize];
   FormatTimestamp(timestamp);
   ClearLine(entry, ' ');
   PlaceLabel(entry, 0, kDateLabel);
   std::memcpy(entry.line + kColTimestamp, timestamp, kTimestampSize);
   PlaceLabel(entry, kColUserIdLabel, kUserIdLabel);
-  Place(entry, kColUserId, StringPropertyText(hctl, kOffErrorUserID), kUserIdRoom);
+  Place(entry, kColUserId, HszText(values.userId), kUserIdRoom);
   PutLine(entry);
 }
 
-void PutWhere(TextEntry& entry, HCTL hctl, std::string_view label, uint16_t offset) {
+void PutWhere(TextEntry& entry, std::string_view label, HSZ property) {
   ClearLine(entry, ' ');
   PlaceLabel(entry, 0, label);
-  Place(entry, kColWhere, StringPropertyText(hctl, offset), kWhereRoom);
+  Place(entry, kColWhere, HszText(property), kWhereRoom);
   PutLine(entry);
 }
 
-// The record is reached once for the line: nothing runs between its reads.
-void PutNumbers(TextEntry& entry, HCTL hctl) {
-  const ErrCtlData* record = ErrCtl(hctl);
+void PutNumbers(TextEntry& entry, const EntryValues& values) {
   ClearLine(entry, ' ');
   PlaceLabel(entry, 0, kNumberLabel);
-  PlaceNumber(entry, kColNumber, record->ErrorNumber);
+  PlaceNumber(entry, kColNumber, values.number);
   PlaceLabel(entry, kColLevelLabel, kLevelLabel);
-  PlaceNumber(entry, kColLevel, record->ErrorLevel);
+  PlaceNumber(entry, kColLevel, values.level);
   PlaceLabel(entry, kColLineLabel, kLineLabel);
-  PlaceNumber(entry, kColLine, record->ErrorLine);
+  PlaceNumber(entry, kColLine, values.line);
   PutLine(entry);
 }
 
-void PutAnswer(TextEntry& entry, HCTL hctl, int16_t action) {
+void PutAnswer(TextEntry& entry, const EntryValues& values, int16_t action) {
   ClearLine(entry, ' ');
-  if (LogNamesAnswer(hctl, action)) {
+  if (LogNamesAnswer(values, action)) {
     PlaceLabel(entry, 0, kChoseLabel);
-    Place(entry, kColAnswer, AnswerName(ErrCtl(hctl)->ErrorBoxResponse), kAnswerNameSize);
+    Place(entry, kColAnswer, AnswerName(values.response), kAnswerNameSize);
   } else {
     Place(entry, 0, kLogOnlyText, kLogOnlyTextSize);
   }
@@ -108,12 +106,11 @@ void PutAnswer(TextEntry& entry, HCTL hctl, int16_t action) {
 }
 
 // A user log block, when its field is not empty: an empty line, the title
-// (cut to the line's content), a dash line under it, the field. Each text is
-// fetched once: the writes between do not reach the host.
-void PutUserBlock(TextEntry& entry, HCTL hctl, uint16_t titleOffset, uint16_t fieldOffset) {
-  const char* field = StringPropertyText(hctl, fieldOffset);
+// (cut to the line's content), a dash line under it, the field.
+void PutUserBlock(TextEntry& entry, HSZ titleProperty, HSZ fieldProperty) {
+  const char* field = HszText(fieldProperty);
   if (field[0] == '\0') return;
-  const char* title = StringPropertyText(hctl, titleOffset);
+  const char* title = HszText(titleProperty);
   const size_t titleLength = TextLength(title, kContentWidth);
   PutLineEnd(entry.out);
   PutBytes(entry.out, title, titleLength);
@@ -126,7 +123,8 @@ void PutUserBlock(TextEntry& entry, HCTL hctl, uint16_t titleOffset, uint16_t fi
 }  // namespace
 
 int16_t WriteTextLog(HCTL hctl, const char* logName, int16_t action) {
-  if (LogGateClosed(hctl)) return 1;
+  EntryValues values;
+  if (!ReadEntryValues(hctl, &values)) return 1;
   TextEntry entry{};
   if (!OpenLogOutput(entry.out, logName)) return 0;
   // A log that does not end a line (a writer killed in mid-entry, an
@@ -141,17 +139,17 @@ int16_t WriteTextLog(HCTL hctl, const char* logName, int16_t action) {
   entry.line[kContentWidth + 1] = '\n';
 
   PutStars(entry);
-  PutWhen(entry, hctl);
+  PutWhen(entry, values);
   PutRule(entry, kRuleWide);
   PutLabelLine(entry, kExeHeading);
   PutRule(entry, kRuleExecutable);
-  PutProperty(entry, hctl, kOffErrorEXEName);
+  PutProperty(entry, values.exeName);
   PutLineEnd(entry.out);
   PutLineEnd(entry.out);
-  PutWhere(entry, hctl, kModuleLabel, kOffErrorModule);
-  PutWhere(entry, hctl, kProcedureLabel, kOffErrorProcedure);
-  PutNumbers(entry, hctl);
-  if (ErrCtl(hctl)->ErrorLevelOVD != 0) {
+  PutWhere(entry, kModuleLabel, values.module);
+  PutWhere(entry, kProcedureLabel, values.procedure);
+  PutNumbers(entry, values);
+  if (values.levelOverride != 0) {
     ClearLine(entry, ' ');
     PlaceLabel(entry, kColOverride, kOverrideText);
     PutLine(entry);
@@ -159,19 +157,19 @@ int16_t WriteTextLog(HCTL hctl, const char* logName, int16_t action) {
   PutRule(entry, kRuleWide);
   PutLabelLine(entry, kMessageHeading);
   PutRule(entry, kRuleUserMessage);
-  PutProperty(entry, hctl, kOffErrorMessage);
+  PutProperty(entry, values.message);
   PutLineEnd(entry.out);
   PutRule(entry, kRuleResponse);
   PutLabelLine(entry, kResponseHeading);
   PutRule(entry, kRuleResponse);
-  PutAnswer(entry, hctl, action);
+  PutAnswer(entry, values, action);
   PutRule(entry, kRuleWide);
   PutRule(entry, kRuleApplication);
   PutLabelLine(entry, kApplicationHeading);
   PutRule(entry, kRuleApplication);
-  PutProperty(entry, hctl, kOffErrorLogText);
+  PutProperty(entry, values.logText);
   PutLineEnd(entry.out);
-  for (const UserLogPair& pair : kUserLogPairs) PutUserBlock(entry, hctl, pair.title, pair.field);
+  for (size_t k = 0; k < kUserLogCount; ++k) PutUserBlock(entry, values.titles[k], values.fields[k]);
   PutStars(entry);
   return FinishLog(entry.out);
 }

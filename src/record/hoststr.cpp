@@ -18,12 +18,6 @@ void StoreHsz(void* record, uint16_t offset, HSZ value) {
 
 }  // namespace
 
-const char* HszText(HSZ string) {
-  if (string == 0) return "";
-  const char* text = VBDerefHsz(string);
-  return text != nullptr ? text : "";
-}
-
 HSZ ReadHszAt(HCTL hctl, uint16_t offset) {
   return LoadHsz(VBDerefControl(hctl), offset);
 }

@@ -7,8 +7,13 @@
 
 #include "host/vbapi.h"
 
-// The text of a host string; "" for the handle 0.
-const char* HszText(HSZ string);
+// The text of a host string; "" for the handle 0. Valid until the next host
+// call that creates or releases a string.
+inline const char* HszText(HSZ string) {
+  if (string == 0) return "";
+  const char* text = VBDerefHsz(string);
+  return text != nullptr ? text : "";
+}
 
 // The handle stored at offset in the control's record.
 HSZ ReadHszAt(HCTL hctl, uint16_t offset);
