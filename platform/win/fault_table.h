@@ -18,7 +18,9 @@ struct FaultCounts {
   unsigned calls[kServiceCount];
   bool anyArmed;
 };
-extern constinit FaultCounts g_faultCounts;
+// (Hidden: used inside the library alone, so its own code reaches it
+// directly rather than through the symbol table.)
+[[gnu::visibility("hidden")]] extern constinit FaultCounts g_faultCounts;
 
 // Asks the armed switches about a call already counted.
 bool Trips(fault::Service service);

@@ -32,7 +32,7 @@ constexpr int64_t kNanoseconds = 1'000'000'000;
 constexpr size_t kFirstHeldRoom = 4096;
 // The room doubles from its first size to what a held write needs, which is
 // never more than the holding limit: so the room never passes the limit
-// (_lwrite's one-byte case relies on it).
+// (_lwrite's short case relies on it).
 static_assert((kHeldLimit & (kHeldLimit - 1)) == 0 && kHeldLimit % kFirstHeldRoom == 0);
 
 HeldBytes& SpareRoom() {

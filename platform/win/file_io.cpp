@@ -174,19 +174,16 @@ UINT _lwrite(HFILE file, const char* buffer, UINT bytes) {
   // call: everything else goes on in WriteChecked.
   if (detail::CountCall(fault::Service::Write)) return WriteAfterSwitches(file, buffer, bytes);
   detail::OpenHandle* handle = detail::HandleOf(file);
-  if (handle != nullptr && handle->writable && buffer != nullptr) {
+  if (handle != nullptr && handle->writable && buffer != nullptr &&
+      bytes - 1 < detail::HeldBytes::kShortCopy) {
     // Straight into the room, as every write of an entry after the first
-    // goes. The position moves when the held bytes are passed on.
+    // goes. The position moves when the held bytes are passed on. The room
+    // never grows past the holding limit, so bytes that fit it are held
+    // exactly as WriteChecked would hold them.
     detail::HeldBytes& held = handle->held;
-    // One byte (a quote, a comma) is most writes. The room never grows past
-    // the holding limit, so a byte that fits it is held, as WriteChecked
-    // would hold it.
-    if (bytes == 1 && held.size < held.capacity) {
-      held.room[held.size++] = *buffer;
-      return 1;
-    }
-    if (bytes - 1 < detail::HeldBytes::kShortCopy && held.size + bytes < kHeldLimit &&
-        held.TryAppend(buffer, bytes)) {
+    if (bytes <= held.capacity - held.size) {
+      detail::CopyShort(held.room.get() + held.size, buffer, bytes);
+      held.size += bytes;
       return bytes;
     }
   }

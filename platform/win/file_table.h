@@ -21,23 +21,24 @@ namespace win::detail {
 // byte outside the two ranges is read or written.
 inline void CopyShort(char* to, const char* from, size_t count) {
   constexpr size_t kBlock = 32, kPiece = 16, kWord = 8, kHalf = 4, kPair = 2;
-  if (count >= kBlock) {
-    for (size_t i = 0; i + kBlock < count; i += kBlock) std::memcpy(to + i, from + i, kBlock);
-    std::memcpy(to + count - kBlock, from + count - kBlock, kBlock);
-  } else if (count >= kPiece) {
-    std::memcpy(to, from, kPiece);
-    std::memcpy(to + count - kPiece, from + count - kPiece, kPiece);
-  } else if (count >= kWord) {
-    std::memcpy(to, from, kWord);
-    std::memcpy(to + count - kWord, from + count - kWord, kWord);
-  } else if (count >= kHalf) {
-    std::memcpy(to, from, kHalf);
-    std::memcpy(to + count - kHalf, from + count - kHalf, kHalf);
-  } else if (count >= kPair) {
+  // The shortest first: one byte (a quote, a comma) is most writes.
+  if (count < kPair) {
+    if (count != 0) *to = *from;
+  } else if (count < kHalf) {
     std::memcpy(to, from, kPair);
     std::memcpy(to + count - kPair, from + count - kPair, kPair);
-  } else if (count != 0) {
-    *to = *from;
+  } else if (count < kWord) {
+    std::memcpy(to, from, kHalf);
+    std::memcpy(to + count - kHalf, from + count - kHalf, kHalf);
+  } else if (count < kPiece) {
+    std::memcpy(to, from, kWord);
+    std::memcpy(to + count - kWord, from + count - kWord, kWord);
+  } else if (count < kBlock) {
+    std::memcpy(to, from, kPiece);
+    std::memcpy(to + count - kPiece, from + count - kPiece, kPiece);
+  } else {
+    for (size_t i = 0; i + kBlock < count; i += kBlock) std::memcpy(to + i, from + i, kBlock);
+    std::memcpy(to + count - kBlock, from + count - kBlock, kBlock);
   }
 }
 
@@ -100,7 +101,9 @@ struct OpenHandle {
 // The open handles: a handle is an index; 0 is never an open handle (it is
 // what an OF_EXIST probe returns), so every live handle is positive.
 constexpr HFILE kFirstHandle = 1;
-extern constinit std::vector<OpenHandle> g_handleTable;
+// (Hidden: used inside the library alone, so its own code reaches it
+// directly rather than through the symbol table.)
+[[gnu::visibility("hidden")]] extern constinit std::vector<OpenHandle> g_handleTable;
 // Files written through a handle are synced to the disk before it closes.
 extern constinit bool g_durableWrites;
 
