@@ -45,7 +45,18 @@ HeldBytes& SpareRoom() {
 constinit std::vector<OpenHandle> g_handleTable;
 constinit bool g_durableWrites = false;
 
+namespace {
+constinit HeldBytes noRoom;
+}  // namespace
+
+constinit LastWriter g_lastWriter{HFILE_ERROR, &noRoom};
+
+void ForgetLastWriter() {
+  g_lastWriter = LastWriter{HFILE_ERROR, &noRoom};
+}
+
 HFILE AddHandle(OpenHandle&& handle) {
+  ForgetLastWriter();
   std::vector<OpenHandle>& table = Handles();
   if (table.size() < static_cast<size_t>(kFirstHandle)) table.resize(kFirstHandle);
   for (size_t i = kFirstHandle; i < table.size(); ++i) {
@@ -58,14 +69,15 @@ HFILE AddHandle(OpenHandle&& handle) {
   return static_cast<HFILE>(table.size() - 1);
 }
 
-OpenHandle RemoveHandle(HFILE file) {
+int RemoveHandle(HFILE file) {
+  ForgetLastWriter();
   OpenHandle& entry = Handles()[static_cast<size_t>(file)];
-  OpenHandle removed = std::move(entry);
-  entry = OpenHandle{};
-  if (removed.held.empty() && removed.held.capacity > SpareRoom().capacity) {
-    std::swap(SpareRoom(), removed.held);
+  const int fd = entry.fd;
+  if (entry.held.empty() && entry.held.capacity > SpareRoom().capacity) {
+    std::swap(SpareRoom(), entry.held);
   }
-  return removed;
+  entry = OpenHandle{};
+  return fd;
 }
 
 void Hold(OpenHandle& handle, const void* bytes, size_t count) {

@@ -98,6 +98,34 @@ using detail::kHeldLimit;
   return WriteBeyondRoom(*handle, buffer, bytes);
 }
 
+// A write of 1 to HeldBytes::kShortCopy bytes.
+bool IsShort(UINT bytes) {
+  return bytes - 1 < detail::HeldBytes::kShortCopy;
+}
+
+// Holds a short write that fits the room. The room never grows past the
+// holding limit, so bytes that fit it are held exactly as WriteChecked
+// would hold them.
+void HoldShort(detail::HeldBytes& held, const char* buffer, UINT bytes) {
+  detail::CopyShort(held.room.get() + held.size, buffer, bytes);
+  held.size += bytes;
+}
+
+// _lwrite through a handle other than the last one written, or of bytes
+// that are not short or do not fit the room.
+[[gnu::noinline]] UINT WriteLookedUp(HFILE file, const char* buffer, UINT bytes) {
+  detail::OpenHandle* handle = detail::HandleOf(file);
+  if (handle != nullptr && handle->writable && buffer != nullptr) {
+    detail::g_lastWriter = detail::LastWriter{file, &handle->held};
+    detail::HeldBytes& held = handle->held;
+    if (IsShort(bytes) && bytes <= held.capacity - held.size) {
+      HoldShort(held, buffer, bytes);
+      return bytes;
+    }
+  }
+  return WriteChecked(handle, buffer, bytes);
+}
+
 // _lwrite while a fault switch may be armed.
 [[gnu::noinline]] UINT WriteAfterSwitches(HFILE file, const void* buffer, UINT bytes) {
   if (detail::Trips(fault::Service::Write)) return kWriteFailed;
@@ -170,24 +198,18 @@ long _hread(HFILE file, void* buffer, long bytes) {
  * HFILE_ERROR when it cannot be cut.
  */
 UINT _lwrite(HFILE file, const char* buffer, UINT bytes) {
-  // Written so that the common case, a short write into the room, makes no
-  // call: everything else goes on in WriteChecked.
+  // Written so that the common case, a short write into the room through
+  // the handle last written, makes no call: everything else goes on in
+  // WriteLookedUp.
   if (detail::CountCall(fault::Service::Write)) return WriteAfterSwitches(file, buffer, bytes);
-  detail::OpenHandle* handle = detail::HandleOf(file);
-  if (handle != nullptr && handle->writable && buffer != nullptr &&
-      bytes - 1 < detail::HeldBytes::kShortCopy) {
-    // Straight into the room, as every write of an entry after the first
-    // goes. The position moves when the held bytes are passed on. The room
-    // never grows past the holding limit, so bytes that fit it are held
-    // exactly as WriteChecked would hold them.
-    detail::HeldBytes& held = handle->held;
+  if (file == detail::g_lastWriter.file && buffer != nullptr && IsShort(bytes)) {
+    detail::HeldBytes& held = *detail::g_lastWriter.held;
     if (bytes <= held.capacity - held.size) {
-      detail::CopyShort(held.room.get() + held.size, buffer, bytes);
-      held.size += bytes;
+      HoldShort(held, buffer, bytes);
       return bytes;
     }
   }
-  return WriteChecked(handle, buffer, bytes);
+  return WriteLookedUp(file, buffer, bytes);
 }
 
 }  // namespace win

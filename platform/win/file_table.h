@@ -115,8 +115,20 @@ inline OpenHandle* HandleOf(HFILE file) {
 }
 // A new handle for an open descriptor.
 HFILE AddHandle(OpenHandle&& handle);
-// Takes the handle out of the table; its entry is returned for closing.
-OpenHandle RemoveHandle(HFILE file);
+// Takes the handle out of the table; its descriptor is returned for closing.
+int RemoveHandle(HFILE file);
+
+// The handle that _lwrite last found open for writing, with its held bytes:
+// the next write through the same handle finds them without the look-up.
+// Forgotten whenever a handle is added (the table may move) or removed;
+// forgotten, it names no handle's bytes but a room of no size, in which no
+// write fits.
+struct LastWriter {
+  HFILE file;
+  HeldBytes* held;
+};
+[[gnu::visibility("hidden")]] extern constinit LastWriter g_lastWriter;
+void ForgetLastWriter();
 
 // ---------------------------------------------------------------------------
 // The held writer: the one way bytes reach a file. _lwrite holds what it is

@@ -372,8 +372,7 @@ HFILE _lclose(HFILE file) {
       failed = true;
     }
   }
-  const detail::OpenHandle closing = detail::RemoveHandle(file);
-  const int closed = sys::calls.close(closing.fd);
+  const int closed = sys::calls.close(detail::RemoveHandle(file));
   if (injected || failed || (closed != 0 && errno != EINTR)) return HFILE_ERROR;
   return 0;
 }

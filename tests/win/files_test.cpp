@@ -427,6 +427,57 @@ TEST_F(FilesTest, HandlesThatAreNotOpenFail) {
   }
 }
 
+// A write goes to the file its handle has open now, whatever the handle
+// wrote before: after the handle is closed and its number given to another
+// open, and after other opens have grown the table of handles.
+TEST_F(FilesTest, AWriteGoesToTheFileItsHandleHasOpenNow) {
+  struct Case {
+    const char* what;
+    UINT reopenStyle;  // the second file's open under the first's number; 0: none
+    int opensBetween;  // further handles opened (and closed) before the write
+    UINT written;      // what the second write answers
+    const char* first;
+    const char* second;
+  };
+  const UINT failed = static_cast<UINT>(HFILE_ERROR);
+  const Case cases[] = {
+      {"closed", 0, 0, failed, "ab", "x"},
+      {"reopened for reading", OF_READ, 0, failed, "ab", "x"},
+      {"reopened for writing", OF_WRITE, 0, 2, "ab", "xcd"},
+      {"kept while the table grows", 0, 200, 2, "abcd", "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string first = dir_.Path("first.txt"), second = dir_.Path("second.txt");
+    WriteFile(first, "");
+    WriteFile(second, "x");
+    const HFILE file = dizez_test::Open(first.c_str(), OF_WRITE);
+    ASSERT_GT(file, 0);
+    ASSERT_EQ(_lwrite(file, "ab", 2), 2u);
+    std::vector<HFILE> others;
+    HFILE written = file;
+    if (c.opensBetween == 0) {
+      EXPECT_EQ(_lclose(file), 0);
+      if (c.reopenStyle != 0) {
+        written = dizez_test::Open(second.c_str(), c.reopenStyle);
+        ASSERT_EQ(written, file) << "the freed number is given again";
+        EXPECT_EQ(_llseek(written, 0, FILE_END), 1);
+      }
+    }
+    for (int i = 0; i < c.opensBetween; ++i) {
+      others.push_back(dizez_test::Open(second.c_str(), OF_READ));
+      ASSERT_GT(others.back(), 0);
+    }
+    EXPECT_EQ(_lwrite(file, "cd", 2), c.written);
+    for (const HFILE other : others) EXPECT_EQ(_lclose(other), 0);
+    if (c.opensBetween != 0 || c.reopenStyle != 0) {
+      EXPECT_EQ(_lclose(written), 0);
+    }
+    EXPECT_EQ(ReadFile(first), c.first);
+    EXPECT_EQ(ReadFile(second), c.second);
+  }
+}
+
 TEST_F(FilesTest, HandlesAreSmallAndCounted) {
   const std::string name = dir_.Path("many.txt");
   WriteFile(name, kContent);
