@@ -13,26 +13,62 @@ constexpr size_t kFieldRoom = 255;
 constexpr char kQuote = '"';
 constexpr char kComma = ',';
 
-void PutChar(LogOutput& out, char c) {
-  PutBytes(out, &c, 1);
-}
+// The record's writes but the line end before it, in order: quoted texts
+// are four writes (quote, value, quote, comma), numbers two (digits,
+// comma), the last field three (no comma after it). Found before the log is opened,
+// the texts fetched from the host at once (nothing reaches the host until
+// the record is written) and cut to their fields; the timestamp's bytes are
+// filled in once the log is open.
+constexpr size_t kQuotedFields = 13, kBareFields = 3;
+constexpr size_t kRecordWrites = 4 * kQuotedFields + 2 * kBareFields - 1;
+static_assert(kQuotedFields + kBareFields == 16, "sixteen fields");
 
-// Opening quote, value, closing quote, each a write of its own.
-void PutQuoted(LogOutput& out, const char* text, size_t limit) {
-  PutChar(out, kQuote);
-  PutText(out, text, limit);
-  PutChar(out, kQuote);
-}
+constexpr char kQuoteByte[] = {kQuote};
+constexpr char kCommaByte[] = {kComma};
 
-void PutQuotedProperty(LogOutput& out, HSZ property, size_t limit) {
-  PutQuoted(out, HszText(property), limit);
-  PutChar(out, kComma);
-}
+struct RecordWrites {
+  char timestamp[kTimestampSize];
+  char digits[kBareFields][kDecimalRoom];
+  Span spans[kRecordWrites];
+  size_t count = 0;
 
-void PutBare(LogOutput& out, int32_t value) {
-  char digits[kDecimalRoom];
-  PutBytes(out, digits, FormatDecimal(value, digits));
-  PutChar(out, kComma);
+  void Add(const char* bytes, size_t length) { spans[count++] = Span{bytes, length}; }
+  void AddQuoted(const char* bytes, size_t length, bool last = false) {
+    Add(kQuoteByte, 1);
+    Add(bytes, length);
+    Add(kQuoteByte, 1);
+    if (!last) Add(kCommaByte, 1);
+  }
+  void AddProperty(HSZ property, size_t limit, bool last = false) {
+    const char* text = HszText(property);
+    AddQuoted(text, TextLength(text, limit), last);
+  }
+  void AddBare(size_t field, int32_t value) {
+    Add(digits[field], FormatDecimal(value, digits[field]));
+    Add(kCommaByte, 1);
+  }
+};
+
+void FindRecordWrites(const EntryValues& entry, int16_t action, RecordWrites* record) {
+  record->AddQuoted(record->timestamp, kTimestampSize);
+  record->AddProperty(entry.userId, kFieldRoom);
+  record->AddProperty(entry.exeName, kFieldRoom);
+  record->AddProperty(entry.module, kFieldRoom);
+  record->AddProperty(entry.procedure, kFieldRoom);
+  record->AddBare(0, entry.number);
+  record->AddBare(1, entry.level);
+  record->AddBare(2, entry.line);
+  record->AddProperty(entry.message, kWholeText);
+  if (LogNamesAnswer(entry, action)) {
+    const char* name = AnswerName(entry.response);
+    record->AddQuoted(name, TextLength(name, kAnswerNameSize));
+  } else {
+    record->AddQuoted(kLogOnlyText, TextLength(kLogOnlyText, kLogOnlyTextSize));
+  }
+  record->AddProperty(entry.logText, kWholeText);
+  for (size_t k = 0; k < kUserLogCount; ++k) {
+    record->AddProperty(entry.fields[k], kFieldRoom, k + 1 == kUserLogCount);
+  }
 }
 
 // How far back the start of the last record is looked for.
@@ -81,44 +117,19 @@ bool LastRecordOpen(LogOutput& out) {
 }  // namespace
 
 int16_t WriteCommaLog(HCTL hctl, const char* logName, int16_t action) {
-  EntryValues values;
-  if (!ReadEntryValues(hctl, &values)) return 1;
+  EntryValues entry;
+  if (!ReadEntryValues(hctl, &entry)) return 1;
+  RecordWrites record;
+  FindRecordWrites(entry, action, &record);
   LogOutput out{};
   if (!OpenLogOutput(out, logName)) return 0;
   if (out.start > 0) {
     // A record left open by a writer killed in mid-record is closed first,
     // so that a reader does not take this record into its last field.
-    if (LastRecordOpen(out)) PutChar(out, kQuote);
+    if (LastRecordOpen(out)) PutBytes(out, kQuoteByte, 1);
     PutLineEnd(out);
   }
-
-  char timestamp[kTimestampSize];
-  FormatTimestamp(timestamp);
-  PutChar(out, kQuote);
-  PutBytes(out, timestamp, kTimestampSize);
-  PutChar(out, kQuote);
-  PutChar(out, kComma);
-
-  PutQuotedProperty(out, values.userId, kFieldRoom);
-  PutQuotedProperty(out, values.exeName, kFieldRoom);
-  PutQuotedProperty(out, values.module, kFieldRoom);
-  PutQuotedProperty(out, values.procedure, kFieldRoom);
-  PutBare(out, values.number);
-  PutBare(out, values.level);
-  PutBare(out, values.line);
-  PutQuotedProperty(out, values.message, kWholeText);
-
-  if (LogNamesAnswer(values, action)) {
-    PutQuoted(out, AnswerName(values.response), kAnswerNameSize);
-  } else {
-    PutQuoted(out, kLogOnlyText, kLogOnlyTextSize);
-  }
-  PutChar(out, kComma);
-
-  PutQuotedProperty(out, values.logText, kWholeText);
-  for (size_t k = 0; k < kUserLogCount; ++k) {
-    PutQuoted(out, HszText(values.fields[k]), kFieldRoom);
-    if (k + 1 < kUserLogCount) PutChar(out, kComma);
-  }
+  FormatTimestamp(record.timestamp);
+  PutSpans(out, record.spans, record.count);
   return FinishLog(out);
 }

@@ -105,7 +105,10 @@ void ReportHeldLog(const char* logName) {
 
 HFILE OpenLogFile(const char* logName, LONG* end) {
   if (logName == nullptr) logName = "";
-  const DWORD began = GetTickCount();
+  // The wait is timed from the first refusal: a log that opens at the
+  // first try never reads the clock.
+  bool waiting = false;
+  DWORD began = 0;
   for (;;) {
     // A log that exists is opened as it is, one that does not is created,
     // in one step: no creation empties what another appender has just
@@ -131,6 +134,10 @@ HFILE OpenLogFile(const char* logName, LONG* end) {
       return file;
     }
     if (GetLastError() != kErrorSharingViolation) return HFILE_ERROR;
+    if (!waiting) {
+      waiting = true;
+      began = GetTickCount();
+    }
     if (GetTickCount() - began >= kLockWaitMilliseconds) {
       ReportHeldLog(logName);
       return HFILE_ERROR;

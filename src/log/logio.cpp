@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr char kLineEnd[] = {'\r', '\n'};
 constexpr UINT kReadFailed = static_cast<UINT>(HFILE_ERROR);
 
 }  // namespace
@@ -64,19 +63,6 @@ void PutPieces(LogOutput& out, const void* bytes, size_t count) {
   } while (count > 0);
 }
 
-size_t TextLength(const char* text, size_t limit) {
-  if (limit == kWholeText) return std::strlen(text);
-  return CharacterCut(text, limit);
-}
-
-void PutText(LogOutput& out, const char* text, size_t limit) {
-  PutBytes(out, text, TextLength(text, limit));
-}
-
-void PutLineEnd(LogOutput& out) {
-  PutBytes(out, kLineEnd, sizeof kLineEnd);
-}
-
 namespace {
 
 // Where this process's last whole entry ended, in the log of that name:
@@ -114,6 +100,24 @@ bool OpenLogOutput(LogOutput& out, const char* logName) {
   out.name = logName != nullptr ? logName : "";
   out.file = OpenLogFile(logName, &out.start);
   return out.file != HFILE_ERROR;
+}
+
+void PutSpans(LogOutput& out, const Span* spans, size_t count) {
+  if (out.failed) return;
+  const HFILE file = out.file;
+  for (const Span* span = spans; span != spans + count; ++span) {
+    // A write of no bytes would cut the file at the position.
+    if (span->count == 0) continue;
+    if (span->count >= kMaxWrite) {
+      PutPieces(out, span->bytes, span->count);
+      if (out.failed) return;
+      continue;
+    }
+    if (_lwrite(file, span->bytes, static_cast<UINT>(span->count)) != span->count) {
+      out.failed = true;
+      return;
+    }
+  }
 }
 
 size_t ReadLogTail(LogOutput& out, char* tail, size_t count) {

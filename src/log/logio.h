@@ -4,11 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include "host/vbapi.h"
 #include "record/decimal.h"
 #include "record/errctl.h"
+#include "record/textcut.h"
 #include "win/desktop.h"
 
 // Both writers append through one of these: the open log, the length it
@@ -86,15 +88,36 @@ inline void PutBytes(LogOutput& out, const void* bytes, size_t count) {
   const UINT written = _lwrite(out.file, static_cast<const char*>(bytes), static_cast<UINT>(count));
   if (written != count) out.failed = true;
 }
+// The bytes of one write.
+struct Span {
+  const char* bytes;
+  size_t count;
+};
+// One write of each span in turn (none for a span of no bytes), as
+// PutBytes writes them, the file kept at hand between them.
+void PutSpans(LogOutput& out, const Span* spans, size_t count);
+
 // A limit that keeps a text whole.
 constexpr size_t kWholeText = SIZE_MAX;
 // The length of a zero-terminated text, at most limit, never ending inside
 // a UTF-8 character (CharacterCut); a cut value leaves its place's blanks.
-size_t TextLength(const char* text, size_t limit);
+inline size_t TextLength(const char* text, size_t limit) {
+  if (limit == kWholeText) return std::strlen(text);
+  // A text that ends before the limit is whole.
+  if (const void* end = std::memchr(text, '\0', limit)) {
+    return static_cast<size_t>(static_cast<const char*>(end) - text);
+  }
+  return CharacterCut(text, limit);
+}
 // One write of a zero-terminated text, at most limit bytes of it.
-void PutText(LogOutput& out, const char* text, size_t limit);
+inline void PutText(LogOutput& out, const char* text, size_t limit) {
+  PutBytes(out, text, TextLength(text, limit));
+}
 // One write of CR LF.
-void PutLineEnd(LogOutput& out);
+inline void PutLineEnd(LogOutput& out) {
+  static constexpr char kLineEnd[] = {'\r', '\n'};
+  PutBytes(out, kLineEnd, sizeof kLineEnd);
+}
 // Passes the entry on and closes the file; 1 when every write and the close
 // succeeded, else 0, and the log is first cut back to where the entry began
 // (when the desktop lets it be, and nobody else has cut or appended to the
