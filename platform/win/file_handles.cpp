@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -288,9 +289,25 @@ bool StatxMissing() {
   return errno == ENOSYS || errno == EPERM;
 }
 
+// Whether statx(2) takes a null name for "the descriptor itself": the
+// kernel then neither copies nor looks up an empty name (Linux 6.11 and
+// later). An older kernel answers EFAULT, and the empty name is used from
+// then on.
+std::atomic<bool> g_nullNameTaken{true};
+
+int StatxOf(int directory, const char* name, int flags, struct statx* info) {
+  const bool itself = (flags & AT_EMPTY_PATH) && *name == '\0';
+  if (itself && g_nullNameTaken.load(std::memory_order_relaxed)) {
+    if (sys::calls.statx(directory, nullptr, flags, kFactsMask, info) == 0) return 0;
+    if (errno != EFAULT) return -1;
+    g_nullNameTaken.store(false, std::memory_order_relaxed);
+  }
+  return sys::calls.statx(directory, name, flags, kFactsMask, info);
+}
+
 int Facts(int directory, const char* name, int flags, FileFacts* facts) {
   struct statx info {};
-  if (sys::calls.statx(directory, name, flags, kFactsMask, &info) == 0) {
+  if (StatxOf(directory, name, flags, &info) == 0) {
     FactsFrom(info, facts);
     return 0;
   }

@@ -135,6 +135,27 @@ TEST_F(FilesTest, WhereStatxIsRefusedEveryOpenAnswersTheSame) {
   }
 }
 
+// A kernel that takes no null name in statx(2) answers EFAULT: the open
+// asks again with the empty name and answers as it would have, and later
+// opens ask with the empty name at once.
+TEST_F(FilesTest, WhereStatxTakesNoNullNameTheEmptyNameAnswers) {
+  const std::string name = dir_.Path("log.txt");
+  WriteFile(name, "abc");
+  sys::FailNth(sys::Call::Statx, 1, EFAULT);
+  for (const unsigned statxCalls : {2u, 1u}) {
+    SCOPED_TRACE(statxCalls);
+    const unsigned before = sys::CountOf(sys::Call::Statx);
+    const HFILE file = dizez_test::Open(name, OF_WRITE | OF_SHARE_DENY_WRITE);
+    ASSERT_GT(file, 0);
+    EXPECT_EQ(sys::CountOf(sys::Call::Statx) - before, statxCalls);
+    EXPECT_EQ(_llseek(file, 0, FILE_END), dizez_test::LengthOf(file));
+    EXPECT_EQ(_lwrite(file, "de", 2), 2u);
+    EXPECT_EQ(_lclose(file), 0);
+  }
+  EXPECT_EQ(ReadFile(name), "abcdede");
+  sys::Reset();
+}
+
 // Paths that are no regular file: each open answers at once, without
 // waiting for a FIFO's other end or a device, and a creation through a
 // link to a missing file creates the file the link names.
