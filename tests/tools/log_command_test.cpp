@@ -594,6 +594,35 @@ TEST(LogFollow, PrintsAnEntryOnlyOnceItIsWhole) {
   }
 }
 
+// A log cut and written again, past where the follower had read, between
+// two of its looks (copy and truncate, with the writer at once behind it):
+// what the log now holds is read from its start, not taken for the rest of
+// what was there before the cut.
+TEST(LogFollow, ALogCutAndWrittenPastWhereItWasReadIsReadFromItsStart) {
+  for (const auto& [log, format] : {std::pair{"app.csv", 1}, std::pair{"app.log", 0}}) {
+    SCOPED_TRACE(log);
+    TempDir dir;
+    const TwoEntries two = WriteTwo(dir, log, format);
+    // At least as long as what was read: the length alone does not tell.
+    ASSERT_GE(two.second.size(), two.first.size());
+    WriteFile(dir.Path(log), two.first);
+    ToolProcess follow({"log", "follow", log, "--from-start", "--format", "json"}, dir.Root());
+    const auto first = follow.ReadLine(10000);
+    ASSERT_TRUE(first.has_value()) << follow.Err();
+    EXPECT_NE(first->find("entry 41"), std::string::npos) << *first;
+
+    follow.Pause();
+    WriteFile(dir.Path(log), two.second);
+    follow.Resume();
+    const auto second = follow.ReadLine(10000);
+    ASSERT_TRUE(second.has_value()) << follow.Err();
+    EXPECT_NE(second->find("entry 42"), std::string::npos) << *second;
+    EXPECT_EQ(follow.Stop(), 0);
+    EXPECT_NE(follow.Err().find("truncated; reading it from its start"), std::string::npos)
+        << follow.Err();
+  }
+}
+
 // follow takes the outputs show takes: an aligned table, and SQLite, where
 // each batch it prints is committed (here it stops after --count entries).
 TEST(LogFollow, WritesATableAndIntoSqlite) {

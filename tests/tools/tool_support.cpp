@@ -151,6 +151,19 @@ int ToolProcess::Stop() {
   return WIFEXITED(status) ? WEXITSTATUS(status) : kSignalBase + WTERMSIG(status);
 }
 
+void ToolProcess::Pause() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGSTOP);
+  // Stopped once waitpid says so: nothing it does comes after this.
+  int status = 0;
+  while (::waitpid(pid_, &status, WUNTRACED) < 0) {
+  }
+}
+
+void ToolProcess::Resume() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
 std::string ToolProcess::Err() const {
   return ReadFile(capture_.Path("err"));
 }

@@ -53,6 +53,9 @@ class ToolProcess {
   std::optional<std::string> ReadLine(int timeoutMs);
   // Sends SIGTERM and waits; returns the exit code (128 + signal if killed).
   int Stop();
+  // Stops it where it is (SIGSTOP), and lets it go on (SIGCONT).
+  void Pause();
+  void Resume();
   std::string Err() const;
 
  private:

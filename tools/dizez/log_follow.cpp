@@ -1,6 +1,8 @@
 // `dizez log follow FILE`: prints each whole entry as it is appended, across
 // rotation by rename (the name now leads to a new file) and by copy and
-// truncate (the file got shorter). An entry at the end is printed once the
+// truncate (the file got shorter, or the bytes just before where the reading
+// stopped are no longer the ones read there: it was cut and written again
+// past that point between two looks). An entry at the end is printed once the
 // writer has closed the log (its lock is free), or once the next entry
 // began; a partial one never is.
 #include <fcntl.h>
@@ -24,6 +26,10 @@ namespace {
 // Looked at this often even when no change is signalled.
 constexpr int kPollMilliseconds = 50;
 constexpr size_t kReadSize = 1 << 16;
+// The last bytes read, looked for again at their place before reading on:
+// enough to hold the last entry or two, which tell one log's bytes from
+// another's (their numbers, times and texts) where their endings agree.
+constexpr size_t kMarkSize = 4096;
 
 volatile std::sig_atomic_t g_stopped = 0;
 
@@ -103,6 +109,7 @@ class Follower {
     device_ = st.st_dev;
     const off_t start = fromStart ? 0 : ::lseek(fd_, 0, SEEK_END);
     parser_.Restart(static_cast<uint64_t>(start < 0 ? 0 : start));
+    mark_.clear();
     return true;
   }
 
@@ -112,8 +119,27 @@ class Follower {
       const ssize_t got = ::read(fd_, chunk.data(), chunk.size());
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return;
-      parser_.Feed(std::string_view(chunk.data(), static_cast<size_t>(got)));
+      const std::string_view read(chunk.data(), static_cast<size_t>(got));
+      parser_.Feed(read);
+      if (read.size() >= kMarkSize) {
+        mark_.assign(read.substr(read.size() - kMarkSize));
+      } else {
+        mark_.append(read);
+        if (mark_.size() > kMarkSize) mark_.erase(0, mark_.size() - kMarkSize);
+      }
     }
+  }
+
+  // Whether the file was cut since the last read: it is shorter than what
+  // was read, or the last bytes read are not at their place any more.
+  bool Cut(const struct stat& st) {
+    const uint64_t fed = parser_.fed();
+    if (static_cast<uint64_t>(st.st_size) < fed) return true;
+    if (mark_.empty() || mark_.size() > fed) return false;
+    char there[kMarkSize];
+    const ssize_t got = ::pread(fd_, there, mark_.size(), static_cast<off_t>(fed - mark_.size()));
+    return got == static_cast<ssize_t>(mark_.size()) &&
+           std::memcmp(there, mark_.data(), mark_.size()) != 0;
   }
 
   void Step() {
@@ -121,17 +147,19 @@ class Follower {
       Open(true);
       if (fd_ < 0) return;
     }
-    ReadAvailable();
+    // Looked at before reading on, so that bytes written after a cut are
+    // not read as the rest of what was there before it.
     struct stat st {};
-    if (::fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) < parser_.fed()) {
+    if (::fstat(fd_, &st) == 0 && Cut(st)) {
       // Truncated (copy and truncate): what was held will not be completed.
       std::fprintf(stderr, "dizez: %s: truncated; reading it from its start\n",
                    options_.file.c_str());
       parser_.Finish();
       ::lseek(fd_, 0, SEEK_SET);
       parser_.Restart(0);
-      ReadAvailable();
+      mark_.clear();
     }
+    ReadAvailable();
     const bool writerDone = WriterDone(fd_);
     if (parser_.held() > 0 && writerDone) parser_.SettleTail();
     struct stat named {};
@@ -171,6 +199,7 @@ class Follower {
   int notify_ = -1;
   ino_t inode_ = 0;
   dev_t device_ = 0;
+  std::string mark_;  // the last bytes read, ending where the reading stopped
   long printed_ = 0;
   bool pending_ = false;
 };
