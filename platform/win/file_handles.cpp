@@ -122,7 +122,8 @@ ssize_t WriteOnce(OpenHandle& handle, const char* bytes, size_t count, off_t at)
 // Writes all count bytes, retrying after a signal and continuing after a
 // short count; the position (and a known length) move past what reached
 // the file. false when the file refused some of it.
-bool Transfer(OpenHandle& handle, const void* buffer, size_t count) {
+// (Inline in its callers, for the return after the system call.)
+[[gnu::always_inline]] inline bool Transfer(OpenHandle& handle, const void* buffer, size_t count) {
   const auto* bytes = static_cast<const char*>(buffer);
   size_t done = 0;
   bool refused = false;

@@ -183,8 +183,8 @@ bool HeldByAnother(int fd) {
 
 // Why an open file may not be used as asked: 0, or the desktop's error
 // code. *facts is what was found.
-WORD RefusalOf(int fd, const char* name, bool write, bool locked, UINT style,
-               detail::FileFacts* facts) {
+[[gnu::always_inline]] inline WORD RefusalOf(int fd, const char* name, bool write, bool locked,
+                                             UINT style, detail::FileFacts* facts) {
   if (detail::FactsOf(fd, facts) != 0) return DesktopErrorOf(errno, name);
   if (S_ISDIR(facts->mode)) return Refused(kErrorAccessDenied, "it is a directory");
   if (!S_ISREG(facts->mode)) return Refused(kErrorAccessDenied, kNoRegularFile);
@@ -203,7 +203,10 @@ WORD RefusalOf(int fd, const char* name, bool write, bool locked, UINT style,
 // before the file is measured, so that what is measured holds while it is
 // kept; a creation empties the file only once nobody else holds it.
 // 0, or the desktop's error code.
-WORD OpenDescriptor(const char* name, int flags, UINT style, detail::OpenHandle* handle) {
+// (Inline in both its callers: a frame between them and the system calls
+// costs a mispredicted return after each call.)
+[[gnu::always_inline]] inline WORD OpenDescriptor(const char* name, int flags, UINT style,
+                                                  detail::OpenHandle* handle) {
   const bool write = WantsWrite(flags);
   const int fd = OpenRetried(name, flags);
   if (fd < 0) return DesktopErrorOf(errno, name);

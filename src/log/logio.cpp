@@ -94,14 +94,6 @@ void KeepLastEntryEnd(const char* name, LONG end, bool whole) {
 
 }  // namespace
 
-bool OpenLogOutput(LogOutput& out, const char* logName) {
-  out.failed = false;
-  out.start = 0;
-  out.name = logName != nullptr ? logName : "";
-  out.file = OpenLogFile(logName, &out.start);
-  return out.file != HFILE_ERROR;
-}
-
 void PutSpans(LogOutput& out, const Span* spans, size_t count) {
   if (out.failed) return;
   const HFILE file = out.file;
@@ -149,12 +141,8 @@ void CutBack(LogOutput& out) {
 
 }  // namespace
 
-int16_t FinishLog(LogOutput& out) {
-  // The move passes the held bytes on and says whether the file took them.
-  const LONG end = _llseek(out.file, 0, FILE_CURRENT);
+void SettleEntry(LogOutput& out, LONG end) {
   if (end == HFILE_ERROR) out.failed = true;
   KeepLastEntryEnd(out.name, end, !out.failed);
   if (out.failed) CutBack(out);
-  if (_lclose(out.file) == HFILE_ERROR) out.failed = true;
-  return out.failed ? 0 : 1;
 }

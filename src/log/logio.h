@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "host/vbapi.h"
+#include "log/log.h"
 #include "record/decimal.h"
 #include "record/errctl.h"
 #include "record/textcut.h"
@@ -25,7 +26,15 @@ struct LogOutput {
 };
 
 // Opens the log (OpenLogFile) into out. false when it cannot be opened.
-bool OpenLogOutput(LogOutput& out, const char* logName);
+// (Inline, as FinishLog is: every frame that stands between a writer and
+// a system call costs a mispredicted return once the call comes back.)
+inline bool OpenLogOutput(LogOutput& out, const char* logName) {
+  out.failed = false;
+  out.start = 0;
+  out.name = logName != nullptr ? logName : "";
+  out.file = OpenLogFile(logName, &out.start);
+  return out.file != HFILE_ERROR;
+}
 // Reads the log's last bytes, at most count, into tail, and leaves the log
 // appending at its end again: what a writer looks at to see whether the log
 // ends where a whole entry ends. The bytes read; 0 for an empty log, one
@@ -118,8 +127,17 @@ inline void PutLineEnd(LogOutput& out) {
   static constexpr char kLineEnd[] = {'\r', '\n'};
   PutBytes(out, kLineEnd, sizeof kLineEnd);
 }
+// What the close of an entry does before the file is closed: end is where
+// the held bytes ended once passed on (HFILE_ERROR when they were not
+// taken); a failed entry is cut back.
+void SettleEntry(LogOutput& out, LONG end);
 // Passes the entry on and closes the file; 1 when every write and the close
 // succeeded, else 0, and the log is first cut back to where the entry began
 // (when the desktop lets it be, and nobody else has cut or appended to the
 // log since the open).
-int16_t FinishLog(LogOutput& out);
+inline int16_t FinishLog(LogOutput& out) {
+  // The move passes the held bytes on and says whether the file took them.
+  SettleEntry(out, _llseek(out.file, 0, FILE_CURRENT));
+  if (_lclose(out.file) == HFILE_ERROR) out.failed = true;
+  return out.failed ? 0 : 1;
+}
