@@ -148,6 +148,11 @@ class Control {
   // current mode. A refused call throws Error and changes nothing.
   virtual Value Get(const std::string& name) const = 0;
   virtual void Set(const std::string& name, const Value& value) = 0;
+  // The same set for the property at a position of the list (its
+  // PropertyInfo::position), for an application that finds a property once
+  // and sets it often. A position outside the list throws
+  // Error(UnknownProperty).
+  virtual void SetAt(int position, const Value& value) = 0;
 
   // Sends a raw message to the control procedure, as the host would.
   virtual intptr_t SendMessage(uint16_t message, uint16_t wParam, intptr_t lParam) = 0;

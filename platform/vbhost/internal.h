@@ -238,6 +238,7 @@ class ControlImpl : public Control {
   PropertyInfo Property(const std::string& name) const override;
   Value Get(const std::string& name) const override;
   void Set(const std::string& name, const Value& value) override;
+  void SetAt(int position, const Value& value) override;
   intptr_t SendMessage(uint16_t message, uint16_t wParam, intptr_t lParam) override;
   bool OpenPropertyPopup(const std::string& name) override;
   ToolboxImage Toolbox() const override {

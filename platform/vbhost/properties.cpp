@@ -251,4 +251,14 @@ void ControlImpl::Set(const std::string& name, const Value& value) {
   ApplicationCall(OwnerTask(), [&] { SetProperty(SlotOf(name), value, true); });
 }
 
+void ControlImpl::SetAt(int position, const Value& value) {
+  const std::vector<PropertySlot>& slots = model_->properties;
+  if (position < 0 || static_cast<size_t>(position) >= slots.size()) {
+    throw Error(ErrorKind::UnknownProperty,
+                Shortened(name_) + " has no property at position " + std::to_string(position));
+  }
+  ApplicationCall(OwnerTask(),
+                  [&] { SetProperty(slots[static_cast<size_t>(position)], value, true); });
+}
+
 }  // namespace dizez::vbhost

@@ -35,11 +35,12 @@ ContextScope::ContextScope(Task* task, ControlImpl* control) {
 }
 
 ContextScope::~ContextScope() {
-  ControlImpl* control = Contexts().back().control;
-  Contexts().pop_back();
+  std::vector<Context>& contexts = Contexts();
+  ControlImpl* control = contexts.back().control;
+  contexts.pop_back();
   if (control != nullptr) {
     --control->running;
-    BuryIfDone(control);
+    if (control->removed) BuryIfDone(control);
   }
 }
 

@@ -50,14 +50,19 @@ Handles<N> HandlesOf(HCTL hctl, const StartingText (&strings)[N]) {
   return handles;
 }
 
+bool Holds(HSZ held, const char* text) {
+  if (held == 0) return false;
+  const char* current = HszText(held);
+  return text[0] == '\0' ? current[0] == '\0' : std::strcmp(current, text) == 0;
+}
+
 // A property whose handle already holds its starting text keeps it; any
 // other gets a new handle with that text.
 template <size_t N>
 void ResetStrings(HCTL hctl, const StartingText (&strings)[N]) {
   const Handles<N> handles = HandlesOf(hctl, strings);
   for (size_t i = 0; i < N; ++i) {
-    const HSZ held = handles.at[i];
-    if (held != 0 && std::strcmp(HszText(held), strings[i].text) == 0) continue;
+    if (Holds(handles.at[i], strings[i].text)) continue;
     ReplaceStringProperty(hctl, strings[i].offset, strings[i].text);
   }
 }

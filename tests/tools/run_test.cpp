@@ -179,6 +179,39 @@ print(c.ErrorUserID)
   EXPECT_NE(log.find("\"outer\""), std::string::npos) << log;
 }
 
+// A control knows the names it was last set by: each name, in any case or
+// made afresh, still reaches its own property, on each control, with more
+// names in turn than it keeps and after a rename.
+TEST_F(RunScript, NamesSetAgainReachTheirOwnProperty) {
+  const ToolRun run = Run(R"(
+local a, b = AddControl("DIzez", "A"), AddControl("DIzez", "B")
+local names = {"Tag", "ErrorLogText", "ErrorModule", "ErrorProcedure", "ErrorTableName",
+               "ErrorUserID", "UserLogField1", "UserLogTitle2", "UserLogField3", "ErrorBoxTitle"}
+local bad = 0
+for round = 1, 3 do
+  for i, name in ipairs(names) do
+    local spelt = round == 2 and name:lower() or round == 3 and (name:sub(1, 3) .. name:sub(4)) or name
+    a[spelt] = "a" .. round .. i
+    b[spelt] = "b" .. round .. i
+  end
+  collectgarbage()
+  for i, name in ipairs(names) do
+    if a[name] ~= "a" .. round .. i or b[name] ~= "b" .. round .. i then bad = bad + 1 end
+  end
+end
+a.ErrorLine = 5; a.LogFormat = 1; b.ErrorLine = 6
+a.Name = "C"; C.ErrorLine = 7; C.Tag = "renamed"
+print(bad, C.ErrorLine, b.ErrorLine, C.LogFormat, b.LogFormat, C.Tag, b.Tag)
+print(pcall(function() C.Colour = 1 end))
+print(pcall(function() C.Colour = {} end))
+)");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "0\t7\t6\t1\t0\trenamed\tb31\n"
+            "false\tapp.lua:20: C has no property Colour\n"
+            "false\tapp.lua:21: C.Colour cannot take a table value\n");
+}
+
 // The control type's functions refuse what is not a control.
 TEST_F(RunScript, AControlsFunctionsRefuseAnythingElse) {
   const ToolRun run = Run(R"(

@@ -39,17 +39,42 @@ void PrintTo(const Case& c, std::ostream* out) {
   *out << c.name;
 }
 
-class HostPropertyRules : public HostTest, public ::testing::WithParamInterface<Case> {};
+class HostPropertyRules : public HostTest, public ::testing::WithParamInterface<Case> {
+ protected:
+  void Check(const Case& c, bool byPosition);
+  static std::string NameKey(const std::string& name) {
+    std::string key;
+    for (char letter : name)
+      key += static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    return key;
+  }
+};
 
+// A set by the property's position has the outcome of the set by its name.
 TEST_P(HostPropertyRules, ConvertChecksAndRefusesWithoutChange) {
   const Case& c = GetParam();
+  for (const bool byPosition : {false, true}) {
+    SCOPED_TRACE(byPosition ? "by position" : "by name");
+    if (byPosition && !c.set) continue;
+    Check(c, byPosition);
+  }
+}
+
+void HostPropertyRules::Check(const Case& c, bool byPosition) {
   Remake(c.mode);
   dizez::Control& placed = form().AddControl("Gauge");
   placed.OnEvent("Changed", [](dizez::Control&, dizez::EventArgs&) {});
+  int position = -1;
+  for (const dizez::PropertyInfo& info : placed.Properties()) {
+    if (NameKey(info.name) == NameKey(c.property)) position = info.position;
+  }
+  if (byPosition && position < 0) return;  // a name the control does not have
   const GaugeData before = HostTest::Record(placed);
   const size_t messages = Seen().messages.size();
   try {
-    if (c.set) {
+    if (c.set && byPosition) {
+      placed.SetAt(position, c.value);
+    } else if (c.set) {
       placed.Set(c.property, c.value);
     } else {
       const Value read = placed.Get(c.property);
@@ -216,6 +241,23 @@ TEST_F(HostProperties, SetsReachTheProcedureWithTheirParameter) {
   placed.Set("Name", S("Dial"));
   EXPECT_EQ(Seen().lastSetText, "Dial");
   EXPECT_EQ(form().Find("Dial"), &placed);
+}
+
+TEST_F(HostProperties, APositionOutsideTheListIsAnUnknownProperty) {
+  dizez::Control& placed = form().AddControl("Gauge");
+  const int count = static_cast<int>(placed.Properties().size());
+  for (const int position : {-1, count, count + 100}) {
+    try {
+      placed.SetAt(position, I(1));
+      ADD_FAILURE() << position << " accepted";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.kind(), ErrorKind::UnknownProperty) << position;
+      EXPECT_EQ(std::string(error.what()),
+                "Gauge1 has no property at position " + std::to_string(position));
+    }
+  }
+  placed.SetAt(kCount, I(1));  // a position in the list
+  EXPECT_EQ(+HostTest::Record(placed).Count, 1);
 }
 
 TEST_F(HostProperties, WithoutSetMsgTheHostStoresDirectly) {

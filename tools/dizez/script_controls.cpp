@@ -18,22 +18,56 @@ constexpr char kControlsKey[] = "dizez.controls";
 // The standard property whose set renames a control.
 constexpr std::string_view kNameProperty = "Name";
 
+// The property names a control was last set by, each the text of a Lua
+// string kept alive as one of its userdata's user values, with the
+// property's position. A script sets a few properties again and again by
+// the same names, and Lua keeps one string for each short text, so its
+// address is enough to know the name again; being kept, the string cannot
+// be freed and its address taken by another.
+constexpr int kKeptNames = 8;
+
 struct ControlBox {
   Control* control;
+  const char* names[kKeptNames];  // the text of user value i + 1; null when none
+  int positions[kKeptNames];
+  int next;  // the entry the next name takes
 };
 
-// The control of the userdata at index 1. Its metatable is compared by
+// The userdata at index 1 as a control's. Its metatable is compared by
 // address with the control type's (the state keeps it; a table never
 // moves and the registry keeps this one alive): far cheaper than finding
 // the type by its name, as luaL_checkudata does (which still raises the
 // error for anything else).
-Control* CheckControl(lua_State* lua, const ScriptState& state) {
+ControlBox* CheckBox(lua_State* lua, const ScriptState& state) {
   if (void* box = lua_touserdata(lua, 1); box != nullptr && lua_getmetatable(lua, 1)) {
     const bool ours = lua_topointer(lua, -1) == state.controlMetatable;
     lua_pop(lua, 1);
-    if (ours) return static_cast<ControlBox*>(box)->control;
+    if (ours) return static_cast<ControlBox*>(box);
   }
-  return static_cast<ControlBox*>(luaL_checkudata(lua, 1, kControlType))->control;
+  return static_cast<ControlBox*>(luaL_checkudata(lua, 1, kControlType));
+}
+
+Control* CheckControl(lua_State* lua, const ScriptState& state) {
+  return CheckBox(lua, state)->control;
+}
+
+// The position kept for the name at index 2 (whose text is name), or -1.
+int KeptPosition(const ControlBox& box, const char* name) {
+  for (int i = 0; i < kKeptNames; ++i) {
+    if (box.names[i] == name) return box.positions[i];
+  }
+  return -1;
+}
+
+// Keeps the name at index 2 (whose text is name) for the position,
+// replacing the oldest name kept.
+void KeepPosition(lua_State* lua, ControlBox& box, const char* name, int position) {
+  const int entry = box.next;
+  box.next = (entry + 1) % kKeptNames;
+  lua_pushvalue(lua, 2);
+  lua_setiuservalue(lua, 1, entry + 1);
+  box.names[entry] = name;
+  box.positions[entry] = position;
 }
 
 std::string Describe(lua_State* lua, int index) {
@@ -89,22 +123,35 @@ class SetText {
   Value own_;
 };
 
+// The position of the property named at index 2 (whose text is key), kept
+// for the next set by that name. Throws Error (UnknownProperty).
+int PositionOf(lua_State* lua, ControlBox& box, const char* key, size_t length) {
+  const int kept = KeptPosition(box, key);
+  if (kept >= 0) return kept;
+  const int position = box.control->Property(std::string(key, length)).position;
+  KeepPosition(lua, box, key, position);
+  return position;
+}
+
 int ControlNewIndex(lua_State* lua) {
   ScriptState& state = StateOf(lua);
-  Control* control = CheckControl(lua, state);
+  ControlBox& box = *CheckBox(lua, state);
+  Control* control = box.control;
   size_t length = 0;
   const char* key = luaL_checklstring(lua, 2, &length);
   const std::string_view name(key, length);
+  // The value is taken before the property is found, so that a value of no
+  // host kind is the error even for a name the control does not have.
   const bool ok = Attempt(state, [&] {
-    const std::string property(name);
     const RunningSet running(state, lua);
     if (lua_type(lua, 3) == LUA_TSTRING) {
       size_t textLength = 0;
       const char* text = lua_tolstring(lua, 3, &textLength);
       const SetText value(state, text, textLength);
-      control->Set(property, value.value());
+      control->SetAt(PositionOf(lua, box, key, length), value.value());
     } else {
-      control->Set(property, ValueFromLua(lua, 3, control->Name(), property));
+      const Value value = ValueFromLua(lua, 3, control->Name(), name);
+      control->SetAt(PositionOf(lua, box, key, length), value);
     }
   });
   const bool failed = TakeFaceError(state, !ok);
@@ -179,8 +226,8 @@ void PushControl(lua_State* lua, Control* control) {
   lua_getfield(lua, LUA_REGISTRYINDEX, kControlsKey);
   if (lua_rawgetp(lua, -1, control) == LUA_TNIL) {
     lua_pop(lua, 1);
-    auto* box = static_cast<ControlBox*>(lua_newuserdatauv(lua, sizeof(ControlBox), 0));
-    box->control = control;
+    auto* box = static_cast<ControlBox*>(lua_newuserdatauv(lua, sizeof(ControlBox), kKeptNames));
+    *box = ControlBox{control, {}, {}, 0};
     luaL_setmetatable(lua, kControlType);
     lua_pushvalue(lua, -1);
     lua_rawsetp(lua, -3, control);
