@@ -27,18 +27,25 @@ constexpr std::string_view kNameProperty = "Name";
 constexpr int kKeptNames = 8;
 
 struct ControlBox {
+  const ScriptState* owner;  // the state whose control this is
   Control* control;
   const char* names[kKeptNames];  // the text of user value i + 1; null when none
   int positions[kKeptNames];
   int next;  // the entry the next name takes
 };
 
-// The userdata at index 1 as a control's. Its metatable is compared by
-// address with the control type's (the state keeps it; a table never
-// moves and the registry keeps this one alive): far cheaper than finding
-// the type by its name, as luaL_checkudata does (which still raises the
-// error for anything else).
+// The userdata at index 1 as a control's. A userdata of a control's size
+// that starts with the state's address is one: nothing else in the state
+// holds that address. Else its metatable is compared by address with the
+// control type's (the state keeps it; a table never moves and the registry
+// keeps this one alive). Both are far cheaper than finding the type by its
+// name, as luaL_checkudata does (which still raises the error for anything
+// else).
 ControlBox* CheckBox(lua_State* lua, const ScriptState& state) {
+  if (lua_type(lua, 1) == LUA_TUSERDATA && lua_rawlen(lua, 1) == sizeof(ControlBox)) {
+    auto* box = static_cast<ControlBox*>(lua_touserdata(lua, 1));
+    if (box->owner == &state) return box;
+  }
   if (void* box = lua_touserdata(lua, 1); box != nullptr && lua_getmetatable(lua, 1)) {
     const bool ours = lua_topointer(lua, -1) == state.controlMetatable;
     lua_pop(lua, 1);
@@ -138,17 +145,23 @@ int ControlNewIndex(lua_State* lua) {
   ControlBox& box = *CheckBox(lua, state);
   Control* control = box.control;
   size_t length = 0;
-  const char* key = luaL_checklstring(lua, 2, &length);
+  const char* key = lua_tolstring(lua, 2, &length);
+  if (key == nullptr) key = luaL_checklstring(lua, 2, &length);  // raises the error
   const std::string_view name(key, length);
   // The value is taken before the property is found, so that a value of no
   // host kind is the error even for a name the control does not have.
   const bool ok = Attempt(state, [&] {
     const RunningSet running(state, lua);
-    if (lua_type(lua, 3) == LUA_TSTRING) {
+    const int type = lua_type(lua, 3);
+    int integral = 0;
+    const lua_Integer number = type == LUA_TNUMBER ? lua_tointegerx(lua, 3, &integral) : 0;
+    if (type == LUA_TSTRING) {
       size_t textLength = 0;
       const char* text = lua_tolstring(lua, 3, &textLength);
       const SetText value(state, text, textLength);
       control->SetAt(PositionOf(lua, box, key, length), value.value());
+    } else if (integral) {
+      control->SetAt(PositionOf(lua, box, key, length), Value(static_cast<int64_t>(number)));
     } else {
       const Value value = ValueFromLua(lua, 3, control->Name(), name);
       control->SetAt(PositionOf(lua, box, key, length), value);
@@ -227,7 +240,7 @@ void PushControl(lua_State* lua, Control* control) {
   if (lua_rawgetp(lua, -1, control) == LUA_TNIL) {
     lua_pop(lua, 1);
     auto* box = static_cast<ControlBox*>(lua_newuserdatauv(lua, sizeof(ControlBox), kKeptNames));
-    *box = ControlBox{control, {}, {}, 0};
+    *box = ControlBox{&StateOf(lua), control, {}, {}, 0};
     luaL_setmetatable(lua, kControlType);
     lua_pushvalue(lua, -1);
     lua_rawsetp(lua, -3, control);
