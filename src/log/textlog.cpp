@@ -33,31 +33,59 @@ void PlaceLabel(TextEntry& entry, size_t column, std::string_view label) {
   std::memcpy(entry.line + column, label.data(), label.size() < room ? label.size() : room);
 }
 
+// Every number has room for its longest form where it stands.
+static_assert(kContentWidth - kColNumber >= kDecimalRoom && kContentWidth - kColLevel >= kDecimalRoom &&
+              kContentWidth - kColLine >= kDecimalRoom);
+
 void PlaceNumber(TextEntry& entry, size_t column, int32_t value) {
-  char digits[kDecimalRoom];
-  const size_t length = FormatDecimal(value, digits);
-  const size_t room = kContentWidth - column;
-  std::memcpy(entry.line + column, digits, length < room ? length : room);
+  FormatDecimal(value, entry.line + column);
 }
 
 void PutLine(TextEntry& entry) {
   PutBytes(entry.out, entry.line, kLineWidth);
 }
 
-void PutStars(TextEntry& entry) {
-  ClearLine(entry, '*');
-  PutLine(entry);
+// A line that is the same in every entry, made once: its content (a fill,
+// then a head of other bytes) and CR LF.
+struct FixedLine {
+  char bytes[kLineWidth];
+};
+
+constexpr FixedLine MakeLine(char fill, std::string_view head) {
+  FixedLine line{};
+  for (size_t i = 0; i < kContentWidth; ++i) line.bytes[i] = i < head.size() ? head[i] : fill;
+  line.bytes[kContentWidth] = '\r';
+  line.bytes[kContentWidth + 1] = '\n';
+  return line;
+}
+
+constexpr FixedLine MakeRule(size_t length) {
+  FixedLine line = MakeLine(' ', "");
+  for (size_t i = 0; i < length; ++i) line.bytes[i] = '-';
+  return line;
+}
+
+constexpr FixedLine kStarLine = MakeLine('*', "");
+constexpr FixedLine kWideRule = MakeRule(kRuleWide);
+constexpr FixedLine kExecutableRule = MakeRule(kRuleExecutable);
+constexpr FixedLine kUserMessageRule = MakeRule(kRuleUserMessage);
+constexpr FixedLine kResponseRule = MakeRule(kRuleResponse);
+constexpr FixedLine kApplicationRule = MakeRule(kRuleApplication);
+constexpr FixedLine kExeLine = MakeLine(' ', kExeHeading);
+constexpr FixedLine kMessageLine = MakeLine(' ', kMessageHeading);
+constexpr FixedLine kResponseLine = MakeLine(' ', kResponseHeading);
+constexpr FixedLine kApplicationLine = MakeLine(' ', kApplicationHeading);
+static_assert(kExeHeading.size() <= kContentWidth && kMessageHeading.size() <= kContentWidth &&
+              kResponseHeading.size() <= kContentWidth &&
+              kApplicationHeading.size() <= kContentWidth);
+
+void PutFixed(TextEntry& entry, const FixedLine& line) {
+  PutBytes(entry.out, line.bytes, kLineWidth);
 }
 
 void PutRule(TextEntry& entry, size_t length) {
   ClearLine(entry, ' ');
   std::memset(entry.line, '-', length);
-  PutLine(entry);
-}
-
-void PutLabelLine(TextEntry& entry, std::string_view label) {
-  ClearLine(entry, ' ');
-  PlaceLabel(entry, 0, label);
   PutLine(entry);
 }
 
@@ -138,11 +166,11 @@ int16_t WriteTextLog(HCTL hctl, const char* logName, int16_t action) {
   entry.line[kContentWidth] = '\r';
   entry.line[kContentWidth + 1] = '\n';
 
-  PutStars(entry);
+  PutFixed(entry, kStarLine);
   PutWhen(entry, values);
-  PutRule(entry, kRuleWide);
-  PutLabelLine(entry, kExeHeading);
-  PutRule(entry, kRuleExecutable);
+  PutFixed(entry, kWideRule);
+  PutFixed(entry, kExeLine);
+  PutFixed(entry, kExecutableRule);
   PutProperty(entry, values.exeName);
   PutLineEnd(entry.out);
   PutLineEnd(entry.out);
@@ -154,22 +182,22 @@ int16_t WriteTextLog(HCTL hctl, const char* logName, int16_t action) {
     PlaceLabel(entry, kColOverride, kOverrideText);
     PutLine(entry);
   }
-  PutRule(entry, kRuleWide);
-  PutLabelLine(entry, kMessageHeading);
-  PutRule(entry, kRuleUserMessage);
+  PutFixed(entry, kWideRule);
+  PutFixed(entry, kMessageLine);
+  PutFixed(entry, kUserMessageRule);
   PutProperty(entry, values.message);
   PutLineEnd(entry.out);
-  PutRule(entry, kRuleResponse);
-  PutLabelLine(entry, kResponseHeading);
-  PutRule(entry, kRuleResponse);
+  PutFixed(entry, kResponseRule);
+  PutFixed(entry, kResponseLine);
+  PutFixed(entry, kResponseRule);
   PutAnswer(entry, values, action);
-  PutRule(entry, kRuleWide);
-  PutRule(entry, kRuleApplication);
-  PutLabelLine(entry, kApplicationHeading);
-  PutRule(entry, kRuleApplication);
+  PutFixed(entry, kWideRule);
+  PutFixed(entry, kApplicationRule);
+  PutFixed(entry, kApplicationLine);
+  PutFixed(entry, kApplicationRule);
   PutProperty(entry, values.logText);
   PutLineEnd(entry.out);
   for (size_t k = 0; k < kUserLogCount; ++k) PutUserBlock(entry, values.titles[k], values.fields[k]);
-  PutStars(entry);
+  PutFixed(entry, kStarLine);
   return FinishLog(entry.out);
 }
