@@ -104,10 +104,22 @@ bool AppendFlagRefused(int error) {
   return error == EOPNOTSUPP || error == EINVAL || error == ENOSYS;
 }
 
+// The descriptor stops appending every write, so that a write at a
+// position lands there: its other flags stay as the open left them.
+bool StopAppending(OpenHandle& handle) {
+  if (sys::calls.fcntl(handle.fd, F_SETFL, kOpenStatusFlags) != 0) return false;
+  handle.appendFlag = false;
+  return true;
+}
+
 // One system call of a transfer: up to count bytes at the position, or at
-// the end of the file.
+// the end of the file (a plain write where the descriptor appends).
 ssize_t WriteOnce(OpenHandle& handle, const char* bytes, size_t count, off_t at) {
-  if (!handle.appending) return sys::calls.pwrite(handle.fd, bytes, count, at);
+  if (!handle.appending) {
+    if (handle.appendFlag && !StopAppending(handle)) return -1;
+    return sys::calls.pwrite(handle.fd, bytes, count, at);
+  }
+  if (handle.appendFlag) return sys::calls.write(handle.fd, bytes, count);
   static bool appendFlagWorks = true;
   if (appendFlagWorks) {
     iovec piece{const_cast<char*>(bytes), count};

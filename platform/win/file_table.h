@@ -3,6 +3,7 @@
 // file_handles.cpp keeps the table, the held writes and the locks.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -81,6 +82,9 @@ struct OpenHandle {
   bool readable = false;  // opened with read access
   bool locked = false;    // holds the whole-file lock (OF_SHARE_DENY_WRITE)
   bool appending = false;
+  // The descriptor appends every write (O_APPEND), as a handle opened for
+  // writing does until it first writes anywhere but at the end.
+  bool appendFlag = false;
   bool written = false;  // bytes reached the file through this handle
   dev_t device = 0;      // the file's identity, examined at the open
   ino_t inode = 0;
@@ -97,6 +101,10 @@ struct OpenHandle {
   // it): the directory whose entry for it is synced too, else empty.
   std::string syncDirectory;
 };
+
+// The status flags every descriptor is opened with (it is never blocked on:
+// only regular files stay open), besides O_APPEND for writing.
+constexpr int kOpenStatusFlags = O_NONBLOCK;
 
 // The open handles: a handle is an index; 0 is never an open handle (it is
 // what an OF_EXIST probe returns), so every live handle is positive.

@@ -140,7 +140,8 @@ bool WantsWrite(int flags) {
 int OpenRetried(const char* name, int flags) {
   int fd;
   do {
-    fd = sys::calls.openat(AT_FDCWD, name, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, kCreateMode);
+    fd = sys::calls.openat(AT_FDCWD, name, flags | O_CLOEXEC | detail::kOpenStatusFlags | O_NOCTTY,
+                           kCreateMode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -208,7 +209,9 @@ bool HeldByAnother(int fd) {
 [[gnu::always_inline]] inline WORD OpenDescriptor(const char* name, int flags, UINT style,
                                                   detail::OpenHandle* handle) {
   const bool write = WantsWrite(flags);
-  const int fd = OpenRetried(name, flags);
+  // A descriptor for writing appends every write (a plain write then
+  // appends in one call) until a write elsewhere is asked for.
+  const int fd = OpenRetried(name, write ? flags | O_APPEND : flags);
   if (fd < 0) return DesktopErrorOf(errno, name);
   // The lock comes first: the length measured after it holds while it is
   // kept. (Locking what then turns out to be no file does no harm.)
@@ -234,6 +237,7 @@ bool HeldByAnother(int fd) {
   }
   handle->fd = fd;
   handle->writable = write;
+  handle->appendFlag = write;
   handle->readable = (flags & O_ACCMODE) != O_WRONLY;
   handle->locked = locked;
   handle->device = facts.device;
