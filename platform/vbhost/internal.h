@@ -56,11 +56,18 @@ int DefaultNameNumber(const std::string& name, const std::string& base);
 // String tables (strings.cpp). A released handle is never taken for a live
 // one; a bad handle is a fault (counted, with a safe result).
 HSZ NewHsz(const char* text);
-// Creations refused so far because every handle was in use.
-size_t RefusedStrings();
+// Creations refused so far because every handle was in use (asked around
+// every property set, so read in place).
+extern constinit size_t g_refusedStrings;
+inline size_t RefusedStrings() {
+  return g_refusedStrings;
+}
 // True when a creation was refused since RefusedStrings() gave before and no
 // Error has reported it yet; it then counts as reported.
-bool StringsRefusedSince(size_t before);
+bool ReportRefusedStrings();
+inline bool StringsRefusedSince(size_t before) {
+  return g_refusedStrings > before && ReportRefusedStrings();
+}
 // What an Error says when a string could not be created: the host's limit.
 std::string StringLimitReason();
 // The text of a host string, or null (a fault is recorded) for a bad handle.

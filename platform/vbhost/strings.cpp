@@ -52,8 +52,7 @@ struct Tables {
   std::vector<uint32_t> retired;                // slots whose generations ran out
   size_t liveStrings = 0;
   size_t liveLanguageStrings = 0;
-  size_t refused = 0;          // creations refused because every slot was in use
-  size_t refusedReported = 0;  // refused, as far as an Error has reported it
+  size_t refusedReported = 0;  // g_refusedStrings, as far as an Error has reported it
 
   Slot& At(uint32_t index) { return chunks[index >> kChunkBits][index & kChunkMask]; }
   const Slot& At(uint32_t index) const { return chunks[index >> kChunkBits][index & kChunkMask]; }
@@ -196,7 +195,7 @@ uint32_t Create(Kind kind, const char* text, size_t length, const char* caller) 
   Tables& tables = TheTables();
   const uint32_t handle = Allocate(tables, kind, text, length);
   if (handle == 0) {
-    ++tables.refused;
+    ++g_refusedStrings;
     RecordFault(std::string(caller) + ": no free string handle is left");
   }
   return handle;
@@ -204,14 +203,12 @@ uint32_t Create(Kind kind, const char* text, size_t length, const char* caller) 
 
 }  // namespace
 
-size_t RefusedStrings() {
-  return TheTables().refused;
-}
+constinit size_t g_refusedStrings = 0;
 
-bool StringsRefusedSince(size_t before) {
+bool ReportRefusedStrings() {
   Tables& tables = TheTables();
-  if (tables.refused <= before || tables.refused <= tables.refusedReported) return false;
-  tables.refusedReported = tables.refused;
+  if (g_refusedStrings <= tables.refusedReported) return false;
+  tables.refusedReported = g_refusedStrings;
   return true;
 }
 

@@ -56,14 +56,22 @@ bool Holds(HSZ held, const char* text) {
   return text[0] == '\0' ? current[0] == '\0' : std::strcmp(current, text) == 0;
 }
 
+// Releases the handle the property held when the handles were read (no
+// call since has changed it) and stores a new one with text in the record
+// fetched afresh.
+void ReplaceHeld(HCTL hctl, const StartingText& string, HSZ held) {
+  if (held != 0) VBDestroyHsz(held);
+  const HSZ fresh = VBCreateHsz(ControlSegment(hctl), string.text);
+  std::memcpy(reinterpret_cast<char*>(ErrCtl(hctl)) + string.offset, &fresh, sizeof fresh);
+}
+
 // A property whose handle already holds its starting text keeps it; any
 // other gets a new handle with that text.
 template <size_t N>
 void ResetStrings(HCTL hctl, const StartingText (&strings)[N]) {
   const Handles<N> handles = HandlesOf(hctl, strings);
   for (size_t i = 0; i < N; ++i) {
-    if (Holds(handles.at[i], strings[i].text)) continue;
-    ReplaceStringProperty(hctl, strings[i].offset, strings[i].text);
+    if (!Holds(handles.at[i], strings[i].text)) ReplaceHeld(hctl, strings[i], handles.at[i]);
   }
 }
 
