@@ -22,6 +22,8 @@ std::shared_ptr<win::ui::ScriptedFace>& MadeScriptedFace() {
   static auto* face = new std::shared_ptr<win::ui::ScriptedFace>();  // outlives static destructors
   return *face;
 }
+// Its address, for the check after every set.
+constinit const win::ui::ScriptedFace* g_madeScripted = nullptr;
 
 constexpr const char* kFaceVariable = "DIZEZ_FACE";
 
@@ -79,6 +81,7 @@ FaceKind SetUserInterface(const FaceOptions& options) {
     face = script;
   }
   MadeScriptedFace() = script;
+  g_madeScripted = script.get();
   win::ui::SetFace(std::move(face));
   return kind;
 }
@@ -88,8 +91,7 @@ void SetInputInterrupted(bool interrupted) {
 }
 
 bool UserInterfaceErrorWaiting() {
-  const std::shared_ptr<win::ui::ScriptedFace>& made = MadeScriptedFace();
-  if (made && win::ui::IsCurrentFace(made.get())) return made->HasError();
+  if (win::ui::IsCurrentFace(g_madeScripted)) return g_madeScripted->HasError();
   const std::shared_ptr<win::ui::Face> current = win::ui::CurrentFace();
   const auto* scripted = dynamic_cast<const win::ui::ScriptedFace*>(current.get());
   return scripted != nullptr && scripted->HasError();

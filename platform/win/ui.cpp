@@ -12,6 +12,9 @@
 
 namespace win {
 namespace ui {
+
+constinit const Face* g_currentFace = nullptr;
+
 namespace {
 
 constexpr const char* kDefaultCaption = "Error";
@@ -25,7 +28,11 @@ class NoFace : public Face {
 };
 
 std::shared_ptr<Face>& Current() {
-  static std::shared_ptr<Face> face = MakeNoFace();
+  static std::shared_ptr<Face> face = [] {
+    std::shared_ptr<Face> none = MakeNoFace();
+    g_currentFace = none.get();
+    return none;
+  }();
   return face;
 }
 
@@ -33,14 +40,11 @@ std::shared_ptr<Face>& Current() {
 
 void SetFace(std::shared_ptr<Face> face) {
   Current() = face ? std::move(face) : MakeNoFace();
+  g_currentFace = Current().get();
 }
 
 std::shared_ptr<Face> CurrentFace() {
   return Current();
-}
-
-bool IsCurrentFace(const Face* face) {
-  return Current().get() == face;
 }
 
 std::shared_ptr<Face> MakeNoFace() {

@@ -73,8 +73,12 @@ std::string RenderDialog(const DialogTemplate& dialog);
 // The face in use; at start the "none" face.
 void SetFace(std::shared_ptr<Face> face);
 std::shared_ptr<Face> CurrentFace();
-// Whether face is the one in use, without taking a share of it.
-bool IsCurrentFace(const Face* face);
+// Whether face is the one in use, without taking a share of it (asked
+// after every property set, so read in place; null until a face is set).
+extern constinit const Face* g_currentFace;
+inline bool IsCurrentFace(const Face* face) {
+  return face != nullptr && g_currentFace == face;
+}
 
 // Interrupted input: while set, a terminal face that waits for a line, or
 // is about to, reads none (its box answers 0, its dialog closes). Safe to

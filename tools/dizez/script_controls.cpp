@@ -42,9 +42,10 @@ struct ControlBox {
 // name, as luaL_checkudata does (which still raises the error for anything
 // else).
 ControlBox* CheckBox(lua_State* lua, const ScriptState& state) {
-  if (lua_type(lua, 1) == LUA_TUSERDATA && lua_rawlen(lua, 1) == sizeof(ControlBox)) {
-    auto* box = static_cast<ControlBox*>(lua_touserdata(lua, 1));
-    if (box->owner == &state) return box;
+  // (A light userdata has no length; a string or table, no block.)
+  if (auto* box = static_cast<ControlBox*>(lua_touserdata(lua, 1));
+      box != nullptr && lua_rawlen(lua, 1) == sizeof(ControlBox) && box->owner == &state) {
+    return box;
   }
   if (void* box = lua_touserdata(lua, 1); box != nullptr && lua_getmetatable(lua, 1)) {
     const bool ours = lua_topointer(lua, -1) == state.controlMetatable;
