@@ -13,62 +13,72 @@ constexpr size_t kFieldRoom = 255;
 constexpr char kQuote = '"';
 constexpr char kComma = ',';
 
-// The record's writes but the line end before it, in order: quoted texts
-// are four writes (quote, value, quote, comma), numbers two (digits,
-// comma), the last field three (no comma after it). Found before the log is opened,
-// the texts fetched from the host at once (nothing reaches the host until
-// the record is written) and cut to their fields; the timestamp's bytes are
-// filled in once the log is open.
-constexpr size_t kQuotedFields = 13, kBareFields = 3;
-constexpr size_t kRecordWrites = 4 * kQuotedFields + 2 * kBareFields - 1;
-static_assert(kQuotedFields + kBareFields == 16, "sixteen fields");
+// The record's sixteen fields, found before the log is opened: the texts
+// fetched from the host at once (nothing reaches the host until the record
+// is written) and cut to their fields; the timestamp's bytes are filled in
+// once the log is open. A quoted field is written as its opening quote,
+// its value and its closing quote, a number as its digits; a comma follows
+// every field but the last: each a write of its own.
+constexpr size_t kFieldCount = 16;
 
 constexpr char kQuoteByte[] = {kQuote};
 constexpr char kCommaByte[] = {kComma};
 
-struct RecordWrites {
-  char timestamp[kTimestampSize];
-  char digits[kBareFields][kDecimalRoom];
-  Span spans[kRecordWrites];
-  size_t count = 0;
-
-  void Add(const char* bytes, size_t length) { spans[count++] = Span{bytes, length}; }
-  void AddQuoted(const char* bytes, size_t length, bool last = false) {
-    Add(kQuoteByte, 1);
-    Add(bytes, length);
-    Add(kQuoteByte, 1);
-    if (!last) Add(kCommaByte, 1);
-  }
-  void AddProperty(HSZ property, size_t limit, bool last = false) {
-    const char* text = HszText(property);
-    AddQuoted(text, TextLength(text, limit), last);
-  }
-  void AddBare(size_t field, int32_t value) {
-    Add(digits[field], FormatDecimal(value, digits[field]));
-    Add(kCommaByte, 1);
-  }
+struct Field {
+  const char* bytes;
+  size_t length;
+  bool quoted;
 };
 
-void FindRecordWrites(const EntryValues& entry, int16_t action, RecordWrites* record) {
-  record->AddQuoted(record->timestamp, kTimestampSize);
-  record->AddProperty(entry.userId, kFieldRoom);
-  record->AddProperty(entry.exeName, kFieldRoom);
-  record->AddProperty(entry.module, kFieldRoom);
-  record->AddProperty(entry.procedure, kFieldRoom);
-  record->AddBare(0, entry.number);
-  record->AddBare(1, entry.level);
-  record->AddBare(2, entry.line);
-  record->AddProperty(entry.message, kWholeText);
-  if (LogNamesAnswer(entry, action)) {
-    const char* name = AnswerName(entry.response);
-    record->AddQuoted(name, TextLength(name, kAnswerNameSize));
-  } else {
-    record->AddQuoted(kLogOnlyText, TextLength(kLogOnlyText, kLogOnlyTextSize));
+struct RecordValues {
+  char timestamp[kTimestampSize];
+  char digits[3][kDecimalRoom];
+  Field fields[kFieldCount];
+};
+
+Field Quoted(const char* text, size_t limit) {
+  return Field{text, TextLength(text, limit), true};
+}
+
+Field Bare(char* digits, int32_t value) {
+  return Field{digits, FormatDecimal(value, digits), false};
+}
+
+void FindRecordValues(const EntryValues& entry, int16_t action, RecordValues* record) {
+  Field* field = record->fields;
+  *field++ = Field{record->timestamp, kTimestampSize, true};
+  *field++ = Quoted(HszText(entry.userId), kFieldRoom);
+  *field++ = Quoted(HszText(entry.exeName), kFieldRoom);
+  *field++ = Quoted(HszText(entry.module), kFieldRoom);
+  *field++ = Quoted(HszText(entry.procedure), kFieldRoom);
+  *field++ = Bare(record->digits[0], entry.number);
+  *field++ = Bare(record->digits[1], entry.level);
+  *field++ = Bare(record->digits[2], entry.line);
+  *field++ = Quoted(HszText(entry.message), kWholeText);
+  *field++ = LogNamesAnswer(entry, action) ? Quoted(AnswerName(entry.response), kAnswerNameSize)
+                                           : Quoted(kLogOnlyText, kLogOnlyTextSize);
+  *field++ = Quoted(HszText(entry.logText), kWholeText);
+  for (size_t k = 0; k < kUserLogCount; ++k) *field++ = Quoted(HszText(entry.fields[k]), kFieldRoom);
+}
+static_assert(1 + 4 + 3 + 3 + kUserLogCount == kFieldCount, "sixteen fields");
+
+// The record's writes, the file kept at hand between them; after a failed
+// one nothing more is written.
+void PutRecord(LogOutput& out, const Field* fields) {
+  if (out.failed) return;
+  const HFILE file = out.file;
+  for (size_t i = 0; i < kFieldCount; ++i) {
+    const Field& field = fields[i];
+    if (field.quoted && _lwrite(file, kQuoteByte, 1) != 1) break;
+    if (field.length != 0) {
+      PutBytes(out, field.bytes, field.length);
+      if (out.failed) return;
+    }
+    if (field.quoted && _lwrite(file, kQuoteByte, 1) != 1) break;
+    if (i + 1 == kFieldCount) return;
+    if (_lwrite(file, kCommaByte, 1) != 1) break;
   }
-  record->AddProperty(entry.logText, kWholeText);
-  for (size_t k = 0; k < kUserLogCount; ++k) {
-    record->AddProperty(entry.fields[k], kFieldRoom, k + 1 == kUserLogCount);
-  }
+  out.failed = true;
 }
 
 // How far back the start of the last record is looked for.
@@ -119,8 +129,8 @@ bool LastRecordOpen(LogOutput& out) {
 int16_t WriteCommaLog(HCTL hctl, const char* logName, int16_t action) {
   EntryValues entry;
   if (!ReadEntryValues(hctl, &entry)) return 1;
-  RecordWrites record;
-  FindRecordWrites(entry, action, &record);
+  RecordValues record;
+  FindRecordValues(entry, action, &record);
   LogOutput out{};
   if (!OpenLogOutput(out, logName)) return 0;
   if (out.start > 0) {
@@ -130,6 +140,6 @@ int16_t WriteCommaLog(HCTL hctl, const char* logName, int16_t action) {
     PutLineEnd(out);
   }
   FormatTimestamp(record.timestamp);
-  PutSpans(out, record.spans, record.count);
+  PutRecord(out, record.fields);
   return FinishLog(out);
 }

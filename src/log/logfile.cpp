@@ -62,8 +62,9 @@ void PutName(char* out, const char (*names)[4], int count, int index) {
 }
 
 // The local time of now. The last answer is kept while the second and the
-// zone setting (TZ) are the same, as they are for every entry of a burst.
-std::tm LocalTimeOf(std::time_t now) {
+// zone setting (TZ) are the same, as they are for every entry of a burst;
+// *reused says whether it is the kept one.
+std::tm LocalTimeOf(std::time_t now, bool* reused) {
   static bool kept = false;
   static std::time_t keptNow = 0;
   static std::tm keptLocal{};
@@ -72,10 +73,9 @@ std::tm LocalTimeOf(std::time_t now) {
   const char* zone = std::getenv("TZ");
   const bool zoneSet = zone != nullptr;
   const size_t zoneLength = zoneSet ? ::strnlen(zone, kZoneRoom) : 0;
-  if (kept && now == keptNow && zoneSet == keptZoneSet &&
-      (!zoneSet || std::strcmp(zone, keptZone) == 0)) {
-    return keptLocal;
-  }
+  *reused = kept && now == keptNow && zoneSet == keptZoneSet &&
+            (!zoneSet || std::strcmp(zone, keptZone) == 0);
+  if (*reused) return keptLocal;
   std::tm local{};
   if (localtime_r(&now, &local) == nullptr) local = std::tm{};
   // A zone setting too long to keep is looked up every time.
@@ -147,7 +147,15 @@ HFILE OpenLogFile(const char* logName, LONG* end) {
 }
 
 void FormatTimestamp(char out[kTimestampSize]) {
-  const std::tm local = LocalTimeOf(std::time(nullptr));
+  // The text of the kept local time is kept with it.
+  static char keptText[kTimestampSize];
+  static bool keptTextValid = false;
+  bool reused = false;
+  const std::tm local = LocalTimeOf(std::time(nullptr), &reused);
+  if (reused && keptTextValid) {
+    std::memcpy(out, keptText, kTimestampSize);
+    return;
+  }
   for (size_t i = 0; i < kTimestampSize; ++i) out[i] = ' ';
   PutName(out + kPosWeekday, kWeekdays, kWeekdayCount, local.tm_wday);
   PutName(out + kPosMonth, kMonths, kMonthCount, local.tm_mon);
@@ -158,6 +166,8 @@ void FormatTimestamp(char out[kTimestampSize]) {
   out[kPosSecond - 1] = ':';
   PutDigits(out + kPosSecond, local.tm_sec, kTwoDigits);
   PutDigits(out + kPosYear, local.tm_year + kYearBase, kYearDigits);
+  std::memcpy(keptText, out, kTimestampSize);
+  keptTextValid = true;
 }
 
 const char* AnswerName(int code) {

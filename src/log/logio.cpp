@@ -94,24 +94,6 @@ void KeepLastEntryEnd(const char* name, LONG end, bool whole) {
 
 }  // namespace
 
-void PutSpans(LogOutput& out, const Span* spans, size_t count) {
-  if (out.failed) return;
-  const HFILE file = out.file;
-  for (const Span* span = spans; span != spans + count; ++span) {
-    // A write of no bytes would cut the file at the position.
-    if (span->count == 0) continue;
-    if (span->count >= kMaxWrite) {
-      PutPieces(out, span->bytes, span->count);
-      if (out.failed) return;
-      continue;
-    }
-    if (_lwrite(file, span->bytes, static_cast<UINT>(span->count)) != span->count) {
-      out.failed = true;
-      return;
-    }
-  }
-}
-
 size_t ReadLogTail(LogOutput& out, char* tail, size_t count) {
   const LONG from = out.start > static_cast<LONG>(count) ? out.start - static_cast<LONG>(count) : 0;
   if (from == out.start || EndsLastEntry(out.name, out.start)) return 0;

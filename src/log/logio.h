@@ -97,15 +97,6 @@ inline void PutBytes(LogOutput& out, const void* bytes, size_t count) {
   const UINT written = _lwrite(out.file, static_cast<const char*>(bytes), static_cast<UINT>(count));
   if (written != count) out.failed = true;
 }
-// The bytes of one write.
-struct Span {
-  const char* bytes;
-  size_t count;
-};
-// One write of each span in turn (none for a span of no bytes), as
-// PutBytes writes them, the file kept at hand between them.
-void PutSpans(LogOutput& out, const Span* spans, size_t count);
-
 // A limit that keeps a text whole.
 constexpr size_t kWholeText = SIZE_MAX;
 // The length of a zero-terminated text, at most limit, never ending inside
