@@ -10,9 +10,6 @@
 
 namespace {
 
-// The log is opened for reading too, so that the writers can look at how
-// it ends.
-constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
 // Between two tries for a log that another appender holds.
 constexpr DWORD kLockRetryMilliseconds = 1;
 // The warning line, and the most of the log's name it quotes.
@@ -103,19 +100,12 @@ void ReportHeldLog(const char* logName) {
 
 }  // namespace
 
-HFILE OpenLogFile(const char* logName, LONG* end) {
-  if (logName == nullptr) logName = "";
+HFILE OpenLogFileAfter(HANDLE log, const char* logName, LONG* end) {
   // The wait is timed from the first refusal: a log that opens at the
   // first try never reads the clock.
   bool waiting = false;
   DWORD began = 0;
   for (;;) {
-    // A log that exists is opened as it is, one that does not is created,
-    // in one step: no creation empties what another appender has just
-    // written. The open takes the lock, or fails at once while another
-    // appender holds it: the wait is here, bounded.
-    HANDLE log = CreateFile(logName, kReadWrite, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (log == INVALID_HANDLE_VALUE && GetLastError() == kErrorAccessDenied) {
       // A log that may be written but not read: appended to without the
       // look at its end.
@@ -143,6 +133,8 @@ HFILE OpenLogFile(const char* logName, LONG* end) {
       return HFILE_ERROR;
     }
     Sleep(kLockRetryMilliseconds);
+    log = CreateFile(logName, kLogAccess, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
   }
 }
 
