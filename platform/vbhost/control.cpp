@@ -27,10 +27,6 @@ Form& ControlImpl::Parent() {
   return form_;
 }
 
-Task& ControlImpl::OwnerTask() const {
-  return form_.OwnerTask();
-}
-
 void ControlImpl::CreateWindowFor(HWND parent) {
   window_ = CreateWindow(kControlWindowClass, name_.c_str(), model_->model->windowStyle, 0, 0, 0, 0,
                          parent, 0, WindowClassInstance(), nullptr);

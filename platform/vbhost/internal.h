@@ -386,4 +386,8 @@ class FormImpl : public Form {
   std::unordered_map<std::string, int, NameHash, NameEqual> firstFree_;
 };
 
+inline Task& ControlImpl::OwnerTask() const {
+  return form_.OwnerTask();
+}
+
 }  // namespace dizez::vbhost
