@@ -385,7 +385,9 @@ HFILE _lclose(HFILE file) {
 }
 
 namespace {
-thread_local DWORD g_lastError = 0;
+// In the static thread-local block (the library is loaded with the program,
+// or carried by it): reached without a call into the loader.
+[[gnu::tls_model("initial-exec")]] thread_local DWORD g_lastError = 0;
 
 // The open(2) flags and OpenFile style that a CreateFile asks for; false
 // for what these services do not give.
