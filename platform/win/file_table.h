@@ -37,6 +37,15 @@ inline void CopyShort(char* to, const char* from, size_t count) {
   } else if (count < kBlock) {
     std::memcpy(to, from, kPiece);
     std::memcpy(to + count - kPiece, from + count - kPiece, kPiece);
+  } else if (count <= 2 * kBlock) {
+    std::memcpy(to, from, kBlock);
+    std::memcpy(to + count - kBlock, from + count - kBlock, kBlock);
+  } else if (count <= 4 * kBlock) {
+    // Two blocks from the start and two to the end (a fixed 80-byte line).
+    std::memcpy(to, from, kBlock);
+    std::memcpy(to + kBlock, from + kBlock, kBlock);
+    std::memcpy(to + count - 2 * kBlock, from + count - 2 * kBlock, kBlock);
+    std::memcpy(to + count - kBlock, from + count - kBlock, kBlock);
   } else {
     for (size_t i = 0; i + kBlock < count; i += kBlock) std::memcpy(to + i, from + i, kBlock);
     std::memcpy(to + count - kBlock, from + count - kBlock, kBlock);
@@ -66,6 +75,8 @@ struct HeldBytes {
     return true;
   }
 };
+// Every short write is copied without a loop: at most four blocks of 32.
+static_assert(HeldBytes::kShortCopy <= 4 * 32);
 
 // A file's birth time where the file system keeps none: the file's
 // identity is then its device and inode number alone.
