@@ -77,18 +77,30 @@ struct LastEntryEnd {
 };
 LastEntryEnd g_lastEntryEnd{};
 
-bool EndsLastEntry(const char* name, LONG end) {
-  if (!g_lastEntryEnd.kept || g_lastEntryEnd.end != end) return false;
-  const size_t length = TextLength(name, kKeptNameRoom);
-  return length == g_lastEntryEnd.nameLength && std::memcmp(name, g_lastEntryEnd.name, length) == 0;
+// Whether the log's last entry is this process's last whole one; out.named
+// tells whether out's log is the one whose end is kept.
+bool EndsLastEntry(LogOutput& out) {
+  if (!g_lastEntryEnd.kept || g_lastEntryEnd.end != out.start) return false;
+  const size_t length = TextLength(out.name, kKeptNameRoom);
+  out.named = length == g_lastEntryEnd.nameLength &&
+              std::memcmp(out.name, g_lastEntryEnd.name, length) == 0;
+  return out.named;
 }
 
-void KeepLastEntryEnd(const char* name, LONG end, bool whole) {
-  const size_t length = TextLength(name, kKeptNameRoom);
-  g_lastEntryEnd.kept = whole && end != HFILE_ERROR && length < kKeptNameRoom;
-  if (!g_lastEntryEnd.kept) return;
-  std::memcpy(g_lastEntryEnd.name, name, length);
-  g_lastEntryEnd.nameLength = length;
+// Keeps where the entry ended (the name of a log found named is not copied
+// again).
+void KeepLastEntryEnd(const LogOutput& out, LONG end, bool whole) {
+  if (!whole || end == HFILE_ERROR) {
+    g_lastEntryEnd.kept = false;
+    return;
+  }
+  if (!(out.named && g_lastEntryEnd.kept)) {
+    const size_t length = TextLength(out.name, kKeptNameRoom);
+    g_lastEntryEnd.kept = length < kKeptNameRoom;
+    if (!g_lastEntryEnd.kept) return;
+    std::memcpy(g_lastEntryEnd.name, out.name, length);
+    g_lastEntryEnd.nameLength = length;
+  }
   g_lastEntryEnd.end = end;
 }
 
@@ -96,7 +108,7 @@ void KeepLastEntryEnd(const char* name, LONG end, bool whole) {
 
 size_t ReadLogTail(LogOutput& out, char* tail, size_t count) {
   const LONG from = out.start > static_cast<LONG>(count) ? out.start - static_cast<LONG>(count) : 0;
-  if (from == out.start || EndsLastEntry(out.name, out.start)) return 0;
+  if (from == out.start || EndsLastEntry(out)) return 0;
   UINT got = kReadFailed;
   if (_llseek(out.file, from, FILE_BEGIN) == from) {
     got = _lread(out.file, tail, static_cast<UINT>(out.start - from));
@@ -125,6 +137,6 @@ void CutBack(LogOutput& out) {
 
 void SettleEntry(LogOutput& out, LONG end) {
   if (end == HFILE_ERROR) out.failed = true;
-  KeepLastEntryEnd(out.name, end, !out.failed);
+  KeepLastEntryEnd(out, end, !out.failed);
   if (out.failed) CutBack(out);
 }

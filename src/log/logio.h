@@ -23,6 +23,8 @@ struct LogOutput {
   LONG start;
   bool failed;
   const char* name;
+  // The log is the one whose end this process keeps (found by ReadLogTail).
+  bool named;
 };
 
 // Opens the log (OpenLogFile) into out. false when it cannot be opened.
@@ -30,6 +32,7 @@ struct LogOutput {
 // a system call costs a mispredicted return once the call comes back.)
 inline bool OpenLogOutput(LogOutput& out, const char* logName) {
   out.failed = false;
+  out.named = false;
   out.start = 0;
   out.name = logName != nullptr ? logName : "";
   out.file = OpenLogFile(logName, &out.start);
