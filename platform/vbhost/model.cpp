@@ -3,7 +3,6 @@
 // types and names, checked once so that the rest of the host can trust them.
 #include <algorithm>
 #include <cctype>
-#include <set>
 
 #include "common/ascii.h"
 #include "vbhost/internal.h"
@@ -170,7 +169,14 @@ std::optional<ModelInfo> ReadModel(HINSTANCE library, const MODEL* model, std::s
     *why = info.className + " has no control procedure";
     return std::nullopt;
   }
-  std::set<std::string> names;
+  // The property list's length, so that the slots are placed once.
+  size_t listed = 0;
+  while (model->properties != nullptr && listed < kMaxPositions &&
+         (model->properties[listed].standard != 0 || model->properties[listed].info != nullptr)) {
+    ++listed;
+  }
+  info.properties.reserve(listed);
+  info.propertyByName.reserve(listed);
   for (size_t position = 0; model->properties != nullptr; ++position) {
     const PROPLISTENTRY& entry = model->properties[position];
     if (entry.standard == 0 && entry.info == nullptr) break;
@@ -190,7 +196,8 @@ std::optional<ModelInfo> ReadModel(HINSTANCE library, const MODEL* model, std::s
       *why = info.className + ": " + *why;
       return std::nullopt;
     }
-    if (!names.insert(NameKey(slot.info.name)).second) {
+    // Names are told apart regardless of case.
+    if (!info.propertyByName.emplace(slot.info.name, position).second) {
       *why = info.className + " lists the property " + slot.info.name + " twice";
       return std::nullopt;
     }
@@ -205,9 +212,6 @@ std::optional<ModelInfo> ReadModel(HINSTANCE library, const MODEL* model, std::s
     const size_t at = info.events.size();
     slot.handlerIndex = info.eventByName.emplace(slot.name, at).first->second;
     info.events.push_back(std::move(slot));
-  }
-  for (size_t position = 0; position < info.properties.size(); ++position) {
-    info.propertyByName.emplace(info.properties[position].info.name, position);
   }
   return info;
 }
