@@ -227,6 +227,34 @@ end
                          "table)\n" + refused + "number)\n" + refused + "number)\n");
 }
 
+// The words after the script are the script's, whether the command line
+// has options before it (read by the parser) or none (taken as they stand).
+TEST_F(RunScript, EveryWordAfterTheScriptIsTheScripts) {
+  struct Case {
+    std::vector<std::string> options, args;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{}, {"a", "b"}},
+      {{}, {"--", "x"}},
+      {{}, {"--help", "-q", "--face", "none"}},
+      {{}, {""}},
+      {{"--quiet"}, {"--", "x"}},
+      {{"--"}, {"-q", "x"}},
+      {{"--face", "none", "-q"}, {"--help"}},
+  };
+  for (const Case& c : cases) {
+    std::string expected = "app.lua";
+    for (const std::string& arg : c.args) expected += "|" + arg;
+    SCOPED_TRACE(expected);
+    const ToolRun run = Run(
+        "local t = {} for i = 0, #arg do t[#t + 1] = arg[i] end print(table.concat(t, '|'))\n",
+        c.options, c.args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, expected + "\n");
+  }
+}
+
 TEST_F(RunScript, TheScriptsArgumentsAndItsOwnErrors) {
   ToolRun run = Run("print(arg[0], #arg, arg[1], arg[2], ...)\n", {}, {"one", "--two"});
   EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <memory>
@@ -76,7 +77,33 @@ std::string Plain(const CLI::App* command, std::string text) {
   return path.empty() ? text : path + ": " + text;
 }
 
+// Runs a chosen command: its failures as the tool reports them.
+template <typename Command>
+int Handled(Command&& command) {
+  try {
+    return command();
+  } catch (const UsageError& error) {
+    return Usage(error.what());
+  } catch (const Interrupted&) {
+    PrintError("interrupted");
+    return kExitInterrupted;
+  } catch (const Failure& error) {
+    return Failed(error.what());
+  } catch (const std::exception& error) {
+    return Failed(error.what());
+  }
+}
+
 int Main(int argc, char** argv) {
+  // "dizez run SCRIPT [ARG...]", an application started with no option: the
+  // parser would find just this (the script and its arguments as they
+  // stand), and building it took a tenth of what starting such a run costs.
+  if (argc >= 3 && std::strcmp(argv[1], "run") == 0 && argv[2][0] != '-') {
+    RunOptions run;
+    run.script.assign(argv + 2, argv + argc);
+    return Handled([&] { return RunScript(run); });
+  }
+
   CLI::App app(kDescription, "dizez");
   auto formatter = std::make_shared<UsageFormatter>();
   app.formatter(formatter);
@@ -228,33 +255,24 @@ int Main(int argc, char** argv) {
     return kExitOk;
   }
 
-  try {
-    const auto chosen = [](const CLI::App* command) { return command != nullptr && *command; };
-    if (chosen(runCommand)) {
+  const auto chosen = [](const CLI::App* command) { return command != nullptr && *command; };
+  if (chosen(runCommand)) {
+    return Handled([&] {
       run.script = separator == std::string::npos ? runCommand->remaining() : afterSeparator;
       if (separator == std::string::npos && !run.script.empty() && run.script.front().size() > 1 &&
           run.script.front()[0] == '-') {
         throw UsageError("run: unknown option " + run.script.front());
       }
       return RunScript(run);
-    }
-    if (chosen(propertiesCommand)) return ListProperties(properties);
-    if (chosen(aboutCommand)) return ShowAbout(about);
-    if (chosen(designCommand)) return DesignForm(design);
-    if (chosen(compileCommand)) return CompileTable(source, output);
-    if (chosen(dumpCommand)) return DumpTableFile(table);
-    if (chosen(checkCommand)) return CheckTableFile(table);
-    if (logCommands && logCommands->Chosen()) return logCommands->Run();
-  } catch (const UsageError& error) {
-    return Usage(error.what());
-  } catch (const Interrupted&) {
-    PrintError("interrupted");
-    return kExitInterrupted;
-  } catch (const Failure& error) {
-    return Failed(error.what());
-  } catch (const std::exception& error) {
-    return Failed(error.what());
+    });
   }
+  if (chosen(propertiesCommand)) return Handled([&] { return ListProperties(properties); });
+  if (chosen(aboutCommand)) return Handled([&] { return ShowAbout(about); });
+  if (chosen(designCommand)) return Handled([&] { return DesignForm(design); });
+  if (chosen(compileCommand)) return Handled([&] { return CompileTable(source, output); });
+  if (chosen(dumpCommand)) return Handled([&] { return DumpTableFile(table); });
+  if (chosen(checkCommand)) return Handled([&] { return CheckTableFile(table); });
+  if (logCommands && logCommands->Chosen()) return Handled([&] { return logCommands->Run(); });
   return Usage("a command is required: run, properties, about, design, table or log");
 }
 
