@@ -1,6 +1,6 @@
 # Install rules: the tool, the control module, the platform library that
-# both link, the public headers, a CMake package (find_package(dizez) gives
-# the imported target dizez::host) and a pkg-config file.
+# applications link, the public headers, a CMake package (find_package(dizez)
+# gives the imported target dizez::host) and a pkg-config file.
 #
 #   <prefix>/bin/dizez
 #   <prefix>/<libdir>/libdizez-platform.so.1 (and its links)
