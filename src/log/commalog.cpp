@@ -98,7 +98,7 @@ bool OpensRecord(const char* at, size_t room) {
 // after the comma or the line end before it.) Its
 // start is the last line end followed by a record's opening (or the log's
 // start) within the last kTailRoom bytes; a record longer than that is cut
-// in one of its long fields, which are quoted. A log that cannot be read
+// in one of its long fields, which are quoted. A log that may not be read
 // counts as closed.
 bool LastRecordOpen(LogOutput& out) {
   char tail[kTailRoom];

@@ -100,17 +100,19 @@ void ReportHeldLog(const char* logName) {
 
 }  // namespace
 
-HFILE OpenLogFileAfter(HANDLE log, const char* logName, LONG* end) {
+HFILE OpenLogFileAfter(HANDLE log, const char* logName, LONG* end, bool* readable) {
   // The wait is timed from the first refusal: a log that opens at the
   // first try never reads the clock.
   bool waiting = false;
   DWORD began = 0;
   for (;;) {
+    *readable = true;
     if (log == INVALID_HANDLE_VALUE && GetLastError() == kErrorAccessDenied) {
       // A log that may be written but not read: appended to without the
       // look at its end.
       log = CreateFile(logName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
+      *readable = false;
     }
     if (log != INVALID_HANDLE_VALUE) {
       const HFILE file = FileHandleOf(log);

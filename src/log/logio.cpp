@@ -108,14 +108,17 @@ void KeepLastEntryEnd(const LogOutput& out, LONG end, bool whole) {
 
 size_t ReadLogTail(LogOutput& out, char* tail, size_t count) {
   const LONG from = out.start > static_cast<LONG>(count) ? out.start - static_cast<LONG>(count) : 0;
-  if (from == out.start || EndsLastEntry(out)) return 0;
+  if (!out.readable || from == out.start || EndsLastEntry(out)) return 0;
   UINT got = kReadFailed;
   if (_llseek(out.file, from, FILE_BEGIN) == from) {
     got = _lread(out.file, tail, static_cast<UINT>(out.start - from));
   }
   // Appending again at the end, whatever the read gave.
   if (_llseek(out.file, 0, FILE_END) == HFILE_ERROR) out.failed = true;
-  return got == kReadFailed ? 0 : got;
+  if (got != kReadFailed) return got;
+  // The end may be a torn entry's, which this one would have to fence.
+  out.failed = true;
+  return 0;
 }
 
 namespace {

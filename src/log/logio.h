@@ -25,6 +25,9 @@ struct LogOutput {
   const char* name;
   // The log is the one whose end this process keeps (found by ReadLogTail).
   bool named;
+  // Opened for reading too; a log that may only be written is appended to
+  // without the look at its end.
+  bool readable;
 };
 
 // Opens the log (OpenLogFile) into out. false when it cannot be opened.
@@ -35,14 +38,16 @@ inline bool OpenLogOutput(LogOutput& out, const char* logName) {
   out.named = false;
   out.start = 0;
   out.name = logName != nullptr ? logName : "";
-  out.file = OpenLogFile(logName, &out.start);
+  out.file = OpenLogFile(logName, &out.start, &out.readable);
   return out.file != HFILE_ERROR;
 }
 // Reads the log's last bytes, at most count, into tail, and leaves the log
 // appending at its end again: what a writer looks at to see whether the log
 // ends where a whole entry ends. The bytes read; 0 for an empty log, one
-// that cannot be read, and one that ends where this process's last entry
-// to it ended (nobody has written it since: nothing to look at).
+// that may not be read, one whose end cannot be read (then the entry fails:
+// its bytes could land on a torn entry there, unfenced), and one that ends
+// where this process's last entry to it ended (nobody has written it since:
+// nothing to look at).
 size_t ReadLogTail(LogOutput& out, char* tail, size_t count);
 
 // The answer-line text of an entry for which no response was asked.

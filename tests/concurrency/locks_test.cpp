@@ -138,14 +138,16 @@ TEST_F(LocksTest, TheLogOpenerWaitsForAHeldLogWithABound) {
     ::close(holder.release);
   });
   win::LONG end = 0;
+  bool readable = false;
   std::vector<std::string> heard;
   dizez::SetWarningHandler([&](const std::string& text) { heard.push_back(text); });
-  const HFILE file = OpenLogFile(Path().c_str(), &end);
+  const HFILE file = OpenLogFile(Path().c_str(), &end, &readable);
   dizez::SetWarningHandler(nullptr);
   letGo.join();
   EXPECT_EQ(heard, std::vector<std::string>{}) << "a wait that ends in time is no failure";
   ASSERT_GT(file, 0);
   EXPECT_EQ(end, 6);
+  EXPECT_TRUE(readable);
   Append(file, "second;");
   EXPECT_EQ(win::_lclose(file), 0);
   int status = 0;
@@ -158,7 +160,7 @@ TEST_F(LocksTest, TheLogOpenerWaitsForAHeldLogWithABound) {
   ::kill(holder.pid, SIGSTOP);
   dizez::SetWarningHandler([&](const std::string& text) { heard.push_back(text); });
   const auto began = std::chrono::steady_clock::now();
-  EXPECT_EQ(OpenLogFile(Path().c_str(), &end), HFILE_ERROR);
+  EXPECT_EQ(OpenLogFile(Path().c_str(), &end, &readable), HFILE_ERROR);
   const auto waited = std::chrono::steady_clock::now() - began;
   dizez::SetWarningHandler(nullptr);
   EXPECT_EQ(heard, std::vector<std::string>{"cannot open " + Path() +

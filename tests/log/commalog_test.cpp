@@ -69,6 +69,26 @@ TEST_F(CommaLogTest, SeparatorOnlyAfterContentAndATornRecordClosedFirst) {
   }
 }
 
+// A log whose end cannot be read may end in a torn entry that the new one
+// would have to fence: the new entry fails and leaves the log as it was,
+// in both formats. (A log that may only be written is appended to without
+// the look: LogTest's write-only cases.)
+TEST_F(CommaLogTest, AnEndThatCannotBeReadFailsTheEntryAndLeavesTheLog) {
+  const std::string torn = "\"Tue Mar 08 14:05:09 1994\",\"J\",\"E\",\"M";
+  for (const bool comma : {true, false}) {
+    SCOPED_TRACE(comma ? "comma" : "text");
+    std::filesystem::remove(LogPath());
+    PutLog(torn);
+    SetExample();
+    win::fault::Reset();
+    win::fault::FailNth(win::fault::Service::Read, 1);
+    EXPECT_EQ(comma ? WriteComma() : WriteText(), 0);
+    EXPECT_EQ(win::fault::Injected(), 1u);
+    win::fault::Reset();
+    EXPECT_EQ(Log(), torn);
+  }
+}
+
 TEST_F(CommaLogTest, RecordsAreSeparatedAndTheFileNeverEndsInALineEnd) {
   SetExample();
   EXPECT_EQ(WriteComma(), 1);
