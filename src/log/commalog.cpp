@@ -58,7 +58,8 @@ void FindRecordValues(const EntryValues& entry, int16_t action, RecordValues* re
   *field++ = LogNamesAnswer(entry, action) ? Quoted(AnswerName(entry.response), kAnswerNameSize)
                                            : Quoted(kLogOnlyText, kLogOnlyTextSize);
   *field++ = Quoted(HszText(entry.logText), kWholeText);
-  for (size_t k = 0; k < kUserLogCount; ++k) *field++ = Quoted(HszText(entry.fields[k]), kFieldRoom);
+  for (size_t k = 0; k < kUserLogCount; ++k)
+    *field++ = Quoted(HszText(entry.fields[k]), kFieldRoom);
 }
 static_assert(1 + 4 + 3 + 3 + kUserLogCount == kFieldCount, "sixteen fields");
 
