@@ -137,7 +137,10 @@ void BM_AppendAt(benchmark::State& state) {
 }
 
 // The targets: each writer against its floor in alternating batches, and
-// (for information) against the floor without the lock.
+// (for information) against the floor without the lock. The logs grow
+// through a whole run (a few megabytes) and are cut back only before it:
+// a log cut behind the writer between its entries makes the next entry
+// look at the log's end again, which is not the entry measured here.
 constexpr int kPairs = 300;
 constexpr int kBatch = 8;
 
@@ -151,14 +154,19 @@ void Paired(benchmark::State& state, const std::string& name, Writer writer, con
     CutTo(log.path, log.base);
     CutTo(floorLog.path, floorLog.base);
   };
+  const auto nothing = [] {};
   double ratio = 0, unlocked = 0;
   for (auto _ : state) {
+    cut();
     ratio = PairedRatio(
-        kPairs, kBatch, product, [&] { FloorAppend(floorLog.path.c_str(), floorLog.entry); }, cut);
+        kPairs, kBatch, product, [&] { FloorAppend(floorLog.path.c_str(), floorLog.entry); },
+        nothing);
+    cut();
     unlocked = PairedRatio(
         kPairs, kBatch, product,
-        [&] { UnlockedFloorAppend(floorLog.path.c_str(), floorLog.entry); }, cut);
+        [&] { UnlockedFloorAppend(floorLog.path.c_str(), floorLog.entry); }, nothing);
   }
+  cut();
   state.counters["ratio"] = ratio;
   state.counters["vs_unlocked_floor"] = unlocked;
   SetFigure(target, ratio);

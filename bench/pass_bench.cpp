@@ -117,17 +117,23 @@ void BM_PairedPass(benchmark::State& state) {
   const size_t floorBase = SizeOf(floorPath);
   dizez::Control& ctl = BenchControl::Get().Ctl();
   const auto pass = [&] { ctl.Set("ErrorNumber", kPassNumber); };
+  // Cut back before each run, not between its pairs (see the log entries'
+  // targets).
   const auto cut = [&] {
     CutTo(log.path, log.base);
     CutTo(floorPath, floorBase);
   };
+  const auto nothing = [] {};
   double ratio = 0, unlocked = 0;
   for (auto _ : state) {
+    cut();
     ratio = PairedRatio(
-        kPairs, kBatch, pass, [&] { FloorAppend(floorPath.c_str(), log.record); }, cut);
+        kPairs, kBatch, pass, [&] { FloorAppend(floorPath.c_str(), log.record); }, nothing);
+    cut();
     unlocked = PairedRatio(
-        kPairs, kBatch, pass, [&] { UnlockedFloorAppend(floorPath.c_str(), log.record); }, cut);
+        kPairs, kBatch, pass, [&] { UnlockedFloorAppend(floorPath.c_str(), log.record); }, nothing);
   }
+  cut();
   if (!PassCameOut() || !TableCacheLoaded()) state.SkipWithError("the pass did not run as set");
   state.counters["ratio"] = ratio;
   state.counters["vs_unlocked_floor"] = unlocked;
