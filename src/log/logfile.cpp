@@ -1,7 +1,6 @@
 // The log-file opening rule, the 24-byte timestamp text and the six-byte
 // answer names that both log formats use.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -34,8 +33,6 @@ constexpr size_t kPosYear = 20;
 constexpr size_t kTwoDigits = 2;
 constexpr size_t kYearDigits = 4;
 constexpr int kYearBase = 1900;
-// The longest zone setting whose local time is kept between entries.
-constexpr size_t kZoneRoom = 256;
 
 constexpr int kFirstAnswer = 1;
 constexpr char kAnswerNames[][kAnswerNameSize + 1] = {"OK    ", "CANCEL", "ABORT ", "RETRY ",
@@ -58,31 +55,42 @@ void PutName(char* out, const char (*names)[4], int count, int index) {
   for (size_t i = 0; i < kNameSize; ++i) out[i] = name[i];
 }
 
+// The zone the C library converts local times in, as far as it tells it:
+// its zone names, its standard offset and whether the zone keeps daylight
+// time. localtime_r applies the zone set up by the last tzset (or the
+// first conversion), not TZ as it stands, and every set-up of another zone
+// sets these anew.
+struct ZoneSeen {
+  const char* standardName;
+  const char* daylightName;
+  long standardOffset;
+  int keepsDaylight;
+  bool operator==(const ZoneSeen&) const = default;
+};
+
+ZoneSeen CurrentZone() {
+  return ZoneSeen{tzname[0], tzname[1], timezone, daylight};
+}
+
 // The local time of now. The last answer is kept while the second and the
-// zone setting (TZ) are the same, as they are for every entry of a burst;
-// *reused says whether it is the kept one.
+// zone are the same, as they are for every entry of a burst; *reused says
+// whether it is the kept one. (Two zones told apart by nothing the library
+// shows of them, switched between within one second, would share the
+// second's answer.)
 std::tm LocalTimeOf(std::time_t now, bool* reused) {
   static bool kept = false;
   static std::time_t keptNow = 0;
   static std::tm keptLocal{};
-  static bool keptZoneSet = false;
-  static char keptZone[kZoneRoom] = "";
-  const char* zone = std::getenv("TZ");
-  const bool zoneSet = zone != nullptr;
-  const size_t zoneLength = zoneSet ? ::strnlen(zone, kZoneRoom) : 0;
-  *reused = kept && now == keptNow && zoneSet == keptZoneSet &&
-            (!zoneSet || std::strcmp(zone, keptZone) == 0);
+  static ZoneSeen keptZone{};
+  *reused = kept && now == keptNow && CurrentZone() == keptZone;
   if (*reused) return keptLocal;
   std::tm local{};
   if (localtime_r(&now, &local) == nullptr) local = std::tm{};
-  // A zone setting too long to keep is looked up every time.
-  kept = zoneLength < kZoneRoom;
-  if (kept) {
-    keptNow = now;
-    keptLocal = local;
-    keptZoneSet = zoneSet;
-    std::memcpy(keptZone, zoneSet ? zone : "", zoneLength + 1);
-  }
+  // The conversion sets the zone up on the first call.
+  kept = true;
+  keptNow = now;
+  keptLocal = local;
+  keptZone = CurrentZone();
   return local;
 }
 
