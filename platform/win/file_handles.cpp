@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "file_table.h"
@@ -60,14 +62,24 @@ HFILE AddHandle(OpenHandle&& handle) {
   ForgetLastWriter();
   std::vector<OpenHandle>& table = Handles();
   if (table.size() < static_cast<size_t>(kFirstHandle)) table.resize(kFirstHandle);
-  for (size_t i = kFirstHandle; i < table.size(); ++i) {
-    if (table[i].fd < 0) {
-      table[i] = std::move(handle);
-      return static_cast<HFILE>(i);
-    }
+  size_t slot = kFirstHandle;
+  while (slot < table.size() && table[slot].fd >= 0) ++slot;
+  if (slot == table.size()) {
+    table.push_back(std::move(handle));
+  } else {
+    table[slot] = std::move(handle);
   }
-  table.push_back(std::move(handle));
-  return static_cast<HFILE>(table.size() - 1);
+  OpenHandle& added = table[slot];
+  const HFILE file = static_cast<HFILE>(slot);
+  // A handle for writing takes the spare room and is the last writer from
+  // the start: its first short write is held without a look-up.
+  if (added.writable) {
+    if (added.held.empty() && SpareRoom().capacity > added.held.capacity) {
+      std::swap(added.held, SpareRoom());
+    }
+    g_lastWriter = LastWriter{file, &added.held};
+  }
+  return file;
 }
 
 int RemoveHandle(HFILE file) {
@@ -77,7 +89,10 @@ int RemoveHandle(HFILE file) {
   if (entry.held.empty() && entry.held.capacity > SpareRoom().capacity) {
     std::swap(SpareRoom(), entry.held);
   }
-  entry = OpenHandle{};
+  // Made a closed entry again in place (its members' own initial values,
+  // without first clearing the whole of it).
+  std::destroy_at(&entry);
+  ::new (static_cast<void*>(&entry)) OpenHandle;
   return fd;
 }
 
@@ -208,12 +223,14 @@ bool IsKnownFile(const OpenHandle& handle) {
 
 void NoteEnd(const OpenHandle& handle, off_t at, const char* bytes, size_t count) {
   KnownEnd& end = knownEnd;
-  if (!Settled(handle.born)) {
+  // A file found settled stays settled: its birth time never changes.
+  const bool knownFile = IsKnownFile(handle);
+  if (!knownFile && !Settled(handle.born)) {
     ForgetEnd(handle);
     return;
   }
   // Bytes that follow the kept ones are added to them, others start anew.
-  if (!IsKnownFile(handle) || end.length != at) {
+  if (!knownFile || end.length != at) {
     end.known = true;
     end.device = handle.device;
     end.inode = handle.inode;
