@@ -4,10 +4,11 @@
 // mean" for a misspelt command or option.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "cli.h"
 
 namespace dizez::tool {
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "cli.h"
 #include "tool_error.h"
 
 namespace dizez::tool {

@@ -2,10 +2,13 @@
 // DIZEZ_FACE in the environment, else auto.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <string>
 
 #include "dizez/host.h"
+
+namespace CLI {
+class App;
+}
 
 namespace dizez::tool {
 

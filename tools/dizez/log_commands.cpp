@@ -1,7 +1,6 @@
 // The `dizez log` command line: show, follow and report, with the filters
 // they share.
-#include <CLI/CLI.hpp>
-
+#include "cli.h"
 #include "command_line.h"
 #include "log_tools.h"
 

@@ -3,7 +3,6 @@
 // 1 when the command failed, 2 for a usage error, 130 when interrupted; every
 // error is one line (a line each for a table source's errors) that begins
 // with "dizez: ".
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli.h"
 #include "command_line.h"
 #include "commands.h"
 #include "common/ascii.h"
@@ -104,6 +104,7 @@ int Main(int argc, char** argv) {
     return Handled([&] { return RunScript(run); });
   }
 
+  const StandardStreams streams;
   CLI::App app(kDescription, "dizez");
   auto formatter = std::make_shared<UsageFormatter>();
   app.formatter(formatter);
