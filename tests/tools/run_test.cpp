@@ -281,6 +281,22 @@ TEST_F(RunScript, TheScriptsArgumentsAndItsOwnErrors) {
   EXPECT_EQ(Run("os.exit()").exitCode, 0);
 }
 
+// A Lua C module links no Lua library of its own: it runs in the script's
+// Lua, the one the tool carries or links, which exports Lua's functions.
+TEST_F(RunScript, ALuaCModuleRunsInTheScriptsLua) {
+  const std::string module = DIZEZ_LUA_C_MODULE;
+  const ToolRun run =
+      Run("package.cpath = arg[1] .. '/?.so'\n"
+          "local m = require('lua_c_module')\n"
+          "print(m.twice(21), m.joined('a', 'b', 3))\n"
+          "print(pcall(m.twice, 'x'))\n",
+          {}, {module.substr(0, module.rfind('/'))});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "42\tab3\n"
+            "false\tbad argument #1 to 'lua_c_module.twice' (number expected, got string)\n");
+}
+
 TEST_F(RunScript, TheScriptCanComeFromStandardInput) {
   const ToolRun run = RunTool({"run", "-", "one"}, Path(""), {},
                               "local c = AddControl('DIzez')\nprint(arg[0], ..., c.ErrorEXEName)\n"
