@@ -77,6 +77,17 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> fastest_;
 };
 
+// One target line; a miss says so, with three decimals, since a figure
+// just past its limit prints as the limit at two. 1 for a miss.
+int ReportTarget(const std::string& name, double value, double limit) {
+  if (value <= limit) {
+    std::printf("ratio %s %.2f target %.2f\n", name.c_str(), value, limit);
+    return 0;
+  }
+  std::printf("ratio %s %.2f target %.2f missed: %.3f\n", name.c_str(), value, limit, value);
+  return 1;
+}
+
 // Prints the target lines; the number of targets missed or not measured.
 int ReportTargets(const std::map<std::string, double>& fastest) {
   int missed = 0;
@@ -91,9 +102,7 @@ int ReportTargets(const std::map<std::string, double>& fastest) {
       ++missed;
       continue;
     }
-    const double ratio = product->second / floor->second;
-    std::printf("ratio %s %.2f target %.2f\n", target.name.c_str(), ratio, target.limit);
-    missed += ratio > target.limit;
+    missed += ReportTarget(target.name, product->second / floor->second, target.limit);
   }
   for (const auto& [name, figure] : Figures()) {
     if (!fastest.count(figure.benchmark)) continue;  // filtered out
@@ -102,8 +111,7 @@ int ReportTargets(const std::map<std::string, double>& fastest) {
       ++missed;
       continue;
     }
-    std::printf("ratio %s %.2f target %.2f\n", name.c_str(), figure.value, figure.limit);
-    missed += figure.value > figure.limit;
+    missed += ReportTarget(name, figure.value, figure.limit);
   }
   return missed;
 }

@@ -130,8 +130,14 @@ int Report(const char* name, bool measured, double value, double target) {
     std::printf("ratio %s not-measured target %.2f\n", name, target);
     return 1;
   }
-  std::printf("ratio %s %.2f target %.2f\n", name, value, target);
-  return value > target ? 1 : 0;
+  // A miss says so, with three decimals: just past the limit prints as the
+  // limit at two.
+  if (value <= target) {
+    std::printf("ratio %s %.2f target %.2f\n", name, value, target);
+    return 0;
+  }
+  std::printf("ratio %s %.2f target %.2f missed: %.3f\n", name, value, target, value);
+  return 1;
 }
 
 int Drive(const std::string& self, const std::string& floor) {
