@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "target_line.h"
 
 namespace bench {
 namespace {
@@ -77,17 +78,6 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> fastest_;
 };
 
-// One target line; a miss says so, with three decimals, since a figure
-// just past its limit prints as the limit at two. 1 for a miss.
-int ReportTarget(const std::string& name, double value, double limit) {
-  if (value <= limit) {
-    std::printf("ratio %s %.2f target %.2f\n", name.c_str(), value, limit);
-    return 0;
-  }
-  std::printf("ratio %s %.2f target %.2f missed: %.3f\n", name.c_str(), value, limit, value);
-  return 1;
-}
-
 // Prints the target lines; the number of targets missed or not measured.
 int ReportTargets(const std::map<std::string, double>& fastest) {
   int missed = 0;
@@ -102,7 +92,7 @@ int ReportTargets(const std::map<std::string, double>& fastest) {
       ++missed;
       continue;
     }
-    missed += ReportTarget(target.name, product->second / floor->second, target.limit);
+    missed += PrintTargetLine(target.name.c_str(), product->second / floor->second, target.limit);
   }
   for (const auto& [name, figure] : Figures()) {
     if (!fastest.count(figure.benchmark)) continue;  // filtered out
@@ -111,7 +101,7 @@ int ReportTargets(const std::map<std::string, double>& fastest) {
       ++missed;
       continue;
     }
-    missed += ReportTarget(name, figure.value, figure.limit);
+    missed += PrintTargetLine(name.c_str(), figure.value, figure.limit);
   }
   return missed;
 }

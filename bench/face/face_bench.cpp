@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../target_line.h"
 #include "private_display.h"
 #include "win/desktop.h"
 #include "win/window_face.h"
@@ -130,14 +131,7 @@ int Report(const char* name, bool measured, double value, double target) {
     std::printf("ratio %s not-measured target %.2f\n", name, target);
     return 1;
   }
-  // A miss says so, with three decimals: just past the limit prints as the
-  // limit at two.
-  if (value <= target) {
-    std::printf("ratio %s %.2f target %.2f\n", name, value, target);
-    return 0;
-  }
-  std::printf("ratio %s %.2f target %.2f missed: %.3f\n", name, value, target, value);
-  return 1;
+  return bench::PrintTargetLine(name, value, target);
 }
 
 int Drive(const std::string& self, const std::string& floor) {
