@@ -169,13 +169,27 @@ using Task = Host::Impl;
 
 // ---------------------------------------------------------------------------
 // Tasks and contexts (task.cpp). The top context answers VBGetMode and
-// VBGetHInstance and gives the owner window of host-run dialogs.
+// VBGetHInstance and gives the owner window of host-run dialogs. The
+// contexts are the scopes themselves, each linked to the one it runs in:
+// entering one and leaving it touch no allocation.
 class ContextScope {
  public:
   ContextScope(Task* task, ControlImpl* control);
   ~ContextScope();
   ContextScope(const ContextScope&) = delete;
   ContextScope& operator=(const ContextScope&) = delete;
+
+  // The innermost context, or null when none runs.
+  static const ContextScope* Innermost() { return innermost_; }
+  Task* OwnerTask() const { return task_; }
+  ControlImpl* RunningControl() const { return control_; }
+  const ContextScope* Outer() const { return outer_; }
+
+ private:
+  static constinit ContextScope* innermost_;
+  Task* const task_;
+  ControlImpl* const control_;  // null for a context of the task alone
+  ContextScope* const outer_;
 };
 Task* CurrentTask();
 // The real path of the running executable.
@@ -388,6 +402,20 @@ class FormImpl : public Form {
 
 inline Task& ControlImpl::OwnerTask() const {
   return form_.OwnerTask();
+}
+
+inline ContextScope::ContextScope(Task* task, ControlImpl* control)
+    : task_(task), control_(control), outer_(innermost_) {
+  innermost_ = this;
+  if (control != nullptr) ++control->running;
+}
+
+inline ContextScope::~ContextScope() {
+  innermost_ = outer_;
+  if (control_ != nullptr) {
+    --control_->running;
+    if (control_->removed) BuryIfDone(control_);
+  }
 }
 
 }  // namespace dizez::vbhost

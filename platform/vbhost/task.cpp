@@ -12,16 +12,6 @@ namespace {
 constexpr int kRuntimeFlagDesign = 0;
 constexpr int kRuntimeFlagRun = 1;
 
-struct Context {
-  Task* task;
-  ControlImpl* control;
-};
-
-std::vector<Context>& Contexts() {
-  static auto* contexts = new std::vector<Context>();
-  return *contexts;
-}
-
 std::vector<Task*>& LiveTasks() {
   static auto* tasks = new std::vector<Task*>();
   return *tasks;
@@ -29,29 +19,17 @@ std::vector<Task*>& LiveTasks() {
 
 }  // namespace
 
-ContextScope::ContextScope(Task* task, ControlImpl* control) {
-  Contexts().push_back({task, control});
-  if (control != nullptr) ++control->running;
-}
-
-ContextScope::~ContextScope() {
-  std::vector<Context>& contexts = Contexts();
-  ControlImpl* control = contexts.back().control;
-  contexts.pop_back();
-  if (control != nullptr) {
-    --control->running;
-    if (control->removed) BuryIfDone(control);
-  }
-}
+constinit ContextScope* ContextScope::innermost_ = nullptr;
 
 Task* CurrentTask() {
-  if (!Contexts().empty()) return Contexts().back().task;
+  if (const ContextScope* context = ContextScope::Innermost()) return context->OwnerTask();
   return LiveTasks().empty() ? nullptr : LiveTasks().back();
 }
 
 ControlImpl* CurrentControl() {
-  for (auto it = Contexts().rbegin(); it != Contexts().rend(); ++it) {
-    if (it->control != nullptr) return it->control;
+  for (const ContextScope* context = ContextScope::Innermost(); context != nullptr;
+       context = context->Outer()) {
+    if (context->RunningControl() != nullptr) return context->RunningControl();
   }
   return nullptr;
 }

@@ -118,6 +118,11 @@ TEST_F(HostTasks, ModeFollowsTheTaskWhoseControlRunsNestedCallsIncluded) {
                   [&](dizez::Control&, dizez::EventArgs&) { modes.push_back(VBGetMode()); });
   designed.Set("Trigger", int64_t{1});
   EXPECT_EQ(modes, (std::vector<USHORT>{MODE_DESIGN, MODE_RUN, MODE_DESIGN}));
+
+  // Once every call has returned, no control's task answers: the task made
+  // last does, whichever ran last.
+  running.Set("Trigger", int64_t{1});
+  EXPECT_EQ(VBGetMode(), MODE_DESIGN);
 }
 
 TEST_F(HostTasks, ApplicationInstanceFollowsTheRunningTask) {
