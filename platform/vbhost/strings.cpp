@@ -36,19 +36,21 @@ constexpr uint32_t kLastGeneration = UINT32_MAX >> kIndexBits;
 constexpr int kChunkBits = 8;  // slots come in chunks that never move
 constexpr uint32_t kChunkSize = uint32_t{1} << kChunkBits;
 constexpr uint32_t kChunkMask = kChunkSize - 1;
+constexpr uint32_t kNoSlot = UINT32_MAX;  // the end of the list of free slots
 
 enum class Kind : uint8_t { Free, String, LanguageString, Retired };
 
 struct Slot {
   std::string text;
-  uint32_t generation = 0;  // of the handle last handed out; 0 before the first
+  uint32_t generation = 0;      // of the handle last handed out; 0 before the first
+  uint32_t nextFree = kNoSlot;  // while free: the slot freed before this one
   Kind kind = Kind::Free;
 };
 
 struct Tables {
   std::vector<std::unique_ptr<Slot[]>> chunks;  // texts stay put while the table grows
   uint32_t used = 0;                            // slots handed out at some time
-  std::vector<uint32_t> free;                   // free slot indices, the last freed on top
+  uint32_t firstFree = kNoSlot;                 // the last freed slot; the others through it
   std::vector<uint32_t> retired;                // slots whose generations ran out
   size_t liveStrings = 0;
   size_t liveLanguageStrings = 0;
@@ -56,6 +58,19 @@ struct Tables {
 
   Slot& At(uint32_t index) { return chunks[index >> kChunkBits][index & kChunkMask]; }
   const Slot& At(uint32_t index) const { return chunks[index >> kChunkBits][index & kChunkMask]; }
+
+  // The free slots are a stack linked through the slots themselves: a
+  // release and a creation each touch no more than the slot and the top.
+  void PushFree(Slot& slot, uint32_t index) {
+    slot.kind = Kind::Free;
+    slot.nextFree = firstFree;
+    firstFree = index;
+  }
+  uint32_t PopFree() {
+    const uint32_t index = firstFree;
+    firstFree = At(index).nextFree;
+    return index;
+  }
 };
 
 // Under the address checker a released slot's text is poisoned until the slot
@@ -111,20 +126,20 @@ void BringBackRetired(Tables& tables) {
   for (const uint32_t back : tables.retired) {
     Unpoison(tables.At(back).text);
     tables.At(back) = Slot();
-    tables.free.push_back(back);
+    tables.PushFree(tables.At(back), back);
   }
   tables.retired.clear();
 }
 
 // A handle for text in a free slot, or 0 when every slot is in use.
 uint32_t Allocate(Tables& tables, Kind kind, const char* text, size_t length) {
-  if (tables.free.empty() && (tables.retired.size() >= kChunkSize || tables.used == kSlotCount)) {
+  if (tables.firstFree == kNoSlot &&
+      (tables.retired.size() >= kChunkSize || tables.used == kSlotCount)) {
     BringBackRetired(tables);
   }
   uint32_t index;
-  if (!tables.free.empty()) {
-    index = tables.free.back();
-    tables.free.pop_back();
+  if (tables.firstFree != kNoSlot) {
+    index = tables.PopFree();
   } else if (tables.used < kSlotCount) {
     index = tables.used++;
     if ((index & kChunkMask) == 0) tables.chunks.push_back(std::make_unique<Slot[]>(kChunkSize));
@@ -141,17 +156,22 @@ uint32_t Allocate(Tables& tables, Kind kind, const char* text, size_t length) {
   return slot.generation << kIndexBits | index;
 }
 
-void Free(Tables& tables, uint32_t handle) {
-  Slot& slot = tables.At(IndexOf(handle));
+// A slot whose last generation was released: its buffer goes, and the slot
+// waits with the other retired ones (once in some 32,767 releases).
+[[gnu::noinline, gnu::cold]] void Retire(Tables& tables, Slot& slot, uint32_t index) {
+  slot.kind = Kind::Retired;
+  std::string().swap(slot.text);
+  tables.retired.push_back(index);
+}
+
+// Releases the live slot of handle.
+void Free(Tables& tables, Slot& slot, uint32_t handle) {
   (slot.kind == Kind::String ? tables.liveStrings : tables.liveLanguageStrings)--;
   slot.text.clear();  // a text pointer kept past the release reads "" (or is caught)
   if (slot.generation == kLastGeneration) {
-    slot.kind = Kind::Retired;
-    std::string().swap(slot.text);
-    tables.retired.push_back(IndexOf(handle));
+    Retire(tables, slot, IndexOf(handle));
   } else {
-    slot.kind = Kind::Free;
-    tables.free.push_back(IndexOf(handle));
+    tables.PushFree(slot, IndexOf(handle));
   }
   Poison(slot.text);
 }
@@ -189,15 +209,18 @@ void Misuse(const char* caller, uint32_t handle, Kind kind) {
   RecordFault(std::string(caller) + ": " + why);
 }
 
+// A creation refused because every slot is in use: counted, and a fault.
+[[gnu::noinline, gnu::cold]] void Refuse(const char* caller) {
+  ++g_refusedStrings;
+  RecordFault(std::string(caller) + ": no free string handle is left");
+}
+
 // A handle of the kind for text; when the table is full, a fault, a refusal
 // counted and 0.
 uint32_t Create(Kind kind, const char* text, size_t length, const char* caller) {
   Tables& tables = TheTables();
   const uint32_t handle = Allocate(tables, kind, text, length);
-  if (handle == 0) {
-    ++g_refusedStrings;
-    RecordFault(std::string(caller) + ": no free string handle is left");
-  }
+  if (handle == 0) Refuse(caller);
   return handle;
 }
 
@@ -234,8 +257,8 @@ const std::string* FindHsz(HSZ string, const char* caller) {
 
 void ReleaseHsz(HSZ string, const char* caller) {
   Tables& tables = TheTables();
-  if (LiveSlot(tables, string, Kind::String) != nullptr) {
-    Free(tables, string);
+  if (Slot* slot = LiveSlot(tables, string, Kind::String)) {
+    Free(tables, *slot, string);
   } else {
     Misuse(caller, string, Kind::String);
   }
@@ -317,8 +340,8 @@ HLSTR VBCreateHlstr(const void* characters, uint32_t length) {
 
 void VBDestroyHlstr(HLSTR string) {
   Tables& tables = TheTables();
-  if (LiveSlot(tables, string, Kind::LanguageString) != nullptr) {
-    Free(tables, string);
+  if (Slot* slot = LiveSlot(tables, string, Kind::LanguageString)) {
+    Free(tables, *slot, string);
   } else {
     Misuse("VBDestroyHlstr", string, Kind::LanguageString);
   }
