@@ -303,6 +303,17 @@ class ControlImpl : public Control {
   void CheckAccess(const PropertySlot& slot, bool set) const;
   LPARAM ToLParam(const PropertySlot& slot, const Value& value, const std::string** text) const;
   void Deliver(const PropertySlot& slot, LPARAM lParam);
+  // Throws Error(NameInUse) when another control of the form has the name.
+  void CheckNameFree(const std::string& name) const;
+  // The failures of the property path, thrown as Error; kept out of the way
+  // of the path itself, which every set of the application takes.
+  [[noreturn, gnu::cold]] void RefuseAccess(const PropertySlot& slot, bool set, bool design) const;
+  [[noreturn, gnu::cold]] void RefuseValue(const PropertySlot& slot, ErrorKind kind,
+                                           const std::string& why) const;
+  [[noreturn, gnu::cold]] void RefuseKind(const PropertySlot& slot, const char* wanted,
+                                          const Value& value) const;
+  [[noreturn, gnu::cold]] void RefuseRange(const PropertySlot& slot, int64_t number, int64_t low,
+                                           int64_t high) const;
 
   FormImpl& form_;
   std::shared_ptr<const ModelInfo> model_;

@@ -38,16 +38,37 @@ std::string ControlImpl::Qualified(const PropertySlot& slot) const {
   return Shortened(name_) + "." + slot.info.name;
 }
 
+void ControlImpl::RefuseAccess(const PropertySlot& slot, bool set, bool design) const {
+  const ErrorKind kind = set ? ErrorKind::NotWritable : ErrorKind::NotReadable;
+  throw Error(kind, Qualified(slot) + (set ? " cannot be set" : " cannot be read") +
+                        (design ? " at design time" : " at run time"));
+}
+
+void ControlImpl::RefuseValue(const PropertySlot& slot, ErrorKind kind,
+                              const std::string& why) const {
+  throw Error(kind, Qualified(slot) + why);
+}
+
+void ControlImpl::RefuseKind(const PropertySlot& slot, const char* wanted,
+                             const Value& value) const {
+  RefuseValue(slot, ErrorKind::WrongType,
+              std::string(" takes ") + wanted + ", not " + KindOf(value));
+}
+
+void ControlImpl::RefuseRange(const PropertySlot& slot, int64_t number, int64_t low,
+                              int64_t high) const {
+  RefuseValue(slot, ErrorKind::OutOfRange,
+              " = " + std::to_string(number) + " is out of range " + std::to_string(low) + " to " +
+                  std::to_string(high));
+}
+
 void ControlImpl::CheckAccess(const PropertySlot& slot, bool set) const {
   if (slot.info.standard) return;
   const bool design = OwnerTask().options.mode == Mode::Design;
   const bool allowed = design ? slot.info.inDesignList
                        : set  ? slot.info.runtimeWritable
                               : slot.info.runtimeReadable;
-  if (allowed) return;
-  const ErrorKind kind = set ? ErrorKind::NotWritable : ErrorKind::NotReadable;
-  throw Error(kind, Qualified(slot) + (set ? " cannot be set" : " cannot be read") +
-                        (design ? " at design time" : " at run time"));
+  if (!allowed) RefuseAccess(slot, set, design);
 }
 
 // The lParam of VBM_SETPROPERTY for value: 16-bit values sign-extended,
@@ -55,48 +76,39 @@ void ControlImpl::CheckAccess(const PropertySlot& slot, bool set) const {
 // (*text points to it; value outlives the message).
 LPARAM ControlImpl::ToLParam(const PropertySlot& slot, const Value& value,
                              const std::string** text) const {
-  const PropertyType type = slot.info.type;
-  const auto wrong = [&](const char* wanted) {
-    return Error(ErrorKind::WrongType,
-                 Qualified(slot) + " takes " + wanted + ", not " + KindOf(value));
-  };
+  const int64_t* number = std::get_if<int64_t>(&value);
   const auto ranged = [&](int64_t low, int64_t high) {
-    const int64_t number = std::get<int64_t>(value);
-    if (number < low || number > high) {
-      throw Error(ErrorKind::OutOfRange, Qualified(slot) + " = " + std::to_string(number) +
-                                             " is out of range " + std::to_string(low) + " to " +
-                                             std::to_string(high));
-    }
-    return static_cast<LPARAM>(number);
+    if (*number < low || *number > high) RefuseRange(slot, *number, low, high);
+    return static_cast<LPARAM>(*number);
   };
-  switch (type) {
+  switch (slot.info.type) {
     case PropertyType::String: {
       const std::string* given = std::get_if<std::string>(&value);
-      if (given == nullptr) throw wrong("a string");
+      if (given == nullptr) RefuseKind(slot, "a string", value);
       if (given->find('\0') != std::string::npos) {
-        throw Error(ErrorKind::WrongType, Qualified(slot) + " takes a text without zero bytes");
+        RefuseValue(slot, ErrorKind::WrongType, " takes a text without zero bytes");
       }
       if (slot.standard == PROP_STD_NAME && given->empty()) {
-        throw Error(ErrorKind::WrongType, Qualified(slot) + " cannot be empty");
+        RefuseValue(slot, ErrorKind::WrongType, " cannot be empty");
       }
       *text = given;
       return reinterpret_cast<LPARAM>(given->c_str());
     }
     case PropertyType::Short:
-      if (!std::holds_alternative<int64_t>(value)) throw wrong("an integer");
+      if (number == nullptr) RefuseKind(slot, "an integer", value);
       return ranged(kShortMin, kShortMax);
     case PropertyType::Long:
-      if (!std::holds_alternative<int64_t>(value)) throw wrong("an integer");
+      if (number == nullptr) RefuseKind(slot, "an integer", value);
       return ranged(kLongMin, kLongMax);
     case PropertyType::Bool:
-      if (std::holds_alternative<bool>(value)) return std::get<bool>(value) ? kTrue : kFalse;
-      if (!std::holds_alternative<int64_t>(value)) throw wrong("a boolean");
+      if (const bool* flag = std::get_if<bool>(&value)) return *flag ? kTrue : kFalse;
+      if (number == nullptr) RefuseKind(slot, "a boolean", value);
       return ranged(kShortMin, kShortMax);
     case PropertyType::Enum:
-      if (!std::holds_alternative<int64_t>(value)) throw wrong("an integer");
+      if (number == nullptr) RefuseKind(slot, "an integer", value);
       return ranged(0, slot.info.enumMax);
   }
-  throw wrong("a value");
+  RefuseKind(slot, "a value", value);
 }
 
 // A set reaches the control procedure for standard properties and those
@@ -109,21 +121,23 @@ void ControlImpl::Deliver(const PropertySlot& slot, LPARAM lParam) {
   }
 }
 
+void ControlImpl::CheckNameFree(const std::string& name) const {
+  const ControlImpl* other = form_.FindImpl(name);
+  if (other != nullptr && other != this) {
+    throw Error(ErrorKind::NameInUse,
+                Shortened(form_.Name()) + " already has a control named " + Shortened(name));
+  }
+}
+
 void ControlImpl::SetProperty(const PropertySlot& slot, const Value& value, bool rules) {
   if (rules) CheckAccess(slot, true);
   const std::string* text = nullptr;
   const LPARAM lParam = ToLParam(slot, value, &text);
-  if (slot.standard == PROP_STD_NAME) {
-    const ControlImpl* other = form_.FindImpl(*text);
-    if (other != nullptr && other != this) {
-      throw Error(ErrorKind::NameInUse,
-                  Shortened(form_.Name()) + " already has a control named " + Shortened(*text));
-    }
-  }
+  if (slot.standard == PROP_STD_NAME) CheckNameFree(*text);
   const size_t refused = RefusedStrings();
   Deliver(slot, lParam);
   if (StringsRefusedSince(refused)) {
-    throw Error(ErrorKind::LimitReached, Qualified(slot) + ": " + StringLimitReason());
+    RefuseValue(slot, ErrorKind::LimitReached, ": " + StringLimitReason());
   }
 }
 
