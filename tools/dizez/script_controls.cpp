@@ -34,25 +34,31 @@ struct ControlBox {
   int next;  // the entry the next name takes
 };
 
-// The userdata at index 1 as a control's. A userdata of a control's size
-// that starts with the state's address is one: nothing else in the state
-// holds that address. Else its metatable is compared by address with the
+// The userdata at index 1 as a control's when it is not one of this state's
+// own boxes at first sight: by its metatable, compared by address with the
 // control type's (the state keeps it; a table never moves and the registry
-// keeps this one alive). Both are far cheaper than finding the type by its
-// name, as luaL_checkudata does (which still raises the error for anything
-// else).
-ControlBox* CheckBox(lua_State* lua, const ScriptState& state) {
-  // (A light userdata has no length; a string or table, no block.)
-  if (auto* box = static_cast<ControlBox*>(lua_touserdata(lua, 1));
-      box != nullptr && lua_rawlen(lua, 1) == sizeof(ControlBox) && box->owner == &state) {
-    return box;
-  }
+// keeps this one alive), else as luaL_checkudata finds the type by its name
+// (which raises the error for anything else).
+[[gnu::noinline]] ControlBox* CheckOtherBox(lua_State* lua, const ScriptState& state) {
   if (void* box = lua_touserdata(lua, 1); box != nullptr && lua_getmetatable(lua, 1)) {
     const bool ours = lua_topointer(lua, -1) == state.controlMetatable;
     lua_pop(lua, 1);
     if (ours) return static_cast<ControlBox*>(box);
   }
   return static_cast<ControlBox*>(luaL_checkudata(lua, 1, kControlType));
+}
+
+// The userdata at index 1 as a control's. A userdata of a control's size
+// that starts with the state's address is one: nothing else in the state
+// holds that address. That, and the metatable after it, are far cheaper
+// than finding the type by its name.
+ControlBox* CheckBox(lua_State* lua, const ScriptState& state) {
+  // (A light userdata has no length; a string or table, no block.)
+  if (auto* box = static_cast<ControlBox*>(lua_touserdata(lua, 1));
+      box != nullptr && lua_rawlen(lua, 1) == sizeof(ControlBox) && box->owner == &state) {
+    return box;
+  }
+  return CheckOtherBox(lua, state);
 }
 
 Control* CheckControl(lua_State* lua, const ScriptState& state) {
@@ -133,12 +139,16 @@ class SetText {
 
 // The position of the property named at index 2 (whose text is key), kept
 // for the next set by that name. Throws Error (UnknownProperty).
-int PositionOf(lua_State* lua, ControlBox& box, const char* key, size_t length) {
-  const int kept = KeptPosition(box, key);
-  if (kept >= 0) return kept;
+[[gnu::noinline]] int FindPosition(lua_State* lua, ControlBox& box, const char* key,
+                                   size_t length) {
   const int position = box.control->Property(std::string(key, length)).position;
   KeepPosition(lua, box, key, position);
   return position;
+}
+
+int PositionOf(lua_State* lua, ControlBox& box, const char* key, size_t length) {
+  const int kept = KeptPosition(box, key);
+  return kept >= 0 ? kept : FindPosition(lua, box, key, length);
 }
 
 int ControlNewIndex(lua_State* lua) {

@@ -131,19 +131,14 @@ void Detach(lua_State* lua, EventCall& call) {
   call.anchor = LUA_NOREF;
 }
 
-// Calls the script's function for the event, if it has one now: a function
-// defined by an earlier handler of the same pass is found.
-void DispatchEvent(ScriptState& state, Control& control, const std::string& event, EventArgs& args,
-                   HandlerName& name) {
-  // The handler runs on the thread (a coroutine, say) whose set fired it.
-  lua_State* lua = state.running != nullptr ? state.running : state.lua;
-  if (state.exitRequested) return;  // the script is on its way out
-  const bool named = name.ref != LUA_NOREF && name.controlName == control.Name();
+// Calls the script's function for the event, found by name (made now when
+// the name is not kept, or was kept for a former name of the control).
+[[gnu::noinline]] void CallFunction(ScriptState& state, lua_State* lua, Control& control,
+                                    const std::string& event, EventArgs& args, HandlerName& name,
+                                    bool named) {
   // A handler may rename the control: the name made is the one fired under.
   std::string firedAs = named ? std::string() : control.Name();
-  if (!lua_checkstack(lua, kDispatchSlots)) throw Failure("the script's stack is full");
   const int top = lua_gettop(lua);
-  if (named && !HasHandler(lua, name.ref)) return;
   EventCall call{&args, named ? name.ref : LUA_NOREF,
                  named ? std::string() : firedAs + kEventSeparator + event};
   lua_pushcfunction(lua, CallHandler);
@@ -160,6 +155,20 @@ void DispatchEvent(ScriptState& state, Control& control, const std::string& even
   lua_settop(lua, top);
   if (state.exitRequested) message = "os.exit";  // passed on by the property set
   throw Failure(message);
+}
+
+// Calls the script's function for the event, if it has one now: a function
+// defined by an earlier handler of the same pass is found. An event the
+// script leaves alone, the usual case, costs a look-up of its kept name.
+void DispatchEvent(ScriptState& state, Control& control, const std::string& event, EventArgs& args,
+                   HandlerName& name) {
+  // The handler runs on the thread (a coroutine, say) whose set fired it.
+  lua_State* lua = state.running != nullptr ? state.running : state.lua;
+  if (state.exitRequested) return;  // the script is on its way out
+  const bool named = name.ref != LUA_NOREF && name.controlName == control.Name();
+  if (!lua_checkstack(lua, kDispatchSlots)) throw Failure("the script's stack is full");
+  if (named && !HasHandler(lua, name.ref)) return;
+  CallFunction(state, lua, control, event, args, name, named);
 }
 
 }  // namespace

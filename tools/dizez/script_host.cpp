@@ -89,10 +89,6 @@ int Main(lua_State* lua) {
 
 }  // namespace
 
-ScriptState& StateOf(lua_State* lua) {
-  return **static_cast<ScriptState**>(lua_getextraspace(lua));
-}
-
 int RaiseFailure(lua_State* lua, ScriptState& state) {
   if (state.exitRequested) return RaiseExit(lua);
   if (state.failureHasPosition) {
@@ -115,8 +111,7 @@ int RaiseExit(lua_State* lua) {
   return lua_error(lua);
 }
 
-bool TakeFaceError(ScriptState& state, bool callFailed) noexcept {
-  if (!UserInterfaceErrorWaiting()) return callFailed;
+bool TakeFaceWaitingError(ScriptState& state, bool callFailed) noexcept {
   std::string error;
   Attempt(state, [&] { error = TakeUserInterfaceError(); });
   if (callFailed || error.empty()) return callFailed;

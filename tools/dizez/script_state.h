@@ -52,7 +52,10 @@ struct ScriptState {
   bool interrupted = false;
 };
 
-ScriptState& StateOf(lua_State* lua);
+// The state whose address the Lua state keeps in its extra space.
+inline ScriptState& StateOf(lua_State* lua) {
+  return **static_cast<ScriptState**>(lua_getextraspace(lua));
+}
 
 // Values (script_controls.cpp).
 // The value at index for the property or argument name of owner; throws
@@ -117,7 +120,12 @@ std::string ErrorObjectText(lua_State* lua, const std::string& prefix);
 // state.failure unless the call already failed (the first failure wins: a
 // handler's error comes before the box its pass showed). True when the
 // call has failed either way.
-bool TakeFaceError(ScriptState& state, bool callFailed) noexcept;
+bool TakeFaceWaitingError(ScriptState& state, bool callFailed) noexcept;
+inline bool TakeFaceError(ScriptState& state, bool callFailed) noexcept {
+  // Asked after every set: the usual answer, no error waiting, at once.
+  if (!UserInterfaceErrorWaiting()) return callFailed;
+  return TakeFaceWaitingError(state, callFailed);
+}
 
 // Controls (script_controls.cpp).
 void RegisterControlType(lua_State* lua);
