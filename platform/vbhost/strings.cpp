@@ -216,8 +216,8 @@ void Misuse(const char* caller, uint32_t handle, Kind kind) {
 }
 
 // A handle of the kind for text; when the table is full, a fault, a refusal
-// counted and 0.
-uint32_t Create(Kind kind, const char* text, size_t length, const char* caller) {
+// counted and 0. (Inline: where it is made, the kind is known.)
+inline uint32_t Create(Kind kind, const char* text, size_t length, const char* caller) {
   Tables& tables = TheTables();
   const uint32_t handle = Allocate(tables, kind, text, length);
   if (handle == 0) Refuse(caller);
