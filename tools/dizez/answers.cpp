@@ -1,6 +1,9 @@
 // Parsing the scripted answers of `dizez run --answers`.
 #include "answers.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "common/ascii.h"
 #include "tool_error.h"
 
@@ -15,10 +18,13 @@ struct AnswerName {
 constexpr AnswerName kAnswers[] = {{1, "ok"},     {2, "cancel"}, {3, "abort"}, {4, "retry"},
                                    {5, "ignore"}, {6, "yes"},    {7, "no"}};
 
-int AnswerOf(const std::string& item) {
-  const std::string word = ascii::Lowered(item);
+// The code of an item that names an answer (in any case) or gives its code
+// as one digit; 0 for any other. Nothing is made: a long list of answers
+// (one for each box a run shows) is read at once.
+int AnswerOf(std::string_view item) {
   for (const AnswerName& answer : kAnswers) {
-    if (word == answer.name || word == std::to_string(answer.code)) return answer.code;
+    if (ascii::EqualFolded(item, answer.name)) return answer.code;
+    if (item.size() == 1 && item[0] == static_cast<char>('0' + answer.code)) return answer.code;
   }
   return 0;
 }
@@ -27,20 +33,22 @@ int AnswerOf(const std::string& item) {
 
 std::vector<int> ParseAnswers(const std::string& list) {
   std::vector<int> answers;
-  if (ascii::Trimmed(list).empty()) return answers;
+  const std::string_view all(list);
+  if (ascii::Trimmed(all).empty()) return answers;
+  answers.reserve(static_cast<size_t>(std::count(all.begin(), all.end(), ',')) + 1);
   size_t start = 0;
   int position = 1;
   for (;;) {
-    const size_t comma = list.find(',', start);
-    const std::string item(ascii::Trimmed(list.substr(start, comma - start)));
+    const size_t comma = all.find(',', start);
+    const std::string_view item = ascii::Trimmed(all.substr(start, comma - start));
     const int code = AnswerOf(item);
     if (code == 0) {
-      throw UsageError("--answers: item " + std::to_string(position) + " \"" + item +
+      throw UsageError("--answers: item " + std::to_string(position) + " \"" + std::string(item) +
                        "\" is not an answer; use ok, cancel, abort, retry, ignore, yes, no "
                        "or 1 to 7");
     }
     answers.push_back(code);
-    if (comma == std::string::npos) break;
+    if (comma == std::string_view::npos) break;
     start = comma + 1;
     ++position;
   }
