@@ -70,22 +70,31 @@ std::string LogTime::Iso() const {
 }
 
 void LogTime::AppendIso(std::string& out) const {
+  char text[kIsoSize];
+  out.append(text, static_cast<size_t>(WriteIso(text) - text));
+}
+
+char* LogTime::WriteIso(char* out) const {
   // "1994-03-08T14:05:09", digit by digit: it is formed for every entry.
-  char text[] = "0000-00-00T00:00:00";
   auto put = [&](size_t at, int value, size_t digits) {
     unsigned rest = value < 0 ? 0u : static_cast<unsigned>(value);
     for (size_t i = digits; i > 0; --i) {
-      text[at + i - 1] = static_cast<char>('0' + rest % 10);
+      out[at + i - 1] = static_cast<char>('0' + rest % 10);
       rest /= 10;
     }
   };
   put(0, year, 4);
+  out[4] = '-';
   put(5, month, 2);
+  out[7] = '-';
   put(8, day, 2);
+  out[10] = 'T';
   put(11, hour, 2);
+  out[13] = ':';
   put(14, minute, 2);
+  out[16] = ':';
   put(17, second, 2);
-  out.append(text, sizeof text - 1);
+  return out + kIsoSize;
 }
 
 // "Tue Mar 08 14:05:09 1994"

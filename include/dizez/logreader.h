@@ -35,6 +35,9 @@ struct LogTime {
   std::string Iso() const;
   // The same appended to out, without a string of its own.
   void AppendIso(std::string& out) const;
+  // The same written at out (kIsoSize bytes, no terminator); returns its end.
+  static constexpr size_t kIsoSize = 19;
+  char* WriteIso(char* out) const;
 };
 
 // Parses "Tue Mar 08 14:05:09 1994"; nullopt unless text has that form

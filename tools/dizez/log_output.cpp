@@ -3,9 +3,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "log_tools.h"
 #include "tool_error.h"
@@ -14,16 +17,17 @@ namespace dizez::tool {
 namespace {
 
 constexpr size_t kFlushAt = 1 << 20;
+
+// The most bytes a text byte takes in a JSON string (\u00XX), and the room
+// a JSON string of n bytes needs: kJsonEscapeRoom * n + 2.
+constexpr size_t kJsonEscapeRoom = 6;
+// bytes as a JSON string written at out, which has the room above; returns
+// its end.
+char* PutJsonString(char* out, std::string_view bytes);
 constexpr size_t kUserFieldSlots = 5;
 
 std::string_view FormatName(logs::LogFormat format) {
   return format == logs::LogFormat::Text ? "text" : "comma";
-}
-
-// A literal appended without measuring it.
-template <size_t N>
-void Lit(std::string& out, const char (&text)[N]) {
-  out.append(text, N - 1);
 }
 
 // Pieces appended to a buffer that goes to the stream when it is large;
@@ -77,15 +81,8 @@ class BufferedSink : public LogSink {
 
 void AppendNumber(std::string& out, int64_t value) {
   char digits[24];
-  char* end = digits + sizeof digits;
-  char* at = end;
-  uint64_t rest = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  do {
-    *--at = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest != 0);
-  if (value < 0) *--at = '-';
-  out.append(at, static_cast<size_t>(end - at));
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, static_cast<size_t>(end - digits));
 }
 
 // ---------------------------------------------------------------------------
@@ -98,91 +95,92 @@ class JsonSink : public BufferedSink {
   }
   void Append(LogSink& segment) override { Take(segment); }
   void Put(const std::string& file, const logs::Entry& e) override {
-    std::string& o = buffer_;
     if (file != file_) {
       file_ = file;
       fileJson_.clear();
       AppendJsonString(fileJson_, file);
     }
-    Lit(o, "{\"file\":");
-    o += fileJson_;
-    Lit(o, ",\"offset\":");
-    AppendNumber(o, static_cast<int64_t>(e.offset));
-    Lit(o, ",\"format\":\"");
-    o += FormatName(e.format);
-    Lit(o, "\",\"time\":\"");
-    e.time.AppendIso(o);
-    Lit(o, "\",\"timestamp\":");
-    AppendJsonString(o, e.timestamp);
-    Text(",\"user_id\":", e.userId);
-    Text(",\"exe_name\":", e.exeName);
-    Text(",\"module\":", e.module);
-    Text(",\"procedure\":", e.procedure);
-    Lit(o, ",\"number\":");
-    AppendNumber(o, e.number);
-    Lit(o, ",\"level\":");
-    AppendNumber(o, e.level);
-    Lit(o, ",\"line\":");
-    AppendNumber(o, e.line);
-    Lit(o, ",\"level_overridden\":");
+    // The entry is formed in room kept for the most it can take (so that
+    // nothing is measured or filled on the way): every byte of a text as a six-byte escape, and the
+    // keys, the numbers and the literals within the fixed room.
+    size_t texts = e.timestamp.size() + e.userId.size() + e.exeName.size() + e.module.size() +
+                   e.procedure.size() + e.message.size() + e.response.size() + e.logText.size();
+    for (const logs::UserField& field : e.userFields) {
+      texts += field.value.size() + (field.title ? field.title->size() : 0);
+    }
+    const size_t room = kEntryRoom + kUserFieldRoom * e.userFields.size() + fileJson_.size() +
+                        kJsonEscapeRoom * texts;
+    if (entry_.size() < room) entry_.resize(std::max(room, 2 * entry_.size()));
+    char* const begin = entry_.data();
+    char* o = begin;
+    o = Put(o, "{\"file\":");
+    std::memcpy(o, fileJson_.data(), fileJson_.size());
+    o += fileJson_.size();
+    o = Put(o, ",\"offset\":");
+    o = PutNumber(o, static_cast<int64_t>(e.offset));
+    o = Put(o, ",\"format\":\"");
+    const std::string_view format = FormatName(e.format);
+    std::memcpy(o, format.data(), format.size());
+    o += format.size();
+    o = Put(o, "\",\"time\":\"");
+    o = e.time.WriteIso(o);
+    o = Put(o, "\",\"timestamp\":");
+    o = PutJsonString(o, e.timestamp);
+    o = Put(PutJsonString(Put(o, ",\"user_id\":"), e.userId), ",\"exe_name\":");
+    o = Put(PutJsonString(o, e.exeName), ",\"module\":");
+    o = Put(PutJsonString(o, e.module), ",\"procedure\":");
+    o = Put(PutJsonString(o, e.procedure), ",\"number\":");
+    o = Put(PutNumber(o, e.number), ",\"level\":");
+    o = Put(PutNumber(o, e.level), ",\"line\":");
+    o = Put(PutNumber(o, e.line), ",\"level_overridden\":");
     if (!e.levelOverridden) {
-      Lit(o, "null");
+      o = Put(o, "null");
     } else if (*e.levelOverridden) {
-      Lit(o, "true");
+      o = Put(o, "true");
     } else {
-      Lit(o, "false");
+      o = Put(o, "false");
     }
-    Text(",\"message\":", e.message);
-    Lit(o, ",\"log_only\":");
+    o = Put(PutJsonString(Put(o, ",\"message\":"), e.message), ",\"log_only\":");
     if (e.logOnly) {
-      Lit(o, "true");
+      o = Put(o, "true,\"response\":null");
     } else {
-      Lit(o, "false");
+      o = PutJsonString(Put(o, "false,\"response\":"), e.response);
     }
-    Lit(o, ",\"response\":");
-    if (e.logOnly) {
-      Lit(o, "null");
-    } else {
-      AppendJsonString(o, e.response);
-    }
-    Text(",\"log_text\":", e.logText);
-    Lit(o, ",\"user_fields\":[");
+    o = Put(PutJsonString(Put(o, ",\"log_text\":"), e.logText), ",\"user_fields\":[");
     for (size_t k = 0; k < e.userFields.size(); ++k) {
       const logs::UserField& field = e.userFields[k];
-      if (k > 0) o += ',';
-      Lit(o, "{\"index\":");
-      if (field.index > 0) {
-        AppendNumber(o, field.index);
-      } else {
-        Lit(o, "null");
-      }
-      Lit(o, ",\"title\":");
-      if (field.title) {
-        AppendJsonString(o, *field.title);
-      } else {
-        Lit(o, "null");
-      }
-      Text(",\"value\":", field.value);
-      o += '}';
+      if (k > 0) *o++ = ',';
+      o = Put(o, "{\"index\":");
+      o = field.index > 0 ? PutNumber(o, field.index) : Put(o, "null");
+      o = Put(o, ",\"title\":");
+      o = field.title ? PutJsonString(o, *field.title) : Put(o, "null");
+      o = Put(PutJsonString(Put(o, ",\"value\":"), field.value), "}");
     }
-    Lit(o, "],\"ambiguous\":");
     if (e.ambiguous) {
-      Lit(o, "true");
+      o = Put(o, "],\"ambiguous\":true}\n");
     } else {
-      Lit(o, "false");
+      o = Put(o, "],\"ambiguous\":false}\n");
     }
-    Lit(o, "}\n");
+    buffer_.append(begin, static_cast<size_t>(o - begin));
     Written();
   }
 
  private:
+  // Room for an entry's keys, numbers and literals, and for a user field's.
+  static constexpr size_t kEntryRoom = 1024;
+  static constexpr size_t kUserFieldRoom = 128;
   template <size_t N>
-  void Text(const char (&key)[N], const std::string& value) {
-    Lit(buffer_, key);
-    AppendJsonString(buffer_, value);
+  static char* Put(char* out, const char (&text)[N]) {
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
   }
-  std::string file_;      // the file of the entries last put
-  std::string fileJson_;  // its name as a JSON string
+  static char* PutNumber(char* out, int64_t value) {
+    return std::to_chars(out, out + kNumberRoom, value).ptr;
+  }
+  static constexpr size_t kNumberRoom = 20;
+  std::string file_;         // the file of the entries last put
+  std::string fileJson_;     // its name as a JSON string
+  std::vector<char> entry_;  // the room an entry is formed in
 };
 
 // ---------------------------------------------------------------------------
@@ -416,12 +414,11 @@ constexpr std::array<uint8_t, 256> kJsonSpecial = [] {
   return special;
 }();
 
-// Whether the eight bytes at p hold one that kJsonSpecial marks: below
-// 0x20, a quote, a backslash, or 0x80 and above (each test is exact for a
-// word as a whole: a borrow runs only from a byte that matches).
-bool HasJsonSpecial(const char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, sizeof w);
+// The bytes of the word w (eight bytes, the first lowest) that kJsonSpecial
+// marks: below 0x20, a quote, a backslash, or 0x80 and above, each as its
+// high bit. The lowest bit set is exact (a borrow runs only from a byte that
+// matches); those above it may not be.
+uint64_t JsonSpecialMask(uint64_t w) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHighs = 0x8080808080808080ull;
   const uint64_t quote = w ^ (kOnes * '"');
@@ -430,69 +427,92 @@ bool HasJsonSpecial(const char* p) {
   return (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | control | w) & kHighs;
 }
 
-void AppendEscaped(std::string& out, unsigned char c) {
+char* PutEscaped(char* out, unsigned char c) {
   static const char kHex[] = "0123456789abcdef";
+  *out++ = '\\';
   switch (c) {
     case '"':
-      out += "\\\"";
+      *out++ = '"';
       break;
     case '\\':
-      out += "\\\\";
+      *out++ = '\\';
       break;
     case '\n':
-      out += "\\n";
+      *out++ = 'n';
       break;
     case '\r':
-      out += "\\r";
+      *out++ = 'r';
       break;
     case '\t':
-      out += "\\t";
+      *out++ = 't';
       break;
     default:
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
+      *out++ = 'u';
+      *out++ = '0';
+      *out++ = '0';
+      *out++ = kHex[c >> 4];
+      *out++ = kHex[c & 0xF];
   }
+  return out;
 }
 
 // text (UTF-8 already) with the bytes a JSON string cannot hold escaped.
-void AppendEscapedText(std::string& out, std::string_view text) {
-  size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (kJsonSpecial[c] != 1) continue;
-    out.append(text.data() + run, i - run);
-    AppendEscaped(out, c);
-    run = i + 1;
+char* PutEscapedText(char* out, std::string_view text) {
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (kJsonSpecial[u] == 1) {
+      out = PutEscaped(out, u);
+    } else {
+      *out++ = c;
+    }
   }
-  out.append(text.data() + run, text.size() - run);
+  return out;
+}
+
+char* PutJsonString(char* out, std::string_view bytes) {
+  *out++ = '"';
+  // One pass for the common case, ASCII; from the first other byte on, the
+  // text is made UTF-8 first.
+  const char* in = bytes.data();
+  const size_t n = bytes.size();
+  size_t i = 0;
+  while (true) {
+    // Eight bytes at once, copied whole (the room of the six-byte escapes
+    // holds the bytes past the special one) up to the first special byte.
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, in + i, sizeof w);
+      std::memcpy(out, &w, sizeof w);
+      const uint64_t special = JsonSpecialMask(w);
+      if (special != 0) {
+        const size_t plain = static_cast<size_t>(__builtin_ctzll(special)) / 8;
+        out += plain;
+        i += plain;
+        break;
+      }
+      out += 8;
+    }
+    while (i < n && kJsonSpecial[static_cast<unsigned char>(in[i])] == 0) *out++ = in[i++];
+    if (i == n) break;
+    const unsigned char c = static_cast<unsigned char>(in[i]);
+    if (kJsonSpecial[c] == 2) {
+      out = PutEscapedText(out, AsUtf8(std::string(bytes.substr(i))));
+      break;
+    }
+    out = PutEscaped(out, c);
+    ++i;
+  }
+  *out++ = '"';
+  return out;
 }
 
 }  // namespace
 
 void AppendJsonString(std::string& out, const std::string& bytes) {
-  out += '"';
-  // One pass for the common case, ASCII; from the first other byte on, the
-  // text is made UTF-8 first.
-  size_t run = 0;
-  const size_t n = bytes.size();
-  for (size_t i = 0; i < n; ++i) {
-    // Eight plain bytes at once.
-    while (i + 8 <= n && !HasJsonSpecial(bytes.data() + i)) i += 8;
-    if (i == n) break;
-    const unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (kJsonSpecial[c] == 0) continue;
-    out.append(bytes.data() + run, i - run);
-    if (kJsonSpecial[c] == 2) {
-      AppendEscapedText(out, AsUtf8(bytes.substr(i)));
-      out += '"';
-      return;
-    }
-    AppendEscaped(out, c);
-    run = i + 1;
-  }
-  out.append(bytes.data() + run, bytes.size() - run);
-  out += '"';
+  const size_t start = out.size();
+  out.resize(start + kJsonEscapeRoom * bytes.size() + 2);
+  char* end = PutJsonString(out.data() + start, bytes);
+  out.resize(static_cast<size_t>(end - out.data()));
 }
 
 std::unique_ptr<LogSink> MakeStreamSink(LogOutputFormat format, FILE* out) {
