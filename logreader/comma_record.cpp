@@ -143,14 +143,8 @@ class Shape {
     for (size_t k = 0; k < kShape.size(); ++k) {
       const Field field = kShape[k];
       if (field == Field::Int16 || field == Field::Int32) {
-        const size_t comma = s_.find(',', pos);
-        if (comma == std::string_view::npos || comma - pos > kIntRoom) return 0;
-        int64_t value = 0;
-        const bool wide = field == Field::Int32;
-        if (!ParseDecimal(s_.substr(pos, comma - pos), wide ? INT32_MIN : INT16_MIN,
-                          wide ? INT32_MAX : INT16_MAX, value)) {
-          return 0;
-        }
+        size_t comma = 0;
+        if (!IntegerAt(k, pos, comma)) return 0;
         spans[k] = {pos, comma - pos};
         pos = comma + 1;
         continue;
@@ -177,6 +171,25 @@ class Shape {
   }
 
  private:
+  // Whether integer field k from pos holds one of its values, and the comma
+  // after it. The same for every reading that puts the field at pos (the
+  // readings of a record with one place too many mostly do): kept for the
+  // last pos asked.
+  bool IntegerAt(size_t k, size_t pos, size_t& comma) const {
+    Integer& known = integers_[k];
+    if (known.pos != pos) {
+      known.pos = pos;
+      known.comma = s_.find(',', pos);
+      const bool wide = kShape[k] == Field::Int32;
+      int64_t value = 0;
+      known.ok = known.comma != std::string_view::npos && known.comma - pos <= kIntRoom &&
+                 ParseDecimal(s_.substr(pos, known.comma - pos), wide ? INT32_MIN : INT16_MIN,
+                              wide ? INT32_MAX : INT16_MAX, value);
+    }
+    comma = known.comma;
+    return known.ok;
+  }
+
   int Count(size_t k, size_t pos, std::array<Span, kShape.size()>& spans) {
     if (k == kShape.size()) return pos == s_.size() ? 1 : 0;
     const uint64_t key = (static_cast<uint64_t>(pos) << 4) | k;
@@ -186,12 +199,8 @@ class Shape {
     switch (kShape[k]) {
       case Field::Int16:
       case Field::Int32: {
-        const size_t comma = s_.find(',', pos);
-        if (comma == std::string_view::npos || comma - pos > kIntRoom) break;
-        const int64_t low = kShape[k] == Field::Int16 ? INT16_MIN : INT32_MIN;
-        const int64_t high = kShape[k] == Field::Int16 ? INT16_MAX : INT32_MAX;
-        int64_t value = 0;
-        if (!ParseDecimal(s_.substr(pos, comma - pos), low, high, value)) break;
+        size_t comma = 0;
+        if (!IntegerAt(k, pos, comma)) break;
         spans[k] = {pos, comma - pos};
         readings = Count(k + 1, comma + 1, spans);
         break;
@@ -245,6 +254,12 @@ class Shape {
     return Count(k + 1, close + 2, other);
   }
 
+  struct Integer {
+    size_t pos = std::string_view::npos;
+    size_t comma = 0;
+    bool ok = false;
+  };
+  mutable std::array<Integer, kShape.size()> integers_{};
   std::string_view s_;
   std::vector<size_t>& breaks_;
   DeadStates& dead_;
@@ -325,10 +340,13 @@ PieceResult ParseCommaRecord(std::string_view s, Entry& entry) {
     return result;
   }
   auto value = [&](size_t k) { return s.substr(spans[k].at, spans[k].length); };
+  // An integer field's value, its digits (and sign) settled by the reading.
   auto integer = [&](size_t k) {
+    const std::string_view digits = value(k);
     int64_t v = 0;
-    ParseDecimal(value(k), INT32_MIN, INT32_MAX, v);
-    return v;
+    for (size_t i = digits[0] == '-' ? 1 : 0; i < digits.size(); ++i)
+      v = v * 10 + (digits[i] - '0');
+    return digits[0] == '-' ? -v : v;
   };
   entry.format = LogFormat::Comma;
   entry.timestamp.assign(s.substr(1, kTimestampSize));
