@@ -127,10 +127,26 @@ class Shape {
   // gives the earlier cut, so the first found is the first cut, as Count
   // gives it.
   int LeavingOne(std::array<Span, kShape.size()>& spans) const {
+    // The reading that leaves place L out walks as the one that leaves none
+    // up to the quoted field that would close at L: that walk is made once,
+    // its place on entering each field kept, and each other resumed there.
+    std::array<Span, kShape.size()> plain;
+    std::array<Place, kShape.size()> entered{};  // next 0: not reached
+    const int plainReadings =
+        Walk(plain, std::string_view::npos, 0, {kCommaStartSize, 1}, &entered);
     int readings = 0;
     std::array<Span, kShape.size()> other;
     for (size_t left = breaks_.size() - 1; left >= 1 && readings < 2; --left) {
-      readings += Direct(readings == 0 ? spans : other, left);
+      std::array<Span, kShape.size()>& out = readings == 0 ? spans : other;
+      size_t k = 0;  // the field, but the last, that the walk would close at left
+      while (k + 1 < kShape.size() && !(entered[k].next == left && Quoted(kShape[k]))) ++k;
+      if (k + 1 == kShape.size()) {
+        if (plainReadings > 0) out = plain;
+        readings += plainReadings;
+        continue;
+      }
+      std::copy_n(plain.begin(), k, out.begin());
+      readings += Walk(out, left, k, entered[k], nullptr);
     }
     return readings;
   }
@@ -138,11 +154,28 @@ class Shape {
   // The one reading of a record whose quote-comma places, but the one left
   // (npos for none), each close the next quoted field (1), or none (0).
   int Direct(std::array<Span, kShape.size()>& spans, size_t left = std::string_view::npos) const {
-    size_t pos = kCommaStartSize;
-    size_t next = 1;  // breaks_[0] closes the timestamp
-    for (size_t k = 0; k < kShape.size(); ++k) {
+    return Walk(spans, left, 0, {kCommaStartSize, 1}, nullptr);
+  }
+
+ private:
+  // Where a walk stands on entering a field: its first byte, and the next
+  // quote-comma place to close a quoted field.
+  struct Place {
+    size_t pos = 0;
+    size_t next = 0;
+  };
+  static bool Quoted(Field field) { return field != Field::Int16 && field != Field::Int32; }
+
+  // Direct's walk from field first at place; each field's place on entering
+  // it is kept in entered when given.
+  int Walk(std::array<Span, kShape.size()>& spans, size_t left, size_t first, Place place,
+           std::array<Place, kShape.size()>* entered) const {
+    size_t pos = place.pos;
+    size_t next = place.next;  // breaks_[0] closes the timestamp
+    for (size_t k = first; k < kShape.size(); ++k) {
+      if (entered != nullptr) (*entered)[k] = {pos, next};
       const Field field = kShape[k];
-      if (field == Field::Int16 || field == Field::Int32) {
+      if (!Quoted(field)) {
         size_t comma = 0;
         if (!IntegerAt(k, pos, comma)) return 0;
         spans[k] = {pos, comma - pos};
@@ -164,6 +197,7 @@ class Shape {
     return 1;
   }
 
+ public:
   // Readings of fields k.. from pos (at most enough), the first in spans.
   int Count(size_t k, size_t pos, std::array<Span, kShape.size()>& spans, int enough) {
     enough_ = enough;
