@@ -21,6 +21,16 @@ int IndexOf(const auto& names, std::string_view name) {
   return -1;
 }
 
+// The index of a three-letter name among names (all of three letters), or
+// -1: compared byte by byte, as it is for every entry's timestamp.
+int IndexOf3(const auto& names, std::string_view name) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string_view n = names[i];
+    if (n[0] == name[0] && n[1] == name[1] && n[2] == name[2]) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 // count digits at text[at], or -1.
 int Digits(std::string_view text, size_t at, size_t count) {
   if (at + count > text.size()) return -1;
@@ -105,8 +115,8 @@ std::optional<LogTime> ParseTimestamp(std::string_view text) {
     return std::nullopt;
   }
   LogTime t;
-  t.weekday = IndexOf(kWeekdays, text.substr(0, 3));
-  t.month = IndexOf(kMonths, text.substr(4, 3)) + 1;
+  t.weekday = IndexOf3(kWeekdays, text.substr(0, 3));
+  t.month = IndexOf3(kMonths, text.substr(4, 3)) + 1;
   t.day = Digits(text, 8, 2);
   t.hour = Digits(text, 11, 2);
   t.minute = Digits(text, 14, 2);
