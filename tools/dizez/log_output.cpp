@@ -415,11 +415,13 @@ constexpr std::array<uint8_t, 256> kJsonSpecial = [] {
   return special;
 }();
 
+// The word scan takes a word's lowest byte for its first.
+static_assert(std::endian::native == std::endian::little, "the word scan reads bytes low first");
+
 // The bytes of the word w (eight bytes, the first lowest) that kJsonSpecial
 // marks: below 0x20, a quote, a backslash, or 0x80 and above, each as its
 // high bit. The lowest bit set is exact (a borrow runs only from a byte that
 // matches); those above it may not be.
-static_assert(std::endian::native == std::endian::little, "the word scan reads bytes low first");
 uint64_t JsonSpecialMask(uint64_t w) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHighs = 0x8080808080808080ull;
