@@ -374,13 +374,10 @@ PieceResult ParseCommaRecord(std::string_view s, Entry& entry) {
     return result;
   }
   auto value = [&](size_t k) { return s.substr(spans[k].at, spans[k].length); };
-  // An integer field's value, its digits (and sign) settled by the reading.
   auto integer = [&](size_t k) {
-    const std::string_view digits = value(k);
     int64_t v = 0;
-    for (size_t i = digits[0] == '-' ? 1 : 0; i < digits.size(); ++i)
-      v = v * 10 + (digits[i] - '0');
-    return digits[0] == '-' ? -v : v;
+    ParseDecimal(value(k), INT32_MIN, INT32_MAX, v);
+    return v;
   };
   entry.format = LogFormat::Comma;
   entry.timestamp.assign(s.substr(1, kTimestampSize));
