@@ -2,12 +2,14 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build deps test demo package screenshots asan asan-test bench fuzz clean windows windows-test
+.PHONY: all build deps test-config test demo package screenshots asan asan-test bench fuzz clean windows windows-test
 
 all: build
 
+# The packages of each use, by group (scripts/install-deps); `deps` is the
+# test suite's.
 deps:
-	@scripts/install-deps
+	@scripts/install-deps test
 
 build/CMakeCache.txt:
 	cmake --preset default
@@ -15,10 +17,18 @@ build/CMakeCache.txt:
 build: build/CMakeCache.txt
 	cmake --build --preset default -j $(JOBS)
 
-test: deps build
+# A build/ that `make demo` configured has no tests: turn them on.
+test-config: build/CMakeCache.txt
+	@grep -q '^BUILD_TESTING:BOOL=ON' build/CMakeCache.txt || cmake --preset default -DBUILD_TESTING=ON
+
+test: deps test-config
+	cmake --build --preset default -j $(JOBS)
 	ctest --preset default -j $(JOBS)
 
-demo: deps build
+# Only what the demo needs, installed and built with one line a step.
+demo:
+	@scripts/install-deps demo
+	@scripts/build-demo $(JOBS)
 	@scripts/demo
 
 # The Debian package of the build, in build/package/.
@@ -26,16 +36,19 @@ package: deps build
 	cd build && cpack
 
 # The window face's pictures in docs/screenshots, drawn under Xvfb.
-screenshots: deps build
+screenshots: build
+	@scripts/install-deps screenshots
 	scripts/screenshots build docs/screenshots
 
 build-asan/CMakeCache.txt:
+	@scripts/install-deps test asan
 	cmake --preset asan
 
 asan: build-asan/CMakeCache.txt
+	@scripts/install-deps test asan
 	cmake --build --preset asan -j $(JOBS)
 
-asan-test: deps asan
+asan-test: asan
 	ctest --preset asan -j $(JOBS)
 
 clean:
@@ -45,9 +58,10 @@ clean:
 # as this user and (as root) as a plain user too; each run ends with one
 # "ratio" line per target, and the whole fails when one is missed.
 build-bench/CMakeCache.txt:
+	@scripts/install-deps bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDIZEZ_BENCH=ON -DBUILD_TESTING=OFF
 
-bench: deps build-bench/CMakeCache.txt
+bench: build-bench/CMakeCache.txt
 	cmake --build build-bench -j $(JOBS) --target dizez_bench
 	scripts/bench
 
@@ -58,12 +72,13 @@ FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=u
 SANITIZE_LINK = -fsanitize=address,undefined
 
 build-fuzz/CMakeCache.txt:
+	@scripts/install-deps fuzz
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)" "-DCMAKE_C_FLAGS=$(FUZZ_FLAGS)" \
 	  "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZE_LINK)" "-DCMAKE_SHARED_LINKER_FLAGS=$(SANITIZE_LINK)" \
 	  "-DCMAKE_MODULE_LINKER_FLAGS=$(SANITIZE_LINK)" -DDIZEZ_FUZZ=ON -DBUILD_TESTING=OFF
 
-fuzz: deps build-fuzz/CMakeCache.txt
+fuzz: build-fuzz/CMakeCache.txt
 	cmake --build build-fuzz -j $(JOBS)
 	scripts/run-fuzz $(FUZZ_SECONDS)
 
@@ -76,12 +91,14 @@ fuzz-ci:
 # tests run them under Wine beside this desktop's build (README: "dizez on
 # Windows").
 build-win64/CMakeCache.txt:
+	@scripts/install-deps windows
 	cmake --preset win64
 
 build-win32/CMakeCache.txt:
+	@scripts/install-deps windows
 	cmake --preset win32
 
-windows: deps build-win64/CMakeCache.txt build-win32/CMakeCache.txt
+windows: build-win64/CMakeCache.txt build-win32/CMakeCache.txt
 	cmake --build --preset win64 -j $(JOBS)
 	cmake --build --preset win32 -j $(JOBS)
 
