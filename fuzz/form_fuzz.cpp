@@ -1,6 +1,6 @@
 // Fuzzes the form file reader: any bytes either fail with an error that
 // names the file and line, or read as a form whose text reads back as the
-// same form.
+// same form, and that saved over unchanged is the same bytes.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -45,6 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Fail("an error that does not name its file and line", message);
     }
     return 0;
+  }
+  std::vector<dizez::tool::ControlToSave> unchanged;
+  for (size_t i = 0; i < form.controls.size(); ++i) {
+    unchanged.push_back(
+        {static_cast<int>(i), form.controls[i].className, form.controls[i].name, {}});
+  }
+  if (dizez::tool::FormatFormOver(form, unchanged) != text) {
+    Fail("a form saved over unchanged that is not the same bytes", text);
   }
   std::string saved;
   try {

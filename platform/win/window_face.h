@@ -30,13 +30,27 @@ struct DesignControl {
 };
 
 // What a design-time window shows and changes: the form's controls, the
-// property list of the chosen control, its toolbox image, the pop-ups, and
-// saving. Every call runs on the window's thread, between its events.
+// property list of the chosen control, its toolbox image, the pop-ups,
+// placing, moving and removing controls, and saving. Every call runs on the
+// window's thread, between its events.
 class DesignSession {
  public:
   virtual ~DesignSession() = default;
+  // The form and its file, marked while it holds changes not saved.
   virtual std::string Title() const = 0;
+  // Whether the form holds changes that are not saved.
+  virtual bool Modified() const = 0;
   virtual std::vector<DesignControl> Controls() const = 0;
+  // Places a new control of the toolbox's class at left, top (pixels on
+  // the form). "" when done, with its name in *name; else why not.
+  virtual std::string AddControl(int left, int top, std::string* name) = 0;
+  // Removes a control. "" when done, else why not.
+  virtual std::string RemoveControl(const std::string& control) = 0;
+  // Moves a control to left, top (pixels on the form), through its Left
+  // and Top. "" when done, else why not (nothing moved then).
+  virtual std::string MoveControl(const std::string& control, int left, int top) = 0;
+  // The class a toolbox button places.
+  virtual std::string ToolboxClass() const = 0;
   // The control's design-listed properties, in list order, with the values
   // they hold now.
   virtual std::vector<DesignProperty> Properties(const std::string& control) const = 0;
@@ -50,9 +64,9 @@ class DesignSession {
   // written then). The file the form was read from, "" when it has none.
   virtual std::string Save(const std::string& fileName) = 0;
   virtual std::string FileName() const = 0;
-  // The control's toolbox image: the module's bitmap resource of this id
-  // (the model's toolbox id plus 0 placed, 1 pressed, 3 monochrome, 6 low
-  // resolution); null when the module has none.
+  // The control's toolbox image ("": the toolbox class's): the module's
+  // bitmap resource of this id (the model's toolbox id plus 0 placed, 1
+  // pressed, 3 monochrome, 6 low resolution); null when the module has none.
   virtual const Resource* ToolboxBitmap(const std::string& control, int offset) const = 0;
 };
 

@@ -196,6 +196,35 @@ TEST(Commands, PropertiesSetsSavesAndTheFormLoadsBack) {
   EXPECT_EQ(run.out, "1\ttrue\tSay \"hi\"\t240\n");
 }
 
+// The README's form, saved over with one change: its comments, order and
+// spacing stay, and properties it never listed are not added.
+TEST(Commands, PropertiesSaveOverAFormChangesOnlyWhatWasSet) {
+  TempDir dir;
+  const std::string form =
+      "' orders.frm: comment lines start with an apostrophe\n"
+      "Begin DIzez DIzez1\n"
+      "   ErrorTableName  =   \"orders.tbl\"\n"
+      "   TableEnabled    =   -1            ' without it the table is not read\n"
+      "   ErrorLogName    =   \"orders.log\"\n"
+      "   LogEnabled      =   -1            ' a comment may follow a value\n"
+      "   LogFormat       =   1\n"
+      "   ErrorBoxTitle   =   \"Say \"\"hi\"\"\"\n"
+      "End\n";
+  WriteFile(dir.Path("orders.frm"), form);
+  const ToolRun same = RunTool({"properties", "--form", "orders.frm", "--save", "same.frm"}, dir.Root());
+  ASSERT_EQ(same.exitCode, 0) << same.err;
+  EXPECT_EQ(ReadFile(dir.Path("same.frm")), form);
+  const ToolRun set = RunTool({"properties", "--form", "orders.frm", "--set", "LogEnabled=False",
+                               "--set", "Top=300", "--set", "Name=Orders", "--save", "orders.frm"},
+                              dir.Root());
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  std::string expected = form;
+  expected.replace(expected.find("DIzez1"), 6, "Orders");
+  expected.replace(expected.find("LogEnabled      =   -1"), 22, "LogEnabled      =   0");
+  expected.insert(expected.find("End\n"), "   Top             =   300\n");
+  EXPECT_EQ(ReadFile(dir.Path("orders.frm")), expected);
+}
+
 TEST(Commands, PropertiesFailuresNameTheOptionAndLeaveNoForm) {
   TempDir dir;
   struct Case {
@@ -215,6 +244,11 @@ TEST(Commands, PropertiesFailuresNameTheOptionAndLeaveNoForm) {
        "dizez: --set ErrorNumber=5: DIzez1.ErrorNumber cannot be set at design time"},
       {{"--set", "Nope=1"}, "dizez: --set Nope=1: DIzez1 has no property Nope"},
       {{"--set", "ErrorBoxTitle=a\nb"}, "dizez: cannot save DIzez1.ErrorBoxTitle: its text holds"},
+      // A name the form file could not keep.
+      {{"--set", "Name=Err Main"},
+       "dizez: --set Name=Err Main: \"Err Main\" is not a control name: a name is a letter "
+       "followed by letters, digits, _ or .\n"},
+      {{"--set", "Name=a\"b"}, "dizez: --set Name=a\"b: \"a\"b\" is not a control name"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"properties"};

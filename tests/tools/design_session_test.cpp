@@ -1,7 +1,8 @@
 // What the design-time window shows and changes, without a display: the
 // property list's kinds and values, the host's refusals in its own words,
-// the toolbox image a display asks for, and saving in the format of
-// `properties --save`.
+// names a form could not keep, the toolbox image a display asks for,
+// controls placed, moved and removed, the mark of unsaved changes, and
+// saving over the form read as `properties --save` does.
 #include "design_session.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,12 @@ TEST_F(DesignSessionTest, SetsFromTheTextsItShowsAndRefusesWithTheHostsReason) {
        "1500"},
       {"LogFormat", "7", "DIzez1.LogFormat = 7 is out of range 0 to 1", "1 - Comma Delimited"},
       {"Top", "north", "Top takes an integer", "0"},
+      {"Name", "Err Main",
+       "\"Err Main\" is not a control name: a name is a letter followed by letters, digits, _ "
+       "or .",
+       "DIzez1"},
+      {"Name", "a\"b", "\"a\"b\" is not a control name: a name is a letter followed by letters, "
+       "digits, _ or .", "DIzez1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + "=" + c.value);
@@ -110,6 +117,75 @@ TEST_F(DesignSessionTest, SetsFromTheTextsItShowsAndRefusesWithTheHostsReason) {
   EXPECT_EQ(ReadFile(file), dizez::tool::FormatForm(dizez::tool::SaveForm(*form_)));
   EXPECT_NE(ReadFile(file).find("LogFormat"), std::string::npos);
   EXPECT_NE(session.Save(dir.Path("missing/saved.frm")), "") << "nothing written, a reason";
+}
+
+TEST_F(DesignSessionTest, PlacesMovesAndRemovesControlsAndMarksUnsavedChanges) {
+  TempDir dir;
+  const std::string file = dir.Path("orders.frm");
+  const std::string text =
+      "' the orders form\n"
+      "Begin DIzez Err\n"
+      "   ErrorLogName = \"orders.log\"   ' kept\n"
+      "End\n";
+  WriteFile(file, text);
+  dizez::tool::FormSource source;
+  dizez::Form& form = host_.CreateForm("Form2");
+  source.LoadFile(form, file);
+  dizez::tool::FormDesignSession session(form, file, std::move(source));
+  EXPECT_FALSE(session.Modified());
+  EXPECT_EQ(session.Title(), "Form2 - " + file);
+  EXPECT_EQ(session.Save(file), "");
+  EXPECT_EQ(ReadFile(file), text) << "saved unchanged, byte for byte";
+
+  // A value set and set back is no change.
+  EXPECT_EQ(session.SetProperty("Err", "LogEnabled", "True"), "");
+  EXPECT_TRUE(session.Modified());
+  EXPECT_EQ(session.Title(), "*Form2 - " + file);
+  EXPECT_EQ(session.SetProperty("Err", "LogEnabled", "False"), "");
+  EXPECT_FALSE(session.Modified());
+
+  std::string placed;
+  EXPECT_EQ(session.AddControl(20, 40, &placed), "");
+  EXPECT_EQ(placed, "DIzez1");
+  EXPECT_TRUE(session.Modified());
+  EXPECT_EQ(session.MoveControl("Err", 10, 30), "");
+  EXPECT_EQ(session.MoveControl("Err", 0, 200000000),
+            "Err.Top = 3000000000 is out of range -2147483648 to 2147483647");
+  const std::vector<win::ui::DesignControl> controls = session.Controls();
+  ASSERT_EQ(controls.size(), 2u);
+  EXPECT_EQ(controls[0].name, "Err");
+  EXPECT_EQ(controls[0].left, 10);
+  EXPECT_EQ(controls[0].top, 30);
+  EXPECT_EQ(controls[1].name, "DIzez1");
+  EXPECT_EQ(controls[1].left, 20);
+  EXPECT_EQ(controls[1].top, 40);
+  EXPECT_NE(session.ToolboxBitmap("", win::ui::kToolboxPlaced), nullptr);
+  EXPECT_EQ(session.ToolboxClass(), "DIzez");
+
+  EXPECT_EQ(session.Save(file), "");
+  EXPECT_FALSE(session.Modified());
+  const std::string saved = ReadFile(file);
+  EXPECT_EQ(saved.rfind("' the orders form\nBegin DIzez Err\n"
+                        "   ErrorLogName = \"orders.log\"   ' kept\n"
+                        "   Left         = 150\n"
+                        "   Top          = 450\n"
+                        "End\n\nBegin DIzez DIzez1\n",
+                        0),
+            0u)
+      << saved;
+
+  // Removed and renamed, saved over the text saved before.
+  EXPECT_EQ(session.RemoveControl("DIzez1"), "");
+  EXPECT_TRUE(session.Modified());
+  EXPECT_NE(session.RemoveControl("DIzez1"), "");
+  EXPECT_EQ(session.SetProperty("Err", "Name", "Orders"), "");
+  EXPECT_EQ(session.Save(file), "");
+  EXPECT_EQ(ReadFile(file),
+            "' the orders form\nBegin DIzez Orders\n"
+            "   ErrorLogName = \"orders.log\"   ' kept\n"
+            "   Left         = 150\n"
+            "   Top          = 450\n"
+            "End\n");
 }
 
 TEST_F(DesignSessionTest, TheToolboxImageIsTheOneTheDisplayAsksFor) {

@@ -1,6 +1,7 @@
 // Form files: reading blocks, values and comments; writing and reading back
-// the same; every error with its file and line; and a reader that stays
-// safe on any bytes.
+// the same; saving over a form read, which keeps every line it did not
+// change; every error with its file and line; and a reader that stays safe
+// on any bytes.
 #include "form_file.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@ namespace {
 
 using dizez::Value;
 using dizez::tool::Failure;
+using dizez::tool::ControlToSave;
 using dizez::tool::FormatForm;
+using dizez::tool::FormatFormOver;
 using dizez::tool::FormFile;
 using dizez::tool::ParseForm;
 
@@ -117,6 +120,116 @@ TEST(FormFile, ATextWithALineBreakCannotBeSaved) {
   }
 }
 
+TEST(FormFile, SavingOverAFormKeepsEveryLineItDidNotChange) {
+  const std::string read =
+      "' orders.frm: the orders form\n"
+      "Begin DIzez Err\n"
+      "   ErrorLogName    =   \"old.log\"      ' where it goes\n"
+      "   LogEnabled      =   -1\n"
+      "   ' the table comes later\n"
+      "End\n"
+      "\n"
+      "' the second one\n"
+      "Begin DIzez Other\n"
+      "  Tag=\"x\"\n"
+      "End\n"
+      "' the end";
+  const std::string crlf = "Begin DIzez Err\r\n   LogEnabled = -1\r\nEnd\r\n";
+  using Props = std::vector<dizez::tool::SavedProperty>;
+  const Props none;
+  struct Case {
+    const char* name;
+    const std::string* read;
+    std::vector<ControlToSave> controls;
+    std::string saved;
+  };
+  const std::string untouched = read;
+  const Case cases[] = {
+      {"NothingChanged", &read, {{0, "DIzez", "Err", none}, {1, "DIzez", "Other", none}}, read},
+      {"AValueInItsLine",
+       &read,
+       {{0, "DIzez", "Err", {{"errorlogname", std::string("new \"one\".log"), 0}}},
+        {1, "DIzez", "Other", {{"Tag", std::string(), 0}}}},
+       "' orders.frm: the orders form\n"
+       "Begin DIzez Err\n"
+       "   ErrorLogName    =   \"new \"\"one\"\".log\"      ' where it goes\n"
+       "   LogEnabled      =   -1\n"
+       "   ' the table comes later\n"
+       "End\n"
+       "\n"
+       "' the second one\n"
+       "Begin DIzez Other\n"
+       "  Tag=\"\"\n"
+       "End\n"
+       "' the end"},
+      {"NewPropertiesInTheBlocksStyle",
+       &read,
+       {{0, "DIzez", "Err", {{"LogFormat", int64_t{1}, 0}, {"ErrorMemoryEnabled", true, 0}}},
+        {1, "DIzez", "Other", {{"Left", int64_t{240}, 0}}}},
+       "' orders.frm: the orders form\n"
+       "Begin DIzez Err\n"
+       "   ErrorLogName    =   \"old.log\"      ' where it goes\n"
+       "   LogEnabled      =   -1\n"
+       "   ' the table comes later\n"
+       "   LogFormat       =   1\n"
+       "   ErrorMemoryEnabled =   -1\n"
+       "End\n"
+       "\n"
+       "' the second one\n"
+       "Begin DIzez Other\n"
+       "  Tag=\"x\"\n"
+       "  Left = 240\n"
+       "End\n"
+       "' the end"},
+      {"RenamedRemovedAndPlaced",
+       &read,
+       {{0, "DIzez", "Orders", none}, {-1, "DIzez", "DIzez2", {{"Top", int64_t{15}, 0}}}},
+       "' orders.frm: the orders form\n"
+       "Begin DIzez Orders\n"
+       "   ErrorLogName    =   \"old.log\"      ' where it goes\n"
+       "   LogEnabled      =   -1\n"
+       "   ' the table comes later\n"
+       "End\n"
+       "\n"
+       "' the second one\n"
+       "' the end\n"
+       "\n"
+       "Begin DIzez DIzez2\n"
+       "   Top =   15\n"
+       "End\n"},
+      {"LineEndsKept",
+       &crlf,
+       {{0, "DIzez", "Err", {{"LogEnabled", false, 0}, {"Tag", std::string("t"), 0}}},
+        {-1, "DIzez", "B", none}},
+       "Begin DIzez Err\r\n   LogEnabled = 0\r\n   Tag        = \"t\"\r\nEnd\r\n\r\n"
+       "Begin DIzez B\r\nEnd\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FormFile form = ParseForm(*c.read, kForm);
+    const std::string saved = FormatFormOver(form, c.controls);
+    EXPECT_EQ(saved, c.saved);
+    EXPECT_NO_THROW(ParseForm(saved, kForm)) << saved;
+  }
+  EXPECT_EQ(untouched, read);
+}
+
+TEST(FormFile, ANameAFormCannotKeepIsNotSaved) {
+  for (const char* name : {"Err Main", "a\"b", "1st", "", "Err'x"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(dizez::tool::IsFormName(name));
+    try {
+      FormatFormOver(FormFile{}, {{-1, "DIzez", name, {}}});
+      ADD_FAILURE() << "saved";
+    } catch (const Failure& error) {
+      EXPECT_EQ(std::string(error.what()), "cannot save: " + dizez::tool::NotAFormName(name));
+    }
+  }
+  for (const char* name : {"Err", "Err_Main", "A1", "About..."}) {
+    EXPECT_TRUE(dizez::tool::IsFormName(name)) << name;
+  }
+}
+
 TEST(FormFile, ErrorsNameTheFileAndLine) {
   using namespace std::string_literals;
   struct Case {
@@ -152,7 +265,8 @@ TEST(FormFile, ErrorsNameTheFileAndLine) {
        "orders.frm:2: expected a property name before ="},
       {"Begin DIzez A\n  Log'Name = 1\nEnd\n", "orders.frm:2: expected a property name before ="},
       {"Begin DIzez 1A\nEnd\n",
-       "orders.frm:1: a class or control name is a letter followed by letters, digits or _"},
+       "orders.frm:1: a class or control name is a letter followed by letters, digits, _ or ."},
+      {"Begin DIzez Err Main\nEnd\n", "orders.frm:1: expected Begin CLASS NAME"},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseError(c.text), c.error) << c.text;
 }

@@ -34,15 +34,16 @@ int DesignForm(const DesignOptions& options) {
     throw Failure(error.what());
   }
   Form& form = host.CreateForm(kFormName);
+  FormSource source;
   std::error_code error;
   if (!options.form.empty() && std::filesystem::exists(options.form, error)) {
-    LoadFormFile(form, options.form);
+    source.LoadFile(form, options.form);
   } else {
-    form.AddControl(kControlClass);
+    source.Placed(form.AddControl(kControlClass), false);
   }
   // The boxes and dialogs it opens (the About box) go to the chosen face.
   UseFace(face);
-  FormDesignSession session(form, options.form);
+  FormDesignSession session(form, options.form, std::move(source));
   window->RunDesign(session);
   SetUserInterface(FaceOptions{});
   return kExitOk;

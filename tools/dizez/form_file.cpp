@@ -46,16 +46,6 @@ std::vector<std::string_view> Words(std::string_view text) {
   return words;
 }
 
-// A class, control or property name: a letter, then letters, digits,
-// underscores and full stops ("About..."). Anything else in a name would not
-// survive a save and a new reading of the form.
-bool IsName(std::string_view word) {
-  if (word.empty() || !std::isalpha(static_cast<unsigned char>(word.front()))) return false;
-  return std::all_of(word.begin(), word.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
-  });
-}
-
 // What may follow a value: nothing, or a comment.
 bool OnlyComment(std::string_view rest) {
   rest = Trimmed(rest);
@@ -67,6 +57,7 @@ class Reader {
   explicit Reader(const std::string& fileName) : fileName_(fileName) {}
 
   void Line(int line, std::string_view text) {
+    lineStart_ = text.data();
     text = Trimmed(text);
     if (text.empty() || text.front() == kComment) return;
     if (text.find(kAssign) != std::string_view::npos) return Property(line, text);
@@ -95,13 +86,15 @@ class Reader {
                      std::to_string(form_.controls.back().line) + "); close it with End first");
     }
     if (words.size() != 3) Fail(line, "expected Begin CLASS NAME");
-    if (!IsName(words[1]) || !IsName(words[2])) {
-      Fail(line, "a class or control name is a letter followed by letters, digits or _");
+    if (!IsFormName(words[1]) || !IsFormName(words[2])) {
+      Fail(line, "a class or control name is a letter followed by letters, digits, _ or .");
     }
     SavedControl control;
     control.className = words[1];
     control.name = words[2];
     control.line = line;
+    control.nameStart = Offset(words[2]);
+    control.nameEnd = control.nameStart + words[2].size();
     form_.controls.push_back(std::move(control));
     seen_.clear();
     open_ = true;
@@ -109,6 +102,7 @@ class Reader {
 
   void End(int line) {
     if (!open_) Fail(line, "End without a Begin");
+    form_.controls.back().endLine = line;
     open_ = false;
   }
 
@@ -116,11 +110,15 @@ class Reader {
     const size_t assign = text.find(kAssign);
     if (!open_) Fail(line, "a property outside a Begin ... End block");
     const std::string_view name = Trimmed(text.substr(0, assign));
-    if (!IsName(name)) Fail(line, "expected a property name before =");
+    if (!IsFormName(name)) Fail(line, "expected a property name before =");
     SavedProperty property;
     property.name = name;
     property.line = line;
-    property.value = ParseValue(line, Trimmed(text.substr(assign + 1)));
+    const std::string_view value = Trimmed(text.substr(assign + 1));
+    size_t length = 0;
+    property.value = ParseValue(line, value, &length);
+    property.valueStart = Offset(value);
+    property.valueEnd = property.valueStart + length;
     const std::string key = ascii::Lowered(property.name);  // property names ignore case
     const auto [first, fresh] = seen_.emplace(key, line);
     if (!fresh) {
@@ -130,11 +128,16 @@ class Reader {
     form_.controls.back().properties.push_back(std::move(property));
   }
 
-  Value ParseValue(int line, std::string_view text) {
+  // Where a part of the line being read starts in it.
+  size_t Offset(std::string_view part) const { return static_cast<size_t>(part.data() - lineStart_); }
+
+  // The value at the start of text; *length: its bytes there.
+  Value ParseValue(int line, std::string_view text, size_t* length) {
     if (text.empty()) Fail(line, "the value is missing after =");
-    if (text.front() == kQuote) return ParseString(line, text);
+    if (text.front() == kQuote) return ParseString(line, text, length);
     size_t end = 0;
     while (end < text.size() && !IsBlank(text[end]) && text[end] != kComment) ++end;
+    *length = end;
     const std::string_view word = text.substr(0, end);
     if (!OnlyComment(text.substr(end))) Fail(line, "something follows the value");
     if (ascii::EqualFolded(word, "true")) return true;
@@ -153,7 +156,7 @@ class Reader {
     return number;
   }
 
-  Value ParseString(int line, std::string_view text) {
+  Value ParseString(int line, std::string_view text, size_t* length) {
     std::string value;
     size_t i = 1;
     for (;; ++i) {
@@ -168,38 +171,35 @@ class Reader {
       }
     }
     if (!OnlyComment(text.substr(i + 1))) Fail(line, "something follows the closing quote");
+    *length = i + 1;
     return value;
   }
 
   const std::string& fileName_;
+  const char* lineStart_ = nullptr;
   FormFile form_;
   bool open_ = false;
   std::map<std::string, int> seen_;  // properties of the open block -> line
 };
 
-size_t LongestName(const SavedControl& control) {
-  size_t longest = 0;
-  for (const SavedProperty& property : control.properties) {
-    longest = std::max(longest, property.name.size());
-  }
-  return longest;
-}
-
 }  // namespace
-
 FormFile ParseForm(const std::string& text, const std::string& fileName) {
   Reader reader(fileName);
+  std::vector<std::string> lines;
   int line = 1;
   size_t start = 0;
   while (start < text.size()) {
     const size_t end = text.find('\n', start);
     const size_t stop = end == std::string::npos ? text.size() : end;
     reader.Line(line, std::string_view(text).substr(start, stop - start));
+    lines.push_back(text.substr(start, end == std::string::npos ? end : end + 1 - start));
     if (end == std::string::npos) break;
     start = end + 1;
     ++line;
   }
-  return reader.Finish();
+  FormFile form = reader.Finish();
+  form.lines = std::move(lines);
+  return form;
 }
 
 std::string FormatFormValue(const Value& value) {
@@ -216,24 +216,165 @@ std::string FormatFormValue(const Value& value) {
   return quoted;
 }
 
-std::string FormatForm(const FormFile& form) {
-  std::string text;
-  for (const SavedControl& control : form.controls) {
-    if (!text.empty()) text += "\n";
-    text += "Begin " + control.className + " " + control.name + "\n";
-    const size_t width = LongestName(control);
-    for (const SavedProperty& property : control.properties) {
-      if (const auto* string = std::get_if<std::string>(&property.value);
-          string != nullptr && string->find_first_of("\r\n") != std::string::npos) {
-        throw Failure("cannot save " + Shortened(control.name) + "." + Shortened(property.name) +
-                      ": its text holds a line break, which a form file cannot keep");
-      }
-      text += kIndent + property.name + std::string(width - property.name.size(), ' ') +
-              kAssignSeparator + FormatFormValue(property.value) + "\n";
+namespace {
+
+// A form file keeps a text on one line and a name only as the format
+// defines it; anything else could not be read back.
+void CheckSavable(const std::string& control, const SavedProperty& property) {
+  if (const auto* string = std::get_if<std::string>(&property.value);
+      string != nullptr && string->find_first_of("\r\n") != std::string::npos) {
+    throw Failure("cannot save " + Shortened(control) + "." + Shortened(property.name) +
+                  ": its text holds a line break, which a form file cannot keep");
+  }
+}
+
+void CheckSavable(const ControlToSave& control) {
+  if (!IsFormName(control.name)) throw Failure("cannot save: " + NotAFormName(control.name));
+  if (!IsFormName(control.className)) {
+    throw Failure("cannot save " + Shortened(control.name) + ": its class " +
+                  Shortened(control.className) + " is not a name a form file can keep");
+  }
+  for (const SavedProperty& property : control.properties) CheckSavable(control.name, property);
+}
+
+std::string LineEnd(const std::string& line, const std::string& otherwise) {
+  if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) return "\r\n";
+  return line.empty() || line.back() != '\n' ? otherwise : "\n";
+}
+
+// "NAME = VALUE" lines in the style of the first property line of a block
+// (its indent, its = column and the blanks after it), else in the style
+// FormatForm writes.
+class PropertyLines {
+ public:
+  PropertyLines(const std::vector<SavedProperty>& added, const std::string* model,
+                const SavedProperty* modelProperty, std::string end)
+      : end_(std::move(end)) {
+    for (const SavedProperty& property : added) width_ = std::max(width_, property.name.size());
+    if (model == nullptr) {
+      assign_ = sizeof kIndent - 1 + width_ + 1;
+      return;
     }
-    text += "End\n";
+    const std::string_view line(*model);
+    indent_ = std::string(line.substr(0, line.find_first_not_of(kLineBlanks)));
+    assign_ = line.find(kAssign);
+    gap_ = std::string(std::max<size_t>(modelProperty->valueStart, assign_ + 2) - assign_ - 1, ' ');
+  }
+
+  std::string Line(const SavedProperty& property) const {
+    std::string text = indent_ + property.name;
+    text += std::string(text.size() < assign_ ? assign_ - text.size() : 1, ' ');
+    return text + kAssign + gap_ + FormatFormValue(property.value) + end_;
+  }
+
+ private:
+  std::string end_;
+  size_t width_ = 0;
+  std::string indent_ = kIndent;
+  size_t assign_ = 0;  // the column of =
+  std::string gap_ = "   ";
+};
+
+std::string WholeBlock(const ControlToSave& control, const std::string& end) {
+  std::string text = "Begin " + control.className + " " + control.name + end;
+  const PropertyLines lines(control.properties, nullptr, nullptr, end);
+  for (const SavedProperty& property : control.properties) text += lines.Line(property);
+  return text + "End" + end;
+}
+
+// A block read, with the changed values written in their lines and the
+// others kept as they were.
+std::string BlockOver(const FormFile& read, const SavedControl& block, const ControlToSave& control,
+                      const std::string& end) {
+  std::map<std::string, const SavedProperty*> changed;  // by name, lowered
+  for (const SavedProperty& property : control.properties) {
+    changed.emplace(ascii::Lowered(property.name), &property);
+  }
+  std::string begin = read.lines[block.line - 1];
+  if (control.name != block.name) {
+    begin.replace(block.nameStart, block.nameEnd - block.nameStart, control.name);
+  }
+  std::string text = begin;
+  size_t next = 0;  // the block's next property line
+  for (int line = block.line + 1; line < block.endLine; ++line) {
+    std::string raw = read.lines[line - 1];
+    if (next < block.properties.size() && block.properties[next].line == line) {
+      const SavedProperty& was = block.properties[next++];
+      const auto now = changed.find(ascii::Lowered(was.name));
+      if (now != changed.end()) {
+        raw.replace(was.valueStart, was.valueEnd - was.valueStart,
+                    FormatFormValue(now->second->value));
+        changed.erase(now);
+      }
+    }
+    text += raw;
+  }
+  std::vector<SavedProperty> added;
+  for (const SavedProperty& property : control.properties) {
+    if (changed.count(ascii::Lowered(property.name)) != 0) added.push_back(property);
+  }
+  const SavedProperty* model = block.properties.empty() ? nullptr : &block.properties.front();
+  const PropertyLines lines(added, model ? &read.lines[model->line - 1] : nullptr, model,
+                            LineEnd(read.lines[block.endLine - 1], end));
+  for (const SavedProperty& property : added) text += lines.Line(property);
+  return text + read.lines[block.endLine - 1];
+}
+
+}  // namespace
+
+bool IsFormName(std::string_view word) {
+  if (word.empty() || !std::isalpha(static_cast<unsigned char>(word.front()))) return false;
+  return std::all_of(word.begin(), word.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+  });
+}
+
+std::string NotAFormName(const std::string& name) {
+  return "\"" + Shortened(name) +
+         "\" is not a control name: a name is a letter followed by letters, digits, _ or .";
+}
+
+std::string FormatFormOver(const FormFile& read, const std::vector<ControlToSave>& controls) {
+  std::vector<const ControlToSave*> byBlock(read.controls.size(), nullptr);
+  for (const ControlToSave& control : controls) {
+    CheckSavable(control);
+    if (control.block >= 0 && static_cast<size_t>(control.block) < byBlock.size()) {
+      byBlock[control.block] = &control;
+    }
+  }
+  const std::string end = read.lines.empty() ? "\n" : LineEnd(read.lines.front(), "\n");
+  std::string text;
+  int line = 1;
+  for (size_t i = 0; i < read.controls.size(); ++i) {
+    const SavedControl& block = read.controls[i];
+    size_t beforeBlanks = text.size();  // the text before the blank lines above the block
+    for (; line < block.line; ++line) {
+      const std::string& raw = read.lines[line - 1];
+      text += raw;
+      if (raw.find_first_not_of(" \t\r\n") != std::string::npos) beforeBlanks = text.size();
+    }
+    if (byBlock[i] != nullptr) {
+      text += BlockOver(read, block, *byBlock[i], end);
+    } else {
+      text.resize(beforeBlanks);  // a block left out takes the blank lines that parted it
+    }
+    line = block.endLine + 1;
+  }
+  for (; static_cast<size_t>(line) <= read.lines.size(); ++line) text += read.lines[line - 1];
+  for (const ControlToSave& control : controls) {
+    if (control.block >= 0 && static_cast<size_t>(control.block) < byBlock.size()) continue;
+    if (!text.empty()) text += (text.back() == '\n' ? "" : end) + end;
+    text += WholeBlock(control, end);
   }
   return text;
+}
+
+std::string FormatForm(const FormFile& form) {
+  std::vector<ControlToSave> controls;
+  for (const SavedControl& control : form.controls) {
+    controls.push_back({-1, control.className, control.name, control.properties});
+  }
+  return FormatFormOver(FormFile{}, controls);
 }
 
 }  // namespace dizez::tool

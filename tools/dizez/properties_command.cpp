@@ -1,6 +1,6 @@
 // `dizez properties`: a control's design-time property list with its
 // values, as a properties window shows it, after the --set assignments;
-// --save writes the form with them.
+// --save writes the form with them, over the form read.
 #include <algorithm>
 #include <cstdio>
 
@@ -88,13 +88,14 @@ int ListProperties(const PropertiesOptions& options) {
   hostOptions.mode = Mode::Design;
   Host host(hostOptions);
   Control* control = nullptr;
+  FormSource source;
   try {
     host.Use(library);
     Form& form = host.CreateForm(kFormName);
     if (options.form.empty()) {
-      form.AddControl(kControlClass, options.control);
+      source.Placed(form.AddControl(kControlClass, options.control), false);
     } else {
-      LoadFormFile(form, options.form);
+      source.LoadFile(form, options.form);
     }
     control = &ChosenControl(form, options);
   } catch (const Error& error) {
@@ -104,7 +105,7 @@ int ListProperties(const PropertiesOptions& options) {
   const std::string listing = Listing(*control);
   // Saved before anything is printed: a failed save shows only its error.
   if (!options.save.empty()) {
-    WriteFileAtomically(options.save, FormatForm(SaveForm(control->Parent())));
+    WriteFileAtomically(options.save, source.Text(control->Parent()));
   }
   std::fputs(listing.c_str(), stdout);
   return kExitOk;

@@ -5,12 +5,14 @@
 #include <charconv>
 
 #include "common/ascii.h"
+#include "form_file.h"
 #include "tool_error.h"
 
 namespace dizez::tool {
 namespace {
 
 constexpr char kEnumSeparator[] = " - ";
+constexpr char kNameProperty[] = "Name";
 constexpr size_t kEnumSeparatorSize = sizeof kEnumSeparator - 1;
 
 bool ParseInteger(const std::string& text, int64_t* value) {
@@ -26,6 +28,11 @@ Value ParseSetting(const PropertyInfo& info, const std::string& text) {
   int64_t number = 0;
   switch (info.type) {
     case PropertyType::String:
+      // A name that a form file could not keep would make the saved form
+      // unreadable.
+      if (info.standard && info.name == kNameProperty && !IsFormName(text)) {
+        throw Failure(NotAFormName(text));
+      }
       return text;
     case PropertyType::Bool:
       if (ascii::Lowered(text) == "true") return true;
