@@ -49,7 +49,8 @@ void AddOutput(CLI::App* command, std::string& format, const char* formats, std:
   command->add_option("--format", format, formats)->type_name("FORMAT");
   command
       ->add_option("--sqlite", sqlite,
-                   "Append the entries to the table \"entries\" of this SQLite database")
+                   "Add the entries to the table \"entries\" of the SQLite database in this "
+                   "file")
       ->type_name("DB");
 }
 
@@ -66,6 +67,15 @@ CLI::Validator AtLeast(long least) {
       "");
 }
 
+// Where collected logs came from: the host column and the report's filter.
+void AddHosts(CLI::App* command, LogHostOptions& hosts) {
+  command->add_option("--host", hosts.name, "The machine every log given came from")
+      ->type_name("NAME");
+  command->add_flag("--host-from-dir", hosts.fromDirectory,
+                    "Each log came from the machine its directory is named after "
+                    "(a collector's file per host)");
+}
+
 }  // namespace
 
 LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
@@ -78,15 +88,19 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
       ->required()
       ->type_name("");
   usage.SetUsage(show_,
-                 "dizez log show FILE... [FILTER...] [--format table|csv|json] [--sqlite DB] "
-                 "[--no-pager]");
+                 "dizez log show FILE... [FILTER...] [--format table|csv|json] "
+                 "[--sqlite DB [--replace] [--host NAME|--host-from-dir]] [--no-pager]");
   AddFilters(show_, showOptions_.filter);
   AddOutput(show_, showOptions_.format, "table (default), csv or json (JSON Lines)",
             showOptions_.sqlite);
+  show_->add_flag("--replace", showOptions_.replace,
+                  "Empty the database's entries and logs first (with --sqlite)");
+  AddHosts(show_, showOptions_.hosts);
   show_->add_flag("--no-pager", showOptions_.noPager, "Never page the table");
   show_->footer(
       "Problems (torn entries, ambiguous records, stray bytes) go to standard error with\n"
-      "their byte offsets; the entries after them are read.");
+      "their byte offsets; the entries after them are read. With --sqlite, a log read\n"
+      "before adds only the entries it gained since; one replaced is read anew.");
 
   follow_ = log_->add_subcommand("follow", "Print whole entries as they are appended to a log");
   follow_->add_option("FILE", followOptions_.file, "The log")->required()->type_name("");
@@ -106,8 +120,11 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
 
   report_ = log_->add_subcommand("report", "Write an HTML page of counts, a chart and top errors");
   report_->add_option("FILE", reportOptions_.files, "The logs")->required()->type_name("");
-  usage.SetUsage(report_, "dizez log report FILE... [FILTER...] -o PAGE [--title TEXT] [--top N]");
+  usage.SetUsage(report_,
+                 "dizez log report FILE... [FILTER...] -o PAGE [--title TEXT] [--top N] "
+                 "[--host NAME|--host-from-dir]");
   AddFilters(report_, reportOptions_.filter);
+  AddHosts(report_, reportOptions_.hosts);
   report_->add_option("-o,--output", reportOptions_.output, "The page to write")
       ->required()
       ->type_name("PAGE");

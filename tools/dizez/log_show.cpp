@@ -1,5 +1,6 @@
 // `dizez log show FILE...`: every entry of each log that passes the filters,
-// as a table (paged on a terminal), CSV, JSON Lines, or into SQLite.
+// as a table (paged on a terminal), CSV or JSON Lines; into SQLite by
+// ImportLogs.
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,14 +71,10 @@ int ShowLogs(const LogShowOptions& options) {
   ::mallopt(M_MMAP_THRESHOLD, 256 << 10);
   const LogFilter filter(options.filter);
   const LogOutputFormat format = ParseOutputFormat(options.format);
-  std::unique_ptr<Pager> pager;
-  std::unique_ptr<LogSink> sink;
-  if (!options.sqlite.empty()) {
-    sink = MakeSqliteSink(options.sqlite);
-  } else {
-    pager = std::make_unique<Pager>(format == LogOutputFormat::Table && !options.noPager);
-    sink = MakeStreamSink(format, pager->out());
-  }
+  if (!options.sqlite.empty()) return ImportLogs(options, filter);
+  const auto pager =
+      std::make_unique<Pager>(format == LogOutputFormat::Table && !options.noPager);
+  const std::unique_ptr<LogSink> sink = MakeStreamSink(format, pager->out());
   int status = kExitOk;
   for (const std::string& file : options.files) {
     sink->Begin(file);

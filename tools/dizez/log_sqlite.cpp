@@ -1,25 +1,26 @@
-// `dizez log show --sqlite DB`: entries appended to the table "entries",
-// one transaction per file. The schema is the README's; texts are stored as
-// UTF-8 (a byte that is not UTF-8 read as Latin-1).
+// `--sqlite DB`: the database of entries and of the logs read into it. The
+// schema is the manual's; texts are stored as UTF-8 (a byte that is not
+// UTF-8 read as Latin-1).
 #include <dlfcn.h>
 #include <sqlite3.h>
 
+#include "log_database.h"
 #include "log_tools.h"
 #include "tool_error.h"
 
 namespace dizez::tool {
 namespace {
 
-// SQLite is loaded when a show asks for a database, not with the tool: most
-// runs of the tool never write one, and each would pay for the library's
-// loading at start-up.
+// SQLite is loaded when a command asks for a database, not with the tool:
+// most runs of the tool never write one, and each would pay for the
+// library's loading at start-up.
 constexpr char kSqliteLibrary[] = "libsqlite3.so.0";
 
 // clang-format off
 #define DIZEZ_SQLITE_FUNCTIONS(X)                                                  \
   X(open_v2) X(errmsg) X(close) X(busy_timeout) X(prepare_v2) X(exec) X(finalize) \
   X(bind_int64) X(bind_int) X(bind_null) X(bind_text) X(step) X(reset)            \
-  X(clear_bindings)
+  X(clear_bindings) X(column_int64) X(column_text) X(last_insert_rowid)
 // clang-format on
 
 // The functions the export calls, found in the loaded library.
@@ -78,116 +79,278 @@ CREATE TABLE IF NOT EXISTS entries (
   user_title_5 TEXT, user_field_5 TEXT,
   ambiguous INTEGER NOT NULL
 );
-CREATE INDEX IF NOT EXISTS entries_number ON entries(number);
-CREATE INDEX IF NOT EXISTS entries_time ON entries(time);
+CREATE TABLE IF NOT EXISTS logs (
+  id INTEGER PRIMARY KEY,
+  file TEXT NOT NULL,
+  host TEXT,
+  device INTEGER NOT NULL,
+  inode INTEGER NOT NULL,
+  format TEXT NOT NULL,
+  offset INTEGER NOT NULL,
+  hash INTEGER NOT NULL,
+  imported TEXT NOT NULL
+);
 )";
+
+// Columns that databases written before them lack, added in place.
+constexpr const char* kAddedColumns[] = {
+    "ALTER TABLE entries ADD COLUMN host TEXT",
+    "ALTER TABLE entries ADD COLUMN log_id INTEGER REFERENCES logs(id)",
+};
+
+constexpr char kIndexes[] =
+    "CREATE INDEX IF NOT EXISTS entries_number ON entries(number);"
+    "CREATE INDEX IF NOT EXISTS entries_time ON entries(time);"
+    "CREATE INDEX IF NOT EXISTS logs_inode ON logs(inode, device)";
 
 constexpr char kInsert[] =
     "INSERT INTO entries (file, offset, format, time, timestamp, user_id, exe_name, module, "
     "procedure, number, level, line, level_overridden, message, log_only, response, log_text, "
     "user_title_1, user_field_1, user_title_2, user_field_2, user_title_3, user_field_3, "
-    "user_title_4, user_field_4, user_title_5, user_field_5, ambiguous) VALUES "
-    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    "user_title_4, user_field_4, user_title_5, user_field_5, ambiguous, host, log_id) VALUES "
+    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+// Inode 0 is what a system without inodes gives every file: then the name
+// tells the logs apart.
+constexpr char kFindLog[] =
+    "SELECT id, file, host, format, offset, hash FROM logs WHERE device = ? AND inode = ? "
+    "AND (inode != 0 OR file = ?) ORDER BY id DESC LIMIT 1";
+constexpr char kInsertLog[] =
+    "INSERT INTO logs (file, host, device, inode, format, offset, hash, imported) "
+    "VALUES (?,?,?,?,?,?,?,datetime('now'))";
+constexpr char kUpdateLog[] =
+    "UPDATE logs SET file = ?, host = ?, format = ?, offset = ?, hash = ?, "
+    "imported = datetime('now') WHERE id = ?";
 
 constexpr int kUserFieldSlots = 5;
 constexpr int kBusyMilliseconds = 5000;
 
+sqlite3_int64 Int(uint64_t value) {
+  return static_cast<sqlite3_int64>(value);
+}
+
+}  // namespace
+
+std::string SqliteFileName(const std::string& path) {
+  // Some builds read "file:..." as a URI whatever the open's flags say, and
+  // every build reads ":memory:" (and names of its kind) as no file at all.
+  if (path.rfind("file:", 0) == 0 || (!path.empty() && path[0] == ':')) return "./" + path;
+  return path;
+}
+
+struct LogDatabase::State {
+  const SqliteLibrary& sql = Sqlite();
+  std::string path;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* findLog = nullptr;
+  sqlite3_stmt* insertLog = nullptr;
+  sqlite3_stmt* updateLog = nullptr;
+  bool open = false;
+
+  [[noreturn]] void Fail() { throw Failure(Shortened(path) + ": " + sql.errmsg(db)); }
+  void Exec(const char* statement) {
+    if (sql.exec(db, statement, nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
+  }
+  sqlite3_stmt* Prepare(const char* statement) {
+    sqlite3_stmt* prepared = nullptr;
+    if (sql.prepare_v2(db, statement, -1, &prepared, nullptr) != SQLITE_OK) Fail();
+    return prepared;
+  }
+  void Text(sqlite3_stmt* s, int k, const std::string& bytes) {
+    const std::string text = AsUtf8(bytes);
+    sql.bind_text(s, k, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  void OptionalText(sqlite3_stmt* s, int k, const std::optional<std::string>& bytes) {
+    if (bytes) {
+      Text(s, k, *bytes);
+    } else {
+      sql.bind_null(s, k);
+    }
+  }
+  void Done(sqlite3_stmt* s) {
+    if (sql.step(s) != SQLITE_DONE) Fail();
+    sql.reset(s);
+    sql.clear_bindings(s);
+  }
+  bool HasColumn(const char* table, const char* column) {
+    sqlite3_stmt* s = Prepare((std::string("SELECT 1 FROM pragma_table_info('") + table +
+                               "') WHERE name = '" + column + "'")
+                                  .c_str());
+    const bool found = sql.step(s) == SQLITE_ROW;
+    sql.finalize(s);
+    return found;
+  }
+};
+
+LogDatabase::LogDatabase(const std::string& path) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.path = path;
+  if (s.sql.open_v2(SqliteFileName(path).c_str(), &s.db,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    const std::string why = s.db ? s.sql.errmsg(s.db) : "out of memory";
+    s.sql.close(s.db);
+    s.db = nullptr;
+    throw Failure(Shortened(path) + ": " + why);
+  }
+  s.sql.busy_timeout(s.db, kBusyMilliseconds);
+  s.Exec("BEGIN IMMEDIATE");
+  s.open = true;
+  s.Exec(kSchema);
+  if (!s.HasColumn("entries", "host")) s.Exec(kAddedColumns[0]);
+  if (!s.HasColumn("entries", "log_id")) s.Exec(kAddedColumns[1]);
+  Commit();
+  s.insert = s.Prepare(kInsert);
+  s.findLog = s.Prepare(kFindLog);
+  s.insertLog = s.Prepare(kInsertLog);
+  s.updateLog = s.Prepare(kUpdateLog);
+}
+
+LogDatabase::~LogDatabase() {
+  State& s = *state_;
+  if (s.open) s.sql.exec(s.db, "ROLLBACK", nullptr, nullptr, nullptr);
+  for (sqlite3_stmt* statement : {s.insert, s.findLog, s.insertLog, s.updateLog})
+    s.sql.finalize(statement);
+  s.sql.close(s.db);
+}
+
+void LogDatabase::Begin() {
+  if (state_->open) return;
+  state_->Exec("BEGIN IMMEDIATE");
+  state_->open = true;
+}
+
+void LogDatabase::Commit() {
+  if (!state_->open) return;
+  state_->Exec(kIndexes);
+  state_->open = false;
+  state_->Exec("COMMIT");
+}
+
+void LogDatabase::Clear() {
+  Begin();
+  state_->Exec("DELETE FROM entries; DELETE FROM logs");
+}
+
+std::optional<ImportedLog> LogDatabase::FindLog(uint64_t device, uint64_t inode,
+                                                const std::string& file) {
+  State& s = *state_;
+  sqlite3_stmt* q = s.findLog;
+  s.sql.bind_int64(q, 1, Int(device));
+  s.sql.bind_int64(q, 2, Int(inode));
+  s.Text(q, 3, file);
+  std::optional<ImportedLog> found;
+  const int step = s.sql.step(q);
+  if (step == SQLITE_ROW) {
+    ImportedLog log;
+    log.id = s.sql.column_int64(q, 0);
+    auto text = [&](int k) {
+      const unsigned char* t = s.sql.column_text(q, k);
+      return t ? std::optional<std::string>(reinterpret_cast<const char*>(t)) : std::nullopt;
+    };
+    log.file = text(1).value_or("");
+    log.host = text(2);
+    log.format = text(3).value_or("");
+    log.device = device;
+    log.inode = inode;
+    log.offset = static_cast<uint64_t>(s.sql.column_int64(q, 4));
+    log.hash = static_cast<uint64_t>(s.sql.column_int64(q, 5));
+    found = log;
+  }
+  s.sql.reset(q);
+  s.sql.clear_bindings(q);
+  if (step != SQLITE_ROW && step != SQLITE_DONE) s.Fail();
+  return found;
+}
+
+void LogDatabase::SaveLog(ImportedLog& log) {
+  State& s = *state_;
+  Begin();
+  if (log.id == 0) {
+    sqlite3_stmt* q = s.insertLog;
+    s.Text(q, 1, log.file);
+    s.OptionalText(q, 2, log.host);
+    s.sql.bind_int64(q, 3, Int(log.device));
+    s.sql.bind_int64(q, 4, Int(log.inode));
+    s.Text(q, 5, log.format);
+    s.sql.bind_int64(q, 6, Int(log.offset));
+    s.sql.bind_int64(q, 7, Int(log.hash));
+    s.Done(q);
+    log.id = s.sql.last_insert_rowid(s.db);
+    return;
+  }
+  sqlite3_stmt* q = s.updateLog;
+  s.Text(q, 1, log.file);
+  s.OptionalText(q, 2, log.host);
+  s.Text(q, 3, log.format);
+  s.sql.bind_int64(q, 4, Int(log.offset));
+  s.sql.bind_int64(q, 5, Int(log.hash));
+  s.sql.bind_int64(q, 6, log.id);
+  s.Done(q);
+}
+
+void LogDatabase::Put(const std::string& file, const std::optional<std::string>& host,
+                      std::optional<int64_t> logId, const logs::Entry& e) {
+  State& s = *state_;
+  Begin();
+  sqlite3_stmt* q = s.insert;
+  int k = 0;
+  s.Text(q, ++k, file);
+  s.sql.bind_int64(q, ++k, Int(e.offset));
+  s.Text(q, ++k, e.format == logs::LogFormat::Text ? "text" : "comma");
+  s.Text(q, ++k, e.time.Iso());
+  s.Text(q, ++k, e.timestamp);
+  s.Text(q, ++k, e.userId);
+  s.Text(q, ++k, e.exeName);
+  s.Text(q, ++k, e.module);
+  s.Text(q, ++k, e.procedure);
+  s.sql.bind_int(q, ++k, e.number);
+  s.sql.bind_int(q, ++k, e.level);
+  s.sql.bind_int(q, ++k, e.line);
+  if (e.levelOverridden) {
+    s.sql.bind_int(q, ++k, *e.levelOverridden ? 1 : 0);
+  } else {
+    s.sql.bind_null(q, ++k);
+  }
+  s.Text(q, ++k, e.message);
+  s.sql.bind_int(q, ++k, e.logOnly ? 1 : 0);
+  if (e.logOnly) {
+    s.sql.bind_null(q, ++k);
+  } else {
+    s.Text(q, ++k, e.response);
+  }
+  s.Text(q, ++k, e.logText);
+  for (int slot = 0; slot < kUserFieldSlots; ++slot) {
+    const size_t at = static_cast<size_t>(slot);
+    const logs::UserField* field = at < e.userFields.size() ? &e.userFields[at] : nullptr;
+    s.OptionalText(q, ++k, field ? field->title : std::nullopt);
+    s.OptionalText(q, ++k, field ? std::optional<std::string>(field->value) : std::nullopt);
+  }
+  s.sql.bind_int(q, ++k, e.ambiguous ? 1 : 0);
+  s.OptionalText(q, ++k, host);
+  if (logId) {
+    s.sql.bind_int64(q, ++k, *logId);
+  } else {
+    s.sql.bind_null(q, ++k);
+  }
+  s.Done(q);
+}
+
+namespace {
+
+// `log follow --sqlite`: each batch of entries one transaction.
 class SqliteSink : public LogSink {
  public:
-  explicit SqliteSink(const std::string& path) : sql_(Sqlite()), path_(path) {
-    if (sql_.open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-      const std::string why = db_ ? sql_.errmsg(db_) : "out of memory";
-      sql_.close(db_);
-      throw Failure(path + ": " + why);
-    }
-    sql_.busy_timeout(db_, kBusyMilliseconds);
-    Exec(kSchema);
-    if (sql_.prepare_v2(db_, kInsert, -1, &insert_, nullptr) != SQLITE_OK) Fail();
-  }
-  ~SqliteSink() override {
-    if (open_) sql_.exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sql_.finalize(insert_);
-    sql_.close(db_);
-  }
-
-  void Begin(const std::string&) override { Open(); }
-  void End() override { Commit(); }
-  void Flush() override { Commit(); }
-
+  explicit SqliteSink(const std::string& path) : db_(path) {}
+  void Begin(const std::string&) override { db_.Begin(); }
+  void End() override { db_.Commit(); }
+  void Flush() override { db_.Commit(); }
   void Put(const std::string& file, const logs::Entry& e) override {
-    Open();
-    int k = 0;
-    Text(++k, file);
-    sql_.bind_int64(insert_, ++k, static_cast<sqlite3_int64>(e.offset));
-    Text(++k, e.format == logs::LogFormat::Text ? "text" : "comma");
-    Text(++k, e.time.Iso());
-    Text(++k, e.timestamp);
-    Text(++k, e.userId);
-    Text(++k, e.exeName);
-    Text(++k, e.module);
-    Text(++k, e.procedure);
-    sql_.bind_int(insert_, ++k, e.number);
-    sql_.bind_int(insert_, ++k, e.level);
-    sql_.bind_int(insert_, ++k, e.line);
-    if (e.levelOverridden) {
-      sql_.bind_int(insert_, ++k, *e.levelOverridden ? 1 : 0);
-    } else {
-      sql_.bind_null(insert_, ++k);
-    }
-    Text(++k, e.message);
-    sql_.bind_int(insert_, ++k, e.logOnly ? 1 : 0);
-    if (e.logOnly) {
-      sql_.bind_null(insert_, ++k);
-    } else {
-      Text(++k, e.response);
-    }
-    Text(++k, e.logText);
-    for (int slot = 0; slot < kUserFieldSlots; ++slot) {
-      const size_t at = static_cast<size_t>(slot);
-      const logs::UserField* field = at < e.userFields.size() ? &e.userFields[at] : nullptr;
-      if (field && field->title) {
-        Text(++k, *field->title);
-      } else {
-        sql_.bind_null(insert_, ++k);
-      }
-      if (field) {
-        Text(++k, field->value);
-      } else {
-        sql_.bind_null(insert_, ++k);
-      }
-    }
-    sql_.bind_int(insert_, ++k, e.ambiguous ? 1 : 0);
-    if (sql_.step(insert_) != SQLITE_DONE) Fail();
-    sql_.reset(insert_);
-    sql_.clear_bindings(insert_);
+    db_.Put(file, std::nullopt, std::nullopt, e);
   }
 
  private:
-  void Text(int k, const std::string& bytes) {
-    const std::string text = AsUtf8(bytes);
-    sql_.bind_text(insert_, k, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-  void Exec(const char* sql) {
-    if (sql_.exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
-  }
-  void Open() {
-    if (open_) return;
-    Exec("BEGIN IMMEDIATE");
-    open_ = true;
-  }
-  void Commit() {
-    if (!open_) return;
-    open_ = false;
-    Exec("COMMIT");
-  }
-  [[noreturn]] void Fail() { throw Failure(path_ + ": " + sql_.errmsg(db_)); }
-
-  const SqliteLibrary& sql_;
-  std::string path_;
-  sqlite3* db_ = nullptr;
-  sqlite3_stmt* insert_ = nullptr;
-  bool open_ = false;
+  LogDatabase db_;
 };
 
 }  // namespace

@@ -71,8 +71,8 @@ class LogSink {
 // Text outputs to a stream (stdout, or a pager's pipe).
 std::unique_ptr<LogSink> MakeStreamSink(LogOutputFormat format, FILE* out);
 // Appends to the table "entries" of the database at path, creating it and
-// the table when missing; one transaction per file (Begin to End), or per
-// Flush. Throws Failure.
+// the table when missing; one transaction per Begin to End, or per Flush.
+// Throws Failure.
 std::unique_ptr<LogSink> MakeSqliteSink(const std::string& path);
 
 // Text as UTF-8: valid UTF-8 stays, any other byte is read as Latin-1.
@@ -86,14 +86,26 @@ std::string ProblemLine(const std::string& file, const logs::Problem& problem);
 
 LogOutputFormat ParseOutputFormat(const std::string& name);  // throws UsageError
 
+// Which machine a log came from: one name for every file, or each file's
+// directory's name (a collector that writes a directory per host).
+struct LogHostOptions {
+  std::string name;  // "" for none
+  bool fromDirectory = false;
+  std::optional<std::string> HostOf(const std::string& file) const;
+};
+
 struct LogShowOptions {
   std::vector<std::string> files;
   LogFilterOptions filter;
   std::string format = "table";
-  std::string sqlite;  // "" for none
+  std::string sqlite;    // "" for none
+  bool replace = false;  // the database's entries and logs removed first
+  LogHostOptions hosts;
   bool noPager = false;
 };
 int ShowLogs(const LogShowOptions& options);
+// The --sqlite part of ShowLogs: each file's entries not yet imported.
+int ImportLogs(const LogShowOptions& options, const LogFilter& filter);
 
 struct LogFollowOptions {
   std::string file;
@@ -108,6 +120,7 @@ int FollowLog(const LogFollowOptions& options);
 struct LogReportOptions {
   std::vector<std::string> files;
   LogFilterOptions filter;
+  LogHostOptions hosts;
   std::string output;
   std::string title;
   int top = 10;
