@@ -417,11 +417,21 @@ PieceResult ParseCommaRecord(std::string_view s, Entry& entry) {
 PieceResult ParseCommaRecordPrefix(std::string_view s, Entry& entry) {
   PieceResult result;
   result.reason = "a record that is not whole";
+  // A prefix with fewer quote-comma places than the record's separators
+  // cannot be one (each quoted field but the last closes at one of them):
+  // it is counted as tried without being parsed.
+  size_t places = 0;
+  for (size_t i = 1; i < std::min(s.size(), kCommaStartSize); ++i) {
+    if (s[i - 1] == '"' && s[i] == ',') ++places;
+  }
   size_t tries = 0;
   for (size_t at = s.find('"', kCommaStartSize);
        at != std::string_view::npos && tries < kMaxPrefixes; at = s.find('"', at + 1), ++tries) {
-    PieceResult prefix = ParseCommaRecord(s.substr(0, at + 1), entry);
-    if (prefix.ok) return prefix;
+    if (places >= kQuotedSeparators) {
+      PieceResult prefix = ParseCommaRecord(s.substr(0, at + 1), entry);
+      if (prefix.ok) return prefix;
+    }
+    if (at + 1 < s.size() && s[at + 1] == ',') ++places;
   }
   return result;
 }

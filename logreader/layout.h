@@ -53,6 +53,10 @@ PieceResult ParseCommaRecordPrefix(std::string_view piece, Entry& entry);
 // value. npos when record does not end so.
 size_t WithoutFencedStart(std::string_view record);
 
+// Whether piece ends with a text entry's closing star line and the CR LF
+// before it.
+bool EndsWithClosingLine(std::string_view piece);
+
 // Where a text entry that reads whole would end without the start of a torn
 // entry after it: a writer killed within the next entry's star line or its
 // date label leaves the stars (and part of the label), and the next writer

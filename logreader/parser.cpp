@@ -4,6 +4,12 @@
 // part of one whose text holds something shaped like an entry start: it is
 // joined with the pieces after it, unless the next piece is an entry by
 // itself (an entry starts where its start stands).
+//
+// The work stays linear in the bytes (the ratio logread_stray_vs_clean):
+// a piece or joined pieces are parsed only when their last bytes can end an
+// entry; whether a piece is an entry by itself is settled once; and the
+// pieces already joined with the first one in vain are not joined again
+// when more bytes arrive.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,11 +45,19 @@ struct LogParser::State {
   size_t head = 0;           // bytes of buf settled
   size_t scanFrom = 0;       // where the search for starts goes on
   std::optional<LogFormat> format;
+  enum class Alone : uint8_t { Unknown, Yes, No };
   struct Start {
     size_t pos;   // in buf
     size_t skip;  // bytes before the entry (a comma record's CR LF)
+    // Whether the piece from here to the next start is an entry by itself;
+    // known only once the next start has arrived (the piece is closed).
+    Alone alone = Alone::Unknown;
   };
   std::deque<Start> starts;  // of the pieces not settled, in order
+  // The pieces 1 to joined-1 are closed, no entry by themselves, and no
+  // entry joined with the first piece: the first piece's search goes on
+  // after them.
+  size_t joined = 1;
   Entry entry;
 
   size_t StartSize() const {
@@ -108,12 +122,33 @@ struct LogParser::State {
 
   size_t EndOf(size_t k) const { return k + 1 < starts.size() ? starts[k + 1].pos : buf.size(); }
 
+  // Whether a piece's last bytes can end an entry as Try takes it without
+  // prefix: a text entry's closing star line (or one followed by a torn
+  // entry's start), a comma record's closing quote.
+  bool CanEnd(std::string_view piece) const {
+    if (*format == LogFormat::Comma) return !piece.empty() && piece.back() == '"';
+    return EndsWithClosingLine(piece) || WithoutTornTextStart(piece) != std::string_view::npos;
+  }
+
+  // Try(k, k) without prefix, settled once the piece is closed; emit hands
+  // the entry over (each time it is asked).
+  bool Alone(size_t k, bool emit = false) {
+    Start& start = starts[k];
+    if (start.alone == Alone::No || (start.alone == Alone::Yes && !emit)) {
+      return start.alone == Alone::Yes;
+    }
+    const bool alone = Try(k, k, emit);
+    if (k + 1 < starts.size()) start.alone = alone ? Alone::Yes : Alone::No;
+    return alone;
+  }
+
   // Pieces i to j as one entry; handed over when emit is set. With prefix,
   // an entry may be followed by bytes that are not one.
   bool Try(size_t i, size_t j, bool emit, bool prefix = false) {
     const size_t from = starts[i].pos + starts[i].skip;
     const size_t to = EndOf(j);
     const std::string_view piece = std::string_view(buf).substr(from, to - from);
+    if (!prefix && !CanEnd(piece)) return false;
     PieceResult result = *format == LogFormat::Text ? ParseTextEntry(piece, entry)
                          : prefix                   ? ParseCommaRecordPrefix(piece, entry)
                                                     : ParseCommaRecord(piece, entry);
@@ -187,17 +222,19 @@ struct LogParser::State {
   void Drop(size_t count) {
     head = count < starts.size() ? starts[count].pos : buf.size();
     starts.erase(starts.begin(), starts.begin() + count);
+    joined = 1;
   }
 
   // The first piece is no entry by itself nor the start of a longer one:
-  // an entry at its start is kept, the rest is torn. With other, the
-  // pieces up to the next entry's would also read as one entry (a value
-  // that holds a line end and a whole entry): the reason says so.
-  void Torn(size_t other = 0) {
+  // an entry at its start is kept, the rest is torn. When the pieces up to
+  // next (the next entry's, if any) would also read as one entry (a value
+  // that holds a line end and a whole entry), the reason says so.
+  void Torn(size_t next = 0) {
     if (Try(0, 0, true, true)) {
       Drop(1);
       return;
     }
+    const size_t other = next > 0 && Try(0, next, false) ? next : 0;
     const size_t from = starts[0].pos + starts[0].skip;
     std::string reason =
         format == LogFormat::Text ? "an entry that is not whole" : "a record that is not whole";
@@ -220,16 +257,16 @@ struct LogParser::State {
       head = starts[0].pos;
       const size_t closed = mode == Mode::Closed ? starts.size() - 1 : starts.size();
       if (closed == 0) break;
-      if (Try(0, 0, true)) {
+      if (Alone(0, true)) {
         Drop(1);
         continue;
       }
       bool settled = false;
-      for (size_t j = 1; j < closed && j < kMaxJoined; ++j) {
-        if (Try(j, j, false)) {
+      for (size_t j = joined; j < closed && j < kMaxJoined; ++j) {
+        if (Alone(j)) {
           // An entry starts where its start stands; that the joined pieces
           // would read too is told, not settled.
-          Torn(Try(0, j, false) ? j : 0);
+          Torn(j);
           settled = true;
           break;
         }
@@ -238,6 +275,7 @@ struct LogParser::State {
           settled = true;
           break;
         }
+        if (j + 1 < starts.size()) joined = j + 1;
       }
       if (settled) continue;
       if (mode == Mode::Final || closed >= kMaxJoined) {

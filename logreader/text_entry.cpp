@@ -3,6 +3,7 @@
 // place where the fixed lines that follow it stand, and when a text holds a
 // copy of them, every reading that gives a whole entry is tried and the
 // entry is marked ambiguous when there is more than one.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -238,10 +239,11 @@ bool ParseTail(std::string_view s, size_t pos, size_t close, Entry& entry, std::
   return true;
 }
 
+// The closing star line with the CR LF before it.
+const std::string kClose = std::string(kCrLf) + std::string(kContentWidth, '*') + std::string(kCrLf);
+
 // Where the closing star line stands: the last star line after a CR LF.
 size_t FindClose(std::string_view s, size_t from) {
-  static const std::string kClose =
-      std::string(kCrLf) + std::string(kContentWidth, '*') + std::string(kCrLf);
   const size_t found = s.rfind(kClose);
   if (found == std::string_view::npos || found < from) return std::string_view::npos;
   return found;
@@ -276,12 +278,24 @@ bool IsTextStart(std::string_view at) {
          at.substr(kLineWidth, kDateLabel.size()) == kDateLabel;
 }
 
+bool EndsWithClosingLine(std::string_view piece) {
+  return piece.ends_with(kClose);
+}
+
 size_t WithoutTornTextStart(std::string_view piece) {
   std::string_view rest = piece;
   if (!rest.ends_with(kCrLf)) return std::string_view::npos;
   rest.remove_suffix(kCrLf.size());
-  // Part of the date label on a line of its own, ended by the next writer.
-  const size_t lineStart = rest.rfind(kCrLf);
+  // Part of the date label on a line of its own, ended by the next writer:
+  // a line end is looked for only as far back as such a part reaches (one
+  // farther back, or none, leaves no part and no star line before it).
+  const size_t window = std::min(rest.size(), kDateLabel.size() + kCrLf.size());
+  size_t lineStart = rest.substr(rest.size() - window).rfind(kCrLf);
+  if (lineStart != std::string_view::npos) {
+    lineStart += rest.size() - window;
+  } else if (!rest.ends_with('*')) {
+    return std::string_view::npos;
+  }
   if (lineStart != std::string_view::npos && !rest.ends_with('*')) {
     const std::string_view part = rest.substr(lineStart + kCrLf.size());
     if (part.empty() || part.size() >= kDateLabel.size() || !kDateLabel.starts_with(part)) {
