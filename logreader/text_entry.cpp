@@ -196,12 +196,14 @@ bool ParseTail(std::string_view s, size_t pos, size_t close, Entry& entry, std::
   };
   std::vector<Block> blocks;
   size_t at = pos;
-  while (true) {
+  while (at < close) {
     const void* hit = std::memchr(s.data() + at, '\r', close - at);
     if (hit == nullptr) break;
     const size_t cr = static_cast<const char*>(hit) - s.data();
     at = cr + 1;
-    if (cr + 2 + kLineWidth > close + 2 || s[cr + 1] != '\n') continue;
+    // The writer leaves out a block whose field is empty, so a dash line
+    // with no byte between it and the closing line's CR LF is text.
+    if (cr + 2 + kLineWidth >= close || s[cr + 1] != '\n') continue;
     const size_t rule = cr + 2;
     Line line;
     if (!LineAt(s, rule, line)) continue;

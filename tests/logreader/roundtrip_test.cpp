@@ -172,6 +172,16 @@ TEST_F(RoundTrip, ValuesWholeOrCutAsTheLogCutsThem) {
   logShaped.logText = "Module:    frmOrder\r\n" + std::string(78, '*');
   logShaped.fields = {"\r\n" + std::string(78, '*') + "\r\nDate/Time: ", "", "", "", ""};
 
+  // A text that ends in the shape of a user log block's title and dash
+  // line, right before the closing stars: the writer writes no block for an
+  // empty field, so it is text.
+  const std::string blockShape = "a\r\n\r\nX\r\n-" + std::string(77, ' ');
+  ErrorDescription endsInBlockShape;
+  endsInBlockShape.logText = blockShape;
+  endsInBlockShape.fields = {"", "", "", "", ""};
+  ErrorDescription fieldEndsInBlockShape;
+  fieldEndsInBlockShape.fields = {blockShape, "", "", "", ""};
+
   ErrorDescription blanks;  // a fixed line's padding swallows trailing blanks
   blanks.userId = "  JS  ";
   blanks.module = "frm ";
@@ -193,6 +203,8 @@ TEST_F(RoundTrip, ValuesWholeOrCutAsTheLogCutsThem) {
          {"line breaks", lineBreaks},
          {"quotes and commas", quotes},
          {"log-shaped texts", logShaped},
+         {"texts ending in a block's shape", endsInBlockShape},
+         {"field ending in a block's shape", fieldEndsInBlockShape},
          {"trailing blanks", blanks},
          {"lowest numbers", extremes},
          {"highest numbers", highest}});
