@@ -76,9 +76,17 @@ TEST_P(WindowToolTest, ShowsAWindowThatKeysAnswer) {
         const unsigned long window = WindowNamed(title);
         if (window == 0) continue;
         std::this_thread::sleep_for(kSettle);
-        if (Xdo({"windowfocus", "--sync", std::to_string(window)})) Xdo({"key", key});
-        if (key == "ctrl+s" ? SoonTrue([&] { return FileExists(form); }) : WindowGone(window)) {
-          break;
+        // A window that is gone before it takes the focus was not the one
+        // that waits for the key: look for the window again.
+        if (!Xdo({"windowfocus", "--sync", std::to_string(window)})) continue;
+        Xdo({"key", key});
+        if (key == "ctrl+s") {
+          if (SoonTrue([&] { return FileExists(form); })) break;
+        } else if (WindowGone(window)) {
+          // A box the script answered is shown and taken down at once: the
+          // key has done its work only when no window of the title is left.
+          std::this_thread::sleep_for(kSettle);
+          if (WindowGone(title)) break;
         }
       }
     }
