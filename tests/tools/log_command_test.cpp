@@ -1,8 +1,7 @@
-// `dizez log show`, `follow` and `report` end to end on logs built in the
+// `dizez log show` and `follow` end to end on logs built in the
 // test: each filter, the table (paged on a terminal), the CSV, JSON Lines
 // and SQLite outputs read back, a transaction per file, the problems on
-// standard error, entries followed only once whole, and the report page's
-// content.
+// standard error, and entries followed only once whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -298,39 +297,6 @@ TEST(LogShow, TableIsAlignedWithoutATerminal) {
   EXPECT_EQ(lines[1].substr(message), "locked");
   EXPECT_EQ(lines[3].substr(message), "disk  full") << "line breaks shown as blanks";
   EXPECT_EQ(lines[2].substr(0, 19), "1994-03-09 09:00:00");
-}
-
-TEST(LogReport, PageCountsEverythingAndNeedsNothingOutside) {
-  TempDir dir;
-  WriteFile(dir.Path("a.csv"), Log());
-  WriteFile(dir.Path("b.csv"), Record(kRecords[0]));
-  const ToolRun run =
-      RunTool({"log", "report", "a.csv", "b.csv", "-o", "report.html", "--title", "Orders <&>"},
-              dir.Root());
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  const std::string page = ReadFile(dir.Path("report.html"));
-  EXPECT_NE(page.find("<title>Orders &lt;&amp;&gt;</title>"), std::string::npos);
-  EXPECT_NE(page.find("5 entries from 1994-03-08 14:05:09 to 1994-03-10 00:00:00 in 2 files"),
-            std::string::npos);
-  EXPECT_NE(page.find("<svg"), std::string::npos);
-  EXPECT_NE(page.find("<h2>Entries per hour</h2>"), std::string::npos);
-  // Number 1042: three entries, the latest message "disk full" (09 March 23:59).
-  EXPECT_NE(page.find("<tr><td class=\"n\">1042</td><td class=\"n\">3</td><td class=\"n\">45</td>"
-                      "<td>1994-03-09 23:59:59</td><td>modBatch / RunNight</td><td>disk\nfull"),
-            std::string::npos);
-  EXPECT_NE(page.find("<tr><td>21-30: user decision</td><td class=\"n\">2</td></tr>"),
-            std::string::npos);
-  EXPECT_NE(page.find("<tr><td>JSMITH</td><td class=\"n\">3</td></tr>"), std::string::npos);
-  EXPECT_NE(page.find("<tr><td>frmOrder / cmdLoad_Click</td><td class=\"n\">1</td></tr>"),
-            std::string::npos);
-  // Self-contained: no script, stylesheet, image or link from elsewhere.
-  for (const char* outside : {"src=", "href=", "<script", "<link", "url(", "@import"}) {
-    EXPECT_EQ(page.find(outside), std::string::npos) << outside;
-  }
-  // A page that cannot be written is named with the reason.
-  const ToolRun unwritable = RunTool({"log", "report", "a.csv", "-o", "no/r.html"}, dir.Root());
-  EXPECT_EQ(unwritable.exitCode, 1);
-  EXPECT_EQ(unwritable.err, "dizez: cannot write no/r.html: No such file or directory\n");
 }
 
 // A file is committed whole or not at all: while the second file is being

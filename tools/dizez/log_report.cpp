@@ -1,14 +1,15 @@
-// `dizez log report FILE... -o report.html`: one self-contained HTML page
-// (inline style and SVG, no outside assets) with counts by number, severity
-// band, module and procedure, and user; entries per hour or per day as a
-// bar chart; and the top errors with their latest message.
+// `dizez log report FILE... -o report.html`: the entries that pass the
+// command's filters summarised for one self-contained page (see
+// report_page.h). A log that cannot be read writes no page.
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <vector>
+#include <filesystem>
+#include <queue>
+#include <unordered_map>
 
 #include "files.h"
 #include "log_tools.h"
+#include "report_page.h"
 #include "tool_error.h"
 
 namespace dizez::tool {
@@ -18,261 +19,172 @@ constexpr int64_t kHour = 3600;
 constexpr int64_t kDay = 86400;
 // A chart of hours when the entries span at most this, else of days.
 constexpr int64_t kHourlySpan = 3 * kDay;
-constexpr size_t kMaxRows = 50;  // rows of a count table
-constexpr int kChartWidth = 900;
-constexpr int kChartHeight = 220;
-constexpr int kChartMargin = 40;
+constexpr char kLogOnly[] = "(log only)";
+constexpr char kNone[] = "(none)";
 
-// The severity bands of the message box, by level.
-const char* BandOf(int level) {
-  if (level == 0) return "0: no box";
-  if (level >= 1 && level <= 10) return "1-10: informational";
-  if (level >= 11 && level <= 20) return "11-20: warning";
-  if (level >= 21 && level <= 30) return "21-30: user decision";
-  if (level >= 60 && level <= 99) return "60-99: application's result";
-  return "31-59, 100+, <0: uncorrectable";
+std::string Display(const std::string& value) {
+  return value.empty() ? kNone : value;
 }
 
-struct NumberStats {
-  long count = 0;
-  int level = 0;
-  int64_t latest = INT64_MIN;
-  std::string latestTime;
-  std::string latestMessage;
-  std::string latestModule;
-  std::string latestProcedure;
-};
+// Single quotes around a value the shell would not take as one word.
+std::string ShellWord(const std::string& value) {
+  const bool plain = !value.empty() && value.find_first_not_of(
+                                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                           "0123456789-_.,:/@+=") == std::string::npos;
+  if (plain) return value;
+  std::string out = "'";
+  for (const char c : value) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
 
-std::string Html(const std::string& bytes) {
+// The command's filters, as a command line would give them.
+std::string FiltersText(const LogFilterOptions& f) {
   std::string out;
-  for (char c : AsUtf8(bytes)) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\r':
-        break;
-      default:
-        out += c;
-    }
+  auto add = [&](const char* option, const std::string& value) {
+    out += (out.empty() ? "" : " ") + std::string(option) + " " + ShellWord(value);
+  };
+  if (!f.numbers.empty()) {
+    std::string list;
+    for (const int n : f.numbers) list += (list.empty() ? "" : ",") + std::to_string(n);
+    add("--number", list);
   }
+  if (f.levelMin) add("--level-min", std::to_string(*f.levelMin));
+  if (f.levelMax) add("--level-max", std::to_string(*f.levelMax));
+  if (!f.since.empty()) add("--since", f.since);
+  if (!f.until.empty()) add("--until", f.until);
+  for (const std::string& m : f.modules) add("--module", m);
+  for (const std::string& p : f.procedures) add("--procedure", p);
+  for (const std::string& u : f.users) add("--user", u);
+  if (!f.grep.empty()) add("--grep", f.grep);
   return out;
 }
 
-std::string Display(const std::string& value) {
-  return value.empty() ? "(none)" : value;
-}
+struct GroupKey {
+  int64_t hour;
+  int number, level, line;
+  int field[kFieldCount - 1];
+  bool operator==(const GroupKey& o) const {
+    return hour == o.hour && number == o.number && level == o.level && line == o.line &&
+           std::equal(field, field + kFieldCount - 1, o.field);
+  }
+};
 
-class Report {
+struct GroupKeyHash {
+  size_t operator()(const GroupKey& k) const {
+    uint64_t h = static_cast<uint64_t>(k.hour) * 0x9E3779B97F4A7C15ull;
+    auto mix = [&](int v) { h = (h ^ static_cast<uint32_t>(v)) * 0x100000001B3ull; };
+    mix(k.number);
+    mix(k.level);
+    mix(k.line);
+    for (const int v : k.field) mix(v);
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
+
+class Summariser {
  public:
-  void Add(const logs::Entry& e) {
-    ++total_;
-    NumberStats& n = numbers_[e.number];
-    ++n.count;
+  explicit Summariser(ReportSummary& summary) : s_(summary) {}
+
+  void Add(const std::string& host, const std::string& file, const logs::Entry& e) {
+    ++s_.total;
     const int64_t at = e.time.Seconds();
-    if (at >= n.latest) {
-      n.latest = at;
-      n.level = e.level;
-      n.latestTime = e.time.Iso();
-      n.latestMessage = e.message;
-      n.latestModule = e.module;
-      n.latestProcedure = e.procedure;
-    }
-    ++bands_[BandOf(e.level)];
-    ++modules_[Display(e.module)];
-    ++procedures_[Display(e.module) + " / " + Display(e.procedure)];
-    ++users_[Display(e.userId)];
-    ++hours_[at - at % kHour];
-    first_ = std::min(first_, at);
-    last_ = std::max(last_, at);
+    s_.first = std::min(s_.first, at);
+    s_.last = std::max(s_.last, at);
+    GroupKey key{at - Mod(at, kHour), e.number, e.level, e.line, {}};
+    key.field[kFieldModule] = s_.names[kFieldModule].Index(Display(e.module));
+    key.field[kFieldProcedure] = s_.names[kFieldProcedure].Index(Display(e.procedure));
+    key.field[kFieldUser] = s_.names[kFieldUser].Index(Display(e.userId));
+    key.field[kFieldHost] = s_.names[kFieldHost].Index(host);
+    key.field[kFieldApp] = s_.names[kFieldApp].Index(Display(e.exeName));
+    key.field[kFieldResponse] = s_.names[kFieldResponse].Index(e.logOnly ? kLogOnly : e.response);
+    key.field[kFieldBand] = s_.names[kFieldBand].Index(BandOf(e.level));
+    ++groups_[key];
+    LatestMessage& latest = s_.latest[e.number];
+    if (at >= latest.at) latest = {at, e.message};
+    // The latest entries, whole: the oldest kept goes when a later one comes.
+    const std::pair<int64_t, uint64_t> order{at, ++seq_};
+    if (kept_.size() == kReportEntries && order < kept_.top().first) return;
+    kept_.push({order, EntryJson(key, s_.names[kFieldFile].Index(file), at, e)});
+    if (kept_.size() > kReportEntries) kept_.pop();
   }
 
-  std::string Page(const std::string& title, const std::vector<std::string>& files, int top,
-                   long problems) const {
-    std::string o;
-    o += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>" +
-         Html(title) + "</title>\n<style>\n" + kStyle + "</style></head><body>\n";
-    o += "<h1>" + Html(title) + "</h1>\n<p class=\"meta\">" + std::to_string(total_) + " entries";
-    if (total_ > 0) {
-      o += " from " + Html(Iso(first_)) + " to " + Html(Iso(last_));
+  // Slots of an hour, or of a day when the entries span more than three.
+  void Finish() {
+    s_.step = s_.total > 0 && s_.last - s_.first > kHourlySpan ? kDay : kHour;
+    std::unordered_map<GroupKey, long, GroupKeyHash> merged;
+    for (const auto& [key, count] : groups_) {
+      GroupKey slot = key;
+      slot.hour = key.hour - Mod(key.hour, s_.step);
+      merged[slot] += count;
     }
-    o += " in " + std::to_string(files.size()) + (files.size() == 1 ? " file" : " files");
-    if (problems > 0) o += "; " + std::to_string(problems) + " problems reported while reading";
-    o += ".</p>\n";
-    o += Chart();
-    o += TopErrors(top);
-    o += "<div class=\"grid\">\n";
-    o += Counts("By number", "Number", NumberCounts());
-    o += Counts("By severity band", "Band", Sorted(bands_));
-    o += Counts("By module", "Module", Sorted(modules_));
-    o += Counts("By module and procedure", "Procedure", Sorted(procedures_));
-    o += Counts("By user", "User", Sorted(users_));
-    o += "</div>\n<p class=\"meta\">Files: ";
-    for (size_t k = 0; k < files.size(); ++k) o += (k ? ", " : "") + Html(files[k]);
-    o += "</p>\n</body></html>\n";
-    return o;
+    groups_.clear();
+    for (const auto& [key, count] : merged) {
+      ReportGroup g;
+      g.slot = key.hour;
+      g.number = key.number;
+      g.level = key.level;
+      g.line = key.line;
+      std::copy(key.field, key.field + kFieldCount - 1, g.field);
+      g.count = count;
+      s_.groups.push_back(g);
+    }
+    std::sort(s_.groups.begin(), s_.groups.end(), [](const ReportGroup& a, const ReportGroup& b) {
+      return a.slot < b.slot || (a.slot == b.slot && a.count > b.count);
+    });
+    // The heap gives the oldest first.
+    s_.entries.reserve(kept_.size());
+    while (!kept_.empty()) {
+      s_.entries.push_back(std::move(const_cast<std::string&>(kept_.top().second)));
+      kept_.pop();
+    }
   }
 
  private:
-  static constexpr const char* kStyle =
-      "body{font-family:sans-serif;margin:24px;color:#222;background:#fff}\n"
-      "h1{font-size:22px;margin:0 0 4px}h2{font-size:16px;margin:18px 0 6px}\n"
-      ".meta{color:#555;font-size:13px}\n"
-      "table{border-collapse:collapse;font-size:13px}\n"
-      "th,td{border-bottom:1px solid #ddd;padding:3px 8px;text-align:left;vertical-align:top}\n"
-      "td.n{text-align:right;font-variant-numeric:tabular-nums}\n"
-      ".grid{display:flex;flex-wrap:wrap;gap:24px}\n"
-      ".bar{fill:#3a7bd5}.axis{stroke:#888}.label{font-size:11px;fill:#444}\n";
-
-  using Rows = std::vector<std::pair<std::string, long>>;
-
-  static std::string Iso(int64_t seconds) {
-    logs::LogTime t;
-    int64_t days = seconds / kDay;
-    int64_t rest = seconds % kDay;
-    if (rest < 0) {
-      rest += kDay;
-      --days;
-    }
-    // Civil date from days since 1970 (proleptic Gregorian).
-    const int64_t z = days + 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2));
-    t.hour = static_cast<int>(rest / kHour);
-    t.minute = static_cast<int>(rest % kHour / 60);
-    t.second = static_cast<int>(rest % 60);
-    std::string text = t.Iso();
-    text[10] = ' ';
-    return text;
+  static int64_t Mod(int64_t at, int64_t step) {
+    const int64_t m = at % step;
+    return m < 0 ? m + step : m;
   }
 
-  static Rows Sorted(const std::map<std::string, long>& counts) {
-    Rows rows(counts.begin(), counts.end());
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
-    return rows;
+  // [seconds, number, level, line, module, procedure, user, host, app,
+  //  response, band, file, offset, message, log text, [[title, value,
+  //  index]...], timestamp, level overridden, ambiguous]: names by position.
+  static std::string EntryJson(const GroupKey& key, int file, int64_t at, const logs::Entry& e) {
+    std::string o = "[" + std::to_string(at) + "," + std::to_string(e.number) + "," +
+                    std::to_string(e.level) + "," + std::to_string(e.line);
+    for (const int v : key.field) o += "," + std::to_string(v);
+    o += "," + std::to_string(file) + "," + std::to_string(e.offset) + ",";
+    AppendJsonString(o, e.message);
+    o += ",";
+    AppendJsonString(o, e.logText);
+    o += ",[";
+    for (size_t k = 0; k < e.userFields.size(); ++k) {
+      const logs::UserField& f = e.userFields[k];
+      o += k ? ",[" : "[";
+      if (f.title) {
+        AppendJsonString(o, *f.title);
+      } else {
+        o += "null";
+      }
+      o += ",";
+      AppendJsonString(o, f.value);
+      o += "," + std::to_string(f.index) + "]";
+    }
+    o += "],";
+    AppendJsonString(o, e.timestamp);
+    o += e.levelOverridden ? (*e.levelOverridden ? ",1" : ",0") : ",null";
+    o += e.ambiguous ? ",1]" : ",0]";
+    return o;
   }
 
-  Rows NumberCounts() const {
-    Rows rows;
-    for (const auto& [number, stats] : numbers_)
-      rows.push_back({std::to_string(number), stats.count});
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
-    return rows;
-  }
+  using Kept = std::pair<std::pair<int64_t, uint64_t>, std::string>;
+  struct Later {
+    bool operator()(const Kept& a, const Kept& b) const { return a.first > b.first; }
+  };
 
-  static std::string Counts(const char* heading, const char* what, const Rows& rows) {
-    std::string o = "<section><h2>" + std::string(heading) + "</h2>\n<table><tr><th>" + what +
-                    "</th><th>Entries</th></tr>\n";
-    for (size_t k = 0; k < rows.size() && k < kMaxRows; ++k) {
-      o += "<tr><td>" + Html(rows[k].first) + "</td><td class=\"n\">" +
-           std::to_string(rows[k].second) + "</td></tr>\n";
-    }
-    if (rows.size() > kMaxRows) {
-      o += "<tr><td colspan=\"2\">and " + std::to_string(rows.size() - kMaxRows) +
-           " more</td></tr>\n";
-    }
-    return o + "</table></section>\n";
-  }
-
-  std::string TopErrors(int top) const {
-    std::vector<std::pair<int, const NumberStats*>> order;
-    for (const auto& [number, stats] : numbers_) order.push_back({number, &stats});
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-      return a.second->count > b.second->count;
-    });
-    std::string o =
-        "<h2>Top errors</h2>\n<table><tr><th>Number</th><th>Entries</th><th>Level</th>"
-        "<th>Latest</th><th>Where</th><th>Latest message</th></tr>\n";
-    for (size_t k = 0; k < order.size() && k < static_cast<size_t>(top); ++k) {
-      const NumberStats& s = *order[k].second;
-      std::string when = s.latestTime;
-      when[10] = ' ';
-      o += "<tr><td class=\"n\">" + std::to_string(order[k].first) + "</td><td class=\"n\">" +
-           std::to_string(s.count) + "</td><td class=\"n\">" + std::to_string(s.level) +
-           "</td><td>" + Html(when) + "</td><td>" + Html(Display(s.latestModule)) + " / " +
-           Html(Display(s.latestProcedure)) + "</td><td>" + Html(s.latestMessage) + "</td></tr>\n";
-    }
-    return o + "</table>\n";
-  }
-
-  std::string Chart() const {
-    if (total_ == 0) return "<p>No entries.</p>\n";
-    const bool hourly = last_ - first_ <= kHourlySpan;
-    const int64_t step = hourly ? kHour : kDay;
-    std::map<int64_t, long> bins;
-    for (const auto& [hour, count] : hours_) bins[hour - hour % step] += count;
-    const int64_t from = first_ - first_ % step;
-    const int64_t to = last_ - last_ % step;
-    const size_t slots = static_cast<size_t>((to - from) / step + 1);
-    long highest = 1;
-    for (const auto& [slot, count] : bins) highest = std::max(highest, count);
-    const int plotWidth = kChartWidth - 2 * kChartMargin;
-    const int plotHeight = kChartHeight - 2 * kChartMargin;
-    const double barWidth = static_cast<double>(plotWidth) / static_cast<double>(slots);
-    std::string o = std::string("<h2>Entries per ") + (hourly ? "hour" : "day") + "</h2>\n";
-    char piece[512];
-    std::snprintf(piece, sizeof piece,
-                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
-                  "role=\"img\" aria-label=\"entries per %s\">\n",
-                  kChartWidth, kChartHeight, hourly ? "hour" : "day");
-    o += piece;
-    const int baseY = kChartMargin + plotHeight;
-    std::snprintf(piece, sizeof piece,
-                  "<line class=\"axis\" x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"/>\n", kChartMargin,
-                  baseY, kChartMargin + plotWidth, baseY);
-    o += piece;
-    std::snprintf(piece, sizeof piece,
-                  "<text class=\"label\" x=\"%d\" y=\"%d\" text-anchor=\"end\">%ld</text>\n",
-                  kChartMargin - 4, kChartMargin + 4, highest);
-    o += piece;
-    for (const auto& [slot, count] : bins) {
-      const double x = kChartMargin + static_cast<double>((slot - from) / step) * barWidth;
-      const double h = static_cast<double>(plotHeight) * static_cast<double>(count) /
-                       static_cast<double>(highest);
-      std::snprintf(piece, sizeof piece,
-                    "<rect class=\"bar\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\">"
-                    "<title>%s: %ld</title></rect>\n",
-                    x, baseY - h, std::max(barWidth - 1.0, 1.0), h, Iso(slot).c_str(), count);
-      o += piece;
-    }
-    for (const int64_t at : {from, to}) {
-      const double x = kChartMargin + static_cast<double>((at - from) / step) * barWidth;
-      std::string label = Iso(at);
-      label = hourly ? label.substr(0, 16) : label.substr(0, 10);
-      std::snprintf(piece, sizeof piece,
-                    "<text class=\"label\" x=\"%.2f\" y=\"%d\" text-anchor=\"%s\">%s</text>\n", x,
-                    baseY + 16, at == from ? "start" : "end", label.c_str());
-      o += piece;
-    }
-    return o + "</svg>\n";
-  }
-
-  long total_ = 0;
-  int64_t first_ = INT64_MAX;
-  int64_t last_ = INT64_MIN;
-  std::map<int, NumberStats> numbers_;
-  std::map<std::string, long> bands_;
-  std::map<std::string, long> modules_;
-  std::map<std::string, long> procedures_;
-  std::map<std::string, long> users_;
-  std::map<int64_t, long> hours_;
+  ReportSummary& s_;
+  std::unordered_map<GroupKey, long, GroupKeyHash> groups_;
+  std::priority_queue<Kept, std::vector<Kept>, Later> kept_;
+  uint64_t seq_ = 0;
 };
 
 }  // namespace
@@ -280,18 +192,23 @@ class Report {
 int ReportLogs(const LogReportOptions& options) {
   const LogFilter filter(options.filter);
   if (options.top < 1) throw UsageError("--top: give 1 or more");
-  Report report;
-  long problems = 0;
+  ReportSummary summary;
+  summary.title = options.title.empty() ? "Error log report" : options.title;
+  summary.commandFilters = FiltersText(options.filter);
+  summary.files = options.files;
+  summary.top = options.top;
+  Summariser summariser(summary);
   int status = kExitOk;
   for (const std::string& file : options.files) {
+    const std::string host = options.hosts.HostOf(file).value_or(kNone);
     std::string error;
     const bool read = logs::ReadLogFile(
         file,
         [&](const logs::Entry& entry) {
-          if (filter.Matches(entry)) report.Add(entry);
+          if (filter.Matches(entry)) summariser.Add(host, file, entry);
         },
         [&](const logs::Problem& problem) {
-          ++problems;
+          ++summary.problems;
           ReportProblem(file, problem);
         },
         &error);
@@ -300,9 +217,14 @@ int ReportLogs(const LogReportOptions& options) {
       status = kExitFailure;
     }
   }
-  const std::string title = options.title.empty() ? "Error log report" : options.title;
-  const std::string page = report.Page(title, options.files, options.top, problems);
-  WriteFileAtomically(options.output, page);
+  // A page without one of its logs would show less than was asked for as if
+  // it were all.
+  if (status != kExitOk) {
+    std::fprintf(stderr, "dizez: log report: no page written\n");
+    return status;
+  }
+  summariser.Finish();
+  WriteFileAtomically(options.output, ReportPage(summary));
   return status;
 }
 

@@ -1,0 +1,84 @@
+// What `dizez log report` puts on its page: the entries summarised into
+// groups (one per time slot and set of values, with a count), the latest
+// entries whole, and the page made of them (tables readable without script,
+// the data as JSON for the page's script).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace dizez::tool {
+
+// The values that a page filters by and counts, each a position in the
+// summary's list of names of that kind.
+enum ReportField {
+  kFieldModule,
+  kFieldProcedure,
+  kFieldUser,
+  kFieldHost,
+  kFieldApp,
+  kFieldResponse,
+  kFieldBand,
+  kFieldFile,
+  kFieldCount
+};
+
+// Names of one kind, each once, in the order first seen.
+class NameList {
+ public:
+  int Index(const std::string& name);
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  std::unordered_map<std::string, int> index_;
+  std::vector<std::string> names_;
+};
+
+// The entries of one time slot with the same values.
+struct ReportGroup {
+  int64_t slot = 0;  // the slot's start, seconds (local time read as UTC)
+  int number = 0;
+  int level = 0;
+  int line = 0;
+  int field[kFieldCount - 1] = {};  // every ReportField but kFieldFile
+  long count = 0;
+};
+
+// The latest message of a number.
+struct LatestMessage {
+  int64_t at = INT64_MIN;
+  std::string message;
+};
+
+struct ReportSummary {
+  std::string title;
+  std::string commandFilters;  // the command's own filters as given, "" for none
+  std::vector<std::string> files;
+  long total = 0;     // entries that passed the command's filters
+  long problems = 0;  // reported while reading
+  int64_t first = INT64_MAX;
+  int64_t last = INT64_MIN;
+  int64_t step = 3600;  // the chart's slot: an hour, or a day
+  int top = 10;
+  NameList names[kFieldCount];
+  std::vector<ReportGroup> groups;
+  std::map<int, LatestMessage> latest;
+  // The latest entries (at most kReportEntries), each a JSON array, oldest
+  // first.
+  std::vector<std::string> entries;
+};
+
+constexpr size_t kReportEntries = 5000;
+
+// The whole page.
+std::string ReportPage(const ReportSummary& summary);
+
+// The severity band of a level, as the page names it.
+const char* BandOf(int level);
+// "1994-03-08 14:05" (minutes) or "1994-03-08 14:05:09" from seconds.
+std::string TimeText(int64_t seconds, bool withSeconds);
+
+}  // namespace dizez::tool
