@@ -51,35 +51,31 @@ asan: build-asan/CMakeCache.txt
 asan-test: asan
 	ctest --preset asan -j $(JOBS)
 
+# Every build tree: each preset's (build, build-PRESET) and Wine's prefix.
 clean:
-	rm -rf build build-asan build-bench build-fuzz build-win64 build-win32 build-wine
+	rm -rf build build-*
 
 # Benchmarks beside their floors, Release, in their own build directory, run
-# as this user and (as root) as a plain user too; each run ends with one
-# "ratio" line per target, and the whole fails when one is missed.
+# as this user and (as root) as a plain user too, which `--plain-user` asks
+# scripts/bench to make when missing; each run ends with one "ratio" line
+# per target, and the whole fails when one is missed.
 build-bench/CMakeCache.txt:
 	@scripts/install-deps bench
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDIZEZ_BENCH=ON -DBUILD_TESTING=OFF
+	cmake --preset bench
 
 bench: build-bench/CMakeCache.txt
-	cmake --build build-bench -j $(JOBS) --target dizez_bench
-	scripts/bench
+	cmake --build --preset bench -j $(JOBS) --target dizez_bench
+	scripts/bench --plain-user
 
 # Fuzz targets (clang, libFuzzer with ASan and UBSan) in their own build
 # directory; `make fuzz` runs each target FUZZ_SECONDS, `make fuzz-ci` 30 s.
 FUZZ_SECONDS ?= 120
-FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-SANITIZE_LINK = -fsanitize=address,undefined
-
 build-fuzz/CMakeCache.txt:
 	@scripts/install-deps fuzz
-	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-	  -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)" "-DCMAKE_C_FLAGS=$(FUZZ_FLAGS)" \
-	  "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZE_LINK)" "-DCMAKE_SHARED_LINKER_FLAGS=$(SANITIZE_LINK)" \
-	  "-DCMAKE_MODULE_LINKER_FLAGS=$(SANITIZE_LINK)" -DDIZEZ_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --preset fuzz
 
 fuzz: build-fuzz/CMakeCache.txt
-	cmake --build build-fuzz -j $(JOBS)
+	cmake --build --preset fuzz -j $(JOBS)
 	scripts/run-fuzz $(FUZZ_SECONDS)
 
 .PHONY: fuzz-ci
