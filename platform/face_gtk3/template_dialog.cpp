@@ -272,11 +272,29 @@ bool RunTemplateDialog(FaceState& state, win::ui::DialogSession& session) {
                 kFallbackFamily, form.pointSize > 0 ? form.pointSize : kFallbackPoints);
   StyleAll(window, css);
 
-  // At its place: its dialog units from the owner's corner, or the screen's.
-  int originX = 0, originY = 0;
-  if (GtkWindow* owner = Innermost(state)) gtk_window_get_position(owner, &originX, &originY);
-  gtk_window_move(GTK_WINDOW(window), originX + Across(form.x, dialog.base),
-                  originY + Down(form.y, dialog.base));
+  // At its place: its dialog units from the owner's corner; a dialog that
+  // gives no place (0,0) is centred over its owner, or on the screen.
+  GtkWindow* owner = Innermost(state);
+  if (form.x == 0 && form.y == 0) {
+    if (owner == nullptr) {
+      gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+    } else {
+      int x = 0, y = 0;
+      GtkAllocation area;
+      gtk_widget_get_allocation(GTK_WIDGET(owner), &area);
+      if (GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(owner))) {
+        gdk_window_get_origin(shown, &x, &y);
+      }
+      gtk_window_move(GTK_WINDOW(window),
+                      x + (area.width - Across(form.cx, dialog.base)) / 2,
+                      y + (area.height - Down(form.cy, dialog.base)) / 2);
+    }
+  } else {
+    int originX = 0, originY = 0;
+    if (owner != nullptr) gtk_window_get_position(owner, &originX, &originY);
+    gtk_window_move(GTK_WINDOW(window), originX + Across(form.x, dialog.base),
+                    originY + Down(form.y, dialog.base));
+  }
 
   g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), &dialog);
   g_signal_connect(window, "key-press-event", G_CALLBACK(OnKey), &dialog);

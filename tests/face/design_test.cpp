@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "design_session.h"
+#include "design_driver.h"
 #include "desktop.h"
 #include "form_host.h"
 #include "support/scratch.h"
@@ -37,12 +38,6 @@ std::vector<Listed> PropertiesOf(const std::string& shown) {
   return listed;
 }
 
-void ClickAt(const std::string& place) {
-  std::vector<std::string> args = {"mousemove"};
-  for (const std::string& part : Centre(place)) args.push_back(part);
-  args.insert(args.end(), {"click", "1"});
-  ASSERT_TRUE(Xdo(args));
-}
 
 TEST(WindowDesignTest, EditsAPropertySavesTheFormAndOpensAbout) {
   std::string why;
@@ -98,31 +93,13 @@ TEST(WindowDesignTest, EditsAPropertySavesTheFormAndOpensAbout) {
     released = picture();
     // Texts are typed (a refused one is put back), choices turned with the
     // mouse wheel: LogFormat down to "1 - Comma Delimited", LogEnabled up
-    // from False to True.
-    const auto type = [&](const Listed& property, const char* text) {
-      ClickAt(property.place);
-      ASSERT_TRUE(Xdo({"key", "ctrl+a"}));
-      ASSERT_TRUE(Xdo({"type", text}));
-      ASSERT_TRUE(Xdo({"key", "Return"}));
-      std::this_thread::sleep_for(kSettle);
-    };
-    const auto turn = [&](const Listed& property, const char* wheel) {
-      std::vector<std::string> args = {"mousemove"};
-      for (const std::string& part : Centre(property.place)) args.push_back(part);
-      args.insert(args.end(), {"click", wheel});
-      ASSERT_TRUE(Xdo(args));
-      std::this_thread::sleep_for(kSettle);
-    };
-    for (const Listed& property : PropertiesOf(design)) {
-      if (property.name == "ErrorLogName") type(property, "new.log");
-      if (property.name == "Left") type(property, "99999999999");
-      if (property.name == "LogFormat") turn(property, "5");
-      if (property.name == "LogEnabled") turn(property, "4");
-    }
-    for (const Listed& property : PropertiesOf(design)) {
-      if (property.kind == "popup") ClickAt(property.place);
-    }
-    ASSERT_FALSE(watcher.Wait(2).empty());
+    // from False to True; each scrolled into view first.
+    TypeInto(watcher, "ErrorLogName", "new.log");
+    TypeInto(watcher, "Left", "99999999999");
+    Turn(watcher, "LogFormat", "5");
+    Turn(watcher, "LogEnabled", "4");
+    ClickAt(Reveal(watcher, "About..."));
+    ASSERT_FALSE(watcher.WaitKind("dialog", 1).empty());
     ASSERT_TRUE(WindowGone("About VB Trapwise Custom Control"));
     ASSERT_TRUE(Xdo({"windowfocus", "--sync", std::to_string(window)}));
     ASSERT_TRUE(Xdo({"key", "ctrl+s"}));
@@ -153,7 +130,7 @@ TEST(WindowDesignTest, EditsAPropertySavesTheFormAndOpensAbout) {
       "About...",      "MessageLiteral", "LogEnabled",   "TableEnabled",  "LogFormat",
       "DisplayNumber", "DeveloperMode"};
   EXPECT_EQ(names, expected);
-  const std::string about = watcher.Wait(2);
+  const std::string about = watcher.WaitKind("dialog", 1);
   EXPECT_EQ(Field(about, "title"), "About VB Trapwise Custom Control");
   const std::string saved = dizez_test::ReadFile(formFile);
   // The value saved for a property, as written after its "=".

@@ -202,6 +202,45 @@ std::string Watcher::Wait(size_t n) {
   return descriptions_.size() >= n ? descriptions_[n - 1] : "";
 }
 
+std::string Watcher::WaitFor(const std::function<bool(const std::string&)>& ok, size_t from) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::string found;
+  shown_.wait_for(lock, kWaitForWindow, [&] {
+    for (size_t i = from; i < descriptions_.size(); ++i) {
+      if (ok(descriptions_[i])) {
+        found = descriptions_[i];
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+std::string Watcher::WaitKind(const std::string& kind, size_t n) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::string found;
+  shown_.wait_for(lock, kWaitForWindow, [&] {
+    size_t seen = 0;
+    for (const std::string& shown : descriptions_) {
+      if (Field(shown, "kind") == kind && ++seen == n) {
+        found = shown;
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+std::string Watcher::Latest(const std::string& kind) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto shown = descriptions_.rbegin(); shown != descriptions_.rend(); ++shown) {
+    if (Field(*shown, "kind") == kind) return *shown;
+  }
+  return "";
+}
+
 size_t Watcher::Count() {
   std::lock_guard<std::mutex> lock(mutex_);
   return descriptions_.size();

@@ -57,7 +57,15 @@ class Watcher {
   // The n-th window's description (1 the first), waiting up to a few
   // seconds; "" when it did not come.
   std::string Wait(size_t n);
+  // The first description from the from-th on (0 the first) that ok
+  // accepts, waiting up to a few seconds; "" when none came. The design
+  // window describes itself again after each change it shows.
+  std::string WaitFor(const std::function<bool(const std::string&)>& ok, size_t from = 0);
+  // The n-th description of this kind (1 the first), waiting.
+  std::string WaitKind(const std::string& kind, size_t n);
   size_t Count();
+  // The latest description of this kind, "" when none came yet.
+  std::string Latest(const std::string& kind);
 
   // Runs work on a thread of its own (keys and clicks while the face's
   // window runs on this one); joined by the destructor or Join, which the
