@@ -174,8 +174,10 @@
     const labels = Math.min(slots, 6);
     for (let k = 0; k < labels; ++k) {
       const slot = first + Math.round(k * (slots - 1) / Math.max(labels - 1, 1)) * step;
-      const x = L + ((slot - first) / step) * bar + bar / 2;
-      s.appendChild(svg('text', {class: 'label x-tick', x: x, y: base + 16, 'text-anchor': 'middle'}, slotText(slot)));
+      // The first label starts at its slot, the last ends at its slot's end.
+      const anchor = k === 0 ? 'start' : k === labels - 1 ? 'end' : 'middle';
+      const x = L + ((slot - first) / step) * bar + (anchor === 'start' ? 0 : anchor === 'end' ? bar : bar / 2);
+      s.appendChild(svg('text', {class: 'label x-tick', x: x, y: base + 16, 'text-anchor': anchor}, slotText(slot)));
     }
     s.appendChild(svg('text', {class: 'axis-title', x: L + w / 2, y: H - 6, 'text-anchor': 'middle'},
                       'local time, as logged (drag to choose a range)'));
