@@ -71,6 +71,12 @@ ToolRun RunToolAt(const std::string& tool, const std::vector<std::string>& args,
     // run the same at a desktop as in CI.
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DIZEZ_FACE"}) ::unsetenv(name);
     for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+    // As a shell in the foreground starts it, whatever this test inherited.
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execv(pointers[0], pointers.data());
     ::_exit(kExecFailed);
   }
@@ -104,6 +110,12 @@ ToolProcess::ToolProcess(const std::vector<std::string>& args, const std::string
       ::_exit(kExecFailed);
     }
     for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+    // As a shell in the foreground starts it, whatever this test inherited.
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execv(pointers[0], pointers.data());
     ::_exit(kExecFailed);
   }
@@ -149,6 +161,46 @@ int ToolProcess::Stop() {
   }
   pid_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : kSignalBase + WTERMSIG(status);
+}
+
+int ToolProcess::Signal(int signal, int timeoutMs) {
+  if (pid_ <= 0) return -1;
+  ::kill(pid_, signal);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  int status = 0;
+  while (::waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid_, SIGKILL);
+      while (::waitpid(pid_, &status, 0) < 0) {
+      }
+      pid_ = -1;
+      return -1;
+    }
+    Drain(10);
+  }
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : kSignalBase + WTERMSIG(status);
+}
+
+void ToolProcess::Drain(int ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    if (out_ < 0) {
+      ::poll(nullptr, 0, static_cast<int>(left.count()));
+      return;
+    }
+    pollfd watch{out_, POLLIN, 0};
+    if (::poll(&watch, 1, static_cast<int>(left.count())) <= 0) continue;
+    char chunk[65536];
+    const ssize_t got = ::read(out_, chunk, sizeof chunk);
+    if (got <= 0) {
+      ::close(out_);
+      out_ = -1;
+    }
+  }
 }
 
 void ToolProcess::Pause() {

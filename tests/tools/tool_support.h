@@ -53,6 +53,11 @@ class ToolProcess {
   std::optional<std::string> ReadLine(int timeoutMs);
   // Sends SIGTERM and waits; returns the exit code (128 + signal if killed).
   int Stop();
+  // Sends signal and waits at most timeoutMs, reading its output on;
+  // returns the exit code, or -1 when it still ran (it is then killed).
+  int Signal(int signal, int timeoutMs);
+  // Reads and drops its output for ms milliseconds.
+  void Drain(int ms);
   // Stops it where it is (SIGSTOP), and lets it go on (SIGCONT).
   void Pause();
   void Resume();

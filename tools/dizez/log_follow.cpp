@@ -4,7 +4,10 @@
 // stopped are no longer the ones read there: it was cut and written again
 // past that point between two looks). An entry at the end is printed once the
 // writer has closed the log (its lock is free), or once the next entry
-// began; a partial one never is.
+// began; a partial one never is. A name that leads to no regular file (a
+// device such as /dev/zero, a pipe, a directory) is not followed: it has no
+// end to wait at, and is warned about once until a regular file is there.
+// TERM and INT stop it between two reads, within milliseconds.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -79,7 +82,7 @@ class Follower {
                           IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM |
                               IN_DELETE | IN_ATTRIB);
     }
-    if (!Open(options_.fromStart)) {
+    if (!Open(options_.fromStart) && !refused_) {
       std::fprintf(stderr, "dizez: cannot read %s: %s; waiting for it\n", options_.file.c_str(),
                    std::strerror(errno));
     }
@@ -99,12 +102,23 @@ class Follower {
  private:
   bool done() const { return options_.count > 0 && printed_ >= options_.count; }
 
-  // Opens the log; at its end unless fromStart (then whole).
+  // Opens the log; at its end unless fromStart (then whole). Without
+  // waiting for a pipe's writer: what is not a regular file is refused.
   bool Open(bool fromStart) {
-    fd_ = ::open(options_.file.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = ::open(options_.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) return false;
     struct stat st {};
-    ::fstat(fd_, &st);
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (!refused_) {
+        std::fprintf(stderr, "dizez: %s: not a regular file; waiting for a log there\n",
+                     options_.file.c_str());
+      }
+      refused_ = true;
+      ::close(fd_);
+      fd_ = -1;
+      return false;
+    }
+    refused_ = false;
     inode_ = st.st_ino;
     device_ = st.st_dev;
     const off_t start = fromStart ? 0 : ::lseek(fd_, 0, SEEK_END);
@@ -115,7 +129,7 @@ class Follower {
 
   void ReadAvailable() {
     std::vector<char> chunk(kReadSize);
-    while (true) {
+    while (!g_stopped) {
       const ssize_t got = ::read(fd_, chunk.data(), chunk.size());
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return;
@@ -202,6 +216,7 @@ class Follower {
   std::string mark_;  // the last bytes read, ending where the reading stopped
   long printed_ = 0;
   bool pending_ = false;
+  bool refused_ = false;  // the name led to no regular file, and that was said
 };
 
 }  // namespace
