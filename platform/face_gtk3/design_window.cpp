@@ -64,9 +64,12 @@ void AskToClose(Designer& designer) {
     designer.closed = true;
     return;
   }
-  const std::string name = designer.session->FileName().empty()
-                               ? std::string("the new form")
-                               : designer.session->FileName();
+  std::string name = "the new form";
+  if (!designer.session->FileName().empty()) {
+    gchar* base = g_path_get_basename(designer.session->FileName().c_str());
+    name = base;
+    g_free(base);
+  }
   switch (AskBeforeClosing(*designer.state, name)) {
     case CloseAnswer::Save:
       designer.closed = Save(designer);
