@@ -108,7 +108,7 @@ _dizez() {
       local options
       case ${COMP_WORDS[2]} in
         show) options="$filters --format --sqlite --replace --host --host-from-dir --no-pager --help" ;;
-        follow) options="$filters --format --sqlite --from-start --count --help" ;;
+        follow) options="$filters --format --sqlite --from-start --count --state --to --host --queue --help" ;;
         report) options="$filters -o --output --title --top --host --host-from-dir --help" ;;
       esac
       if [[ $cur == -* ]]; then

@@ -106,7 +106,8 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
   follow_->add_option("FILE", followOptions_.file, "The log")->required()->type_name("");
   usage.SetUsage(follow_,
                  "dizez log follow FILE [FILTER...] [--format json|csv|table] [--sqlite DB] "
-                 "[--from-start] [--count N]");
+                 "[--from-start] [--count N] [--state FILE] [--to COLLECTOR [--host NAME] "
+                 "[--queue N]]");
   AddFilters(follow_, followOptions_.filter);
   AddOutput(follow_, followOptions_.format, "json (default), csv or table", followOptions_.sqlite);
   follow_->add_flag("--from-start", followOptions_.fromStart,
@@ -114,9 +115,29 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
   follow_->add_option("--count", followOptions_.count, "Stop after this many entries")
       ->check(AtLeast(1))
       ->type_name("N");
+  follow_
+      ->add_option("--state", followOptions_.state,
+                   "Go on where the last run with this state file stopped, and keep it")
+      ->type_name("FILE");
+  CLI::Option* to = follow_
+      ->add_option("--to", followOptions_.to,
+                   "Ship each entry as an RFC 5424 message: relp://HOST:PORT (acknowledged), "
+                   "tcp://HOST:PORT or syslog (this machine's /dev/log)")
+      ->type_name("COLLECTOR");
+  follow_->add_option("--host", followOptions_.host, "The host name the messages give (--to)")
+      ->needs(to)
+      ->type_name("NAME");
+  follow_
+      ->add_option("--queue", followOptions_.queue,
+                   "Entries held for the collector at most; when full, reading waits (1000)")
+      ->needs(to)
+      ->check(AtLeast(1))
+      ->type_name("N");
   follow_->footer(
       "Follows the log across rotation by rename and by copy-and-truncate. An entry is\n"
-      "printed once it is whole: when the writer has closed the log, or the next entry began.");
+      "printed once it is whole: when the writer has closed the log, or the next entry began.\n"
+      "With --state, the state file moves past an entry once it is printed, or once the\n"
+      "collector has acknowledged it.");
 
   report_ = log_->add_subcommand("report", "Write an HTML page of counts, a chart and top errors");
   report_->add_option("FILE", reportOptions_.files, "The logs")->required()->type_name("");

@@ -7,7 +7,8 @@
 // began; a partial one never is. A name that leads to no regular file (a
 // device such as /dev/zero, a pipe, a directory) is not followed: it has no
 // end to wait at, and is warned about once until a regular file is there.
-// TERM and INT stop it between two reads, within milliseconds.
+// TERM and INT stop it between two reads, within milliseconds. With a state
+// file, each run goes on where the last one stopped (follow_state.h).
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <vector>
 
+#include "follow_output.h"
 #include "log_tools.h"
 #include "tool_error.h"
 
@@ -57,50 +59,78 @@ bool WriterDone(int fd) {
 
 class Follower {
  public:
-  Follower(const LogFollowOptions& options, const LogFilter& filter, LogSink& sink)
+  Follower(const LogFollowOptions& options, const LogFilter& filter, FollowOutput& output)
       : options_(options),
         filter_(filter),
-        sink_(sink),
+        output_(output),
         parser_(
             [this](const logs::Entry& entry) {
-              if (done() || !filter_.Matches(entry)) return;
-              sink_.Put(options_.file, entry);
-              ++printed_;
+              if (done()) return;
+              Settled(entry.offset + entry.size);
+              if (mark_.logId.empty()) NameGeneration();
               pending_ = true;
+              if (!filter_.Matches(entry)) {
+                output_.Pass(mark_);
+                return;
+              }
+              output_.Put(reading_, entry, mark_);
+              ++printed_;
             },
-            [this](const logs::Problem& problem) { ReportProblem(options_.file, problem); }) {}
+            [this](const logs::Problem& problem) {
+              ReportProblem(reading_, problem);
+              if (done()) return;
+              Settled(problem.offset + problem.size);
+              output_.Pass(mark_);
+              pending_ = true;
+            }) {}
 
   ~Follower() {
     if (fd_ >= 0) ::close(fd_);
     if (notify_ >= 0) ::close(notify_);
   }
 
-  int Run() {
+  // plan: where the last run stopped (--state), or nullopt to begin at the
+  // log's end (its start with fromStart).
+  int Run(std::optional<ResumePlan> plan) {
     notify_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (notify_ >= 0) {
       ::inotify_add_watch(notify_, DirectoryOf(options_.file).c_str(),
                           IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM |
                               IN_DELETE | IN_ATTRIB);
     }
-    if (!Open(options_.fromStart) && !refused_) {
+    bool opened = false;
+    if (plan) {
+      for (const std::string& note : plan->notes) {
+        std::fprintf(stderr, "dizez: %s: %s\n", options_.file.c_str(), note.c_str());
+      }
+      for (ResumeFile& file : plan->before) FinishRotated(file);
+      opened = plan->logContinues ? OpenAt(plan->logFrom) : Open(true);
+    } else {
+      opened = Open(options_.fromStart);
+    }
+    if (!opened && !refused_) {
       std::fprintf(stderr, "dizez: cannot read %s: %s; waiting for it\n", options_.file.c_str(),
                    std::strerror(errno));
     }
-    while (!g_stopped && !done()) {
+    while (!g_stopped && !done() && !output_.Broken()) {
       Step();
-      if (pending_) {
-        sink_.Flush();
-        pending_ = false;
-      }
+      FlushBatch();
       if (done()) break;
       Wait();
     }
-    sink_.Flush();
-    return kExitOk;
+    output_.Flush();
+    output_.Close(g_stopped != 0);
+    return output_.Broken() ? kExitFailure : kExitOk;
   }
 
  private:
   bool done() const { return options_.count > 0 && printed_ >= options_.count; }
+
+  void FlushBatch() {
+    if (!pending_) return;
+    output_.Flush();
+    pending_ = false;
+  }
 
   // Opens the log; at its end unless fromStart (then whole). Without
   // waiting for a pipe's writer: what is not a regular file is refused.
@@ -121,25 +151,92 @@ class Follower {
     refused_ = false;
     inode_ = st.st_ino;
     device_ = st.st_dev;
-    const off_t start = fromStart ? 0 : ::lseek(fd_, 0, SEEK_END);
-    parser_.Restart(static_cast<uint64_t>(start < 0 ? 0 : start));
-    mark_.clear();
+    const off_t end = fromStart ? 0 : ::lseek(fd_, 0, SEEK_END);
+    FollowMark from;
+    from.device = st.st_dev;
+    from.inode = st.st_ino;
+    from.offset = static_cast<uint64_t>(end < 0 ? 0 : end);
+    from.hash = HashOfPrefix(fd_, from.offset).value_or(PrefixHash::kEmpty);
+    Begin(options_.file, from);
+    ::lseek(fd_, static_cast<off_t>(from.offset), SEEK_SET);
     return true;
   }
 
-  void ReadAvailable() {
+  // Opens the log to go on from a saved position.
+  bool OpenAt(const FollowMark& from) {
+    fd_ = ::open(options_.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) return false;
+    struct stat st {};
+    ::fstat(fd_, &st);
+    inode_ = st.st_ino;
+    device_ = st.st_dev;
+    Begin(options_.file, from);
+    ::lseek(fd_, static_cast<off_t>(from.offset), SEEK_SET);
+    return true;
+  }
+
+  // A file rotated away while the follower was stopped, read to its end.
+  void FinishRotated(ResumeFile& file) {
+    Begin(file.path, file.from);
+    ::lseek(file.fd, static_cast<off_t>(file.from.offset), SEEK_SET);
+    ReadAvailable(file.fd);
+    parser_.Finish();
+    ::close(file.fd);
+    file.fd = -1;
+    FlushBatch();
+  }
+
+  // Reading starts at from in the file at path.
+  void Begin(const std::string& path, const FollowMark& from) {
+    reading_ = path;
+    mark_ = from;
+    hash_.Reset(from.hash);
+    unhashed_.clear();
+    unhashedHead_ = 0;
+    parser_.Restart(from.offset, from.offset > 0 ? from.format : std::nullopt);
+    tail_.clear();
+  }
+
+  // The bytes up to end are settled: the position and its hash move there.
+  void Settled(uint64_t end) {
+    if (end <= mark_.offset) return;
+    const size_t count = static_cast<size_t>(end - mark_.offset);
+    hash_.Add(std::string_view(unhashed_).substr(unhashedHead_, count));
+    unhashedHead_ += count;
+    if (unhashedHead_ > kReadSize) {
+      unhashed_.erase(0, unhashedHead_);
+      unhashedHead_ = 0;
+    }
+    mark_.offset = end;
+    mark_.hash = hash_.value();
+    mark_.format = parser_.format();
+  }
+
+  // The generation's name, from the file and its first entry.
+  void NameGeneration() {
+    char name[64];
+    std::snprintf(name, sizeof name, "%llx-%llx-%016llx",
+                  static_cast<unsigned long long>(mark_.device),
+                  static_cast<unsigned long long>(mark_.inode),
+                  static_cast<unsigned long long>(mark_.hash));
+    mark_.logId = name;
+  }
+
+  void ReadAvailable() { ReadAvailable(fd_); }
+  void ReadAvailable(int fd) {
     std::vector<char> chunk(kReadSize);
-    while (!g_stopped) {
-      const ssize_t got = ::read(fd_, chunk.data(), chunk.size());
+    while (!g_stopped && !done()) {
+      const ssize_t got = ::read(fd, chunk.data(), chunk.size());
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return;
       const std::string_view read(chunk.data(), static_cast<size_t>(got));
+      unhashed_.append(read);
       parser_.Feed(read);
       if (read.size() >= kMarkSize) {
-        mark_.assign(read.substr(read.size() - kMarkSize));
+        tail_.assign(read.substr(read.size() - kMarkSize));
       } else {
-        mark_.append(read);
-        if (mark_.size() > kMarkSize) mark_.erase(0, mark_.size() - kMarkSize);
+        tail_.append(read);
+        if (tail_.size() > kMarkSize) tail_.erase(0, tail_.size() - kMarkSize);
       }
     }
   }
@@ -149,11 +246,11 @@ class Follower {
   bool Cut(const struct stat& st) {
     const uint64_t fed = parser_.fed();
     if (static_cast<uint64_t>(st.st_size) < fed) return true;
-    if (mark_.empty() || mark_.size() > fed) return false;
+    if (tail_.empty() || tail_.size() > fed) return false;
     char there[kMarkSize];
-    const ssize_t got = ::pread(fd_, there, mark_.size(), static_cast<off_t>(fed - mark_.size()));
-    return got == static_cast<ssize_t>(mark_.size()) &&
-           std::memcmp(there, mark_.data(), mark_.size()) != 0;
+    const ssize_t got = ::pread(fd_, there, tail_.size(), static_cast<off_t>(fed - tail_.size()));
+    return got == static_cast<ssize_t>(tail_.size()) &&
+           std::memcmp(there, tail_.data(), tail_.size()) != 0;
   }
 
   void Step() {
@@ -170,8 +267,10 @@ class Follower {
                    options_.file.c_str());
       parser_.Finish();
       ::lseek(fd_, 0, SEEK_SET);
-      parser_.Restart(0);
-      mark_.clear();
+      FollowMark start;
+      start.device = device_;
+      start.inode = inode_;
+      Begin(options_.file, start);
     }
     ReadAvailable();
     const bool writerDone = WriterDone(fd_);
@@ -207,13 +306,18 @@ class Follower {
 
   const LogFollowOptions& options_;
   const LogFilter& filter_;
-  LogSink& sink_;
+  FollowOutput& output_;
   logs::LogParser parser_;
   int fd_ = -1;
   int notify_ = -1;
   ino_t inode_ = 0;
   dev_t device_ = 0;
-  std::string mark_;  // the last bytes read, ending where the reading stopped
+  std::string reading_;  // the file the entries come from
+  FollowMark mark_;      // where the settled bytes end
+  PrefixHash hash_;      // of the bytes before mark_.offset
+  std::string unhashed_;  // bytes read from mark_.offset (after unhashedHead_) on
+  size_t unhashedHead_ = 0;
+  std::string tail_;  // the last bytes read, ending where the reading stopped
   long printed_ = 0;
   bool pending_ = false;
   bool refused_ = false;  // the name led to no regular file, and that was said
@@ -221,17 +325,40 @@ class Follower {
 
 }  // namespace
 
+bool FollowStopped() {
+  return g_stopped != 0;
+}
+
 int FollowLog(const LogFollowOptions& options) {
   const LogFilter filter(options.filter);
   const LogOutputFormat format = ParseOutputFormat(options.format);
-  std::unique_ptr<LogSink> sink =
-      options.sqlite.empty() ? MakeStreamSink(format, stdout) : MakeSqliteSink(options.sqlite);
+  const std::string log = AbsoluteLogPath(options.file);
+  std::optional<ResumePlan> plan;
+  if (!options.state.empty()) {
+    if (const std::optional<SavedState> saved = LoadState(options.state)) {
+      if (saved->log != log) {
+        throw Failure(options.state + ": the state of " + saved->log + ", not of " + log);
+      }
+      plan = PlanResume(log, saved->mark);
+    }
+  }
+  StateWriter state(options.state, log);
+  std::unique_ptr<FollowOutput> output;
+  if (!options.to.empty()) {
+    if (!options.sqlite.empty()) throw UsageError("--to and --sqlite: choose one");
+    output = MakeShipOutput(ShipOptions{options.to, log, options.host, options.queue},
+                            std::move(state));
+  } else if (options.sqlite.empty()) {
+    output = MakeSinkOutput(MakeStreamSink(format, stdout), stdout, std::move(state));
+  } else {
+    output = MakeSinkOutput(MakeSqliteSink(options.sqlite), nullptr, std::move(state));
+  }
   struct sigaction action {};
   action.sa_handler = Stop;
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
-  Follower follower(options, filter, *sink);
-  return follower.Run();
+  Follower follower(options, filter, *output);
+  return follower.Run(std::move(plan));
 }
 
 }  // namespace dizez::tool

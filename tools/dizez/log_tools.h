@@ -114,6 +114,10 @@ struct LogFollowOptions {
   std::string sqlite;
   bool fromStart = false;
   long count = 0;  // stop after this many entries; 0 for never
+  std::string state;  // the state file, "" for none
+  std::string to;     // the collector, "" for standard output
+  std::string host;   // the messages' host name, "" for this machine's
+  long queue = 1000;  // entries held for the collector at most
 };
 int FollowLog(const LogFollowOptions& options);
 
