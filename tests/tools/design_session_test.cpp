@@ -188,6 +188,27 @@ TEST_F(DesignSessionTest, PlacesMovesAndRemovesControlsAndMarksUnsavedChanges) {
             "End\n");
 }
 
+// A form with no control yet still has a toolbox to place one from.
+TEST_F(DesignSessionTest, AnEmptyFormHasAToolbox) {
+  TempDir dir;
+  const std::string file = dir.Path("empty.frm");
+  WriteFile(file, "' nothing here yet\n");
+  dizez::tool::FormSource source;
+  dizez::Form& form = host_.CreateForm("Form2");
+  source.LoadFile(form, file);
+  dizez::tool::FormDesignSession session(form, file, std::move(source));
+  EXPECT_TRUE(session.Controls().empty());
+  EXPECT_FALSE(session.Modified());
+  ASSERT_NE(session.ToolboxBitmap("", win::ui::kToolboxPlaced), nullptr);
+  EXPECT_EQ(session.ToolboxBitmap("", win::ui::kToolboxPlaced)->id, 8000);
+  std::string placed;
+  EXPECT_EQ(session.AddControl(8, 8, &placed), "");
+  EXPECT_EQ(placed, "DIzez1");
+  EXPECT_EQ(session.Save(file), "");
+  EXPECT_EQ(ReadFile(file).rfind("' nothing here yet\n\nBegin DIzez DIzez1\n   Left ", 0), 0u)
+      << ReadFile(file);
+}
+
 TEST_F(DesignSessionTest, TheToolboxImageIsTheOneTheDisplayAsksFor) {
   dizez::tool::FormDesignSession session(*form_, "");
   struct Case {
