@@ -1,0 +1,231 @@
+// Shipping into the real engine: a private rsyslogd with the shipped
+// collector configuration takes, over RELP, the entries that four writer
+// processes (the real control) append to two logs while a follower of each
+// ships them; the collector is killed (SIGKILL) and started again twice and
+// the followers once, and every entry must arrive, in the order of its log.
+// A second test cuts the link with nftables inside a network namespace of
+// its own, where the machine allows one.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "collector_fixture.h"
+
+namespace {
+
+using namespace collector_test;
+using dizez_test::TempDir;
+
+constexpr int kWriters = 4;
+constexpr int kEntriesEach = 5000;
+// Between two entries of a writer: the four take some five seconds.
+constexpr char kPauseMicroseconds[] = "700";
+constexpr int kArriveMilliseconds = 90000;
+
+void Sleep(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+struct Scene {
+  explicit Scene(int entriesEach = kEntriesEach, const std::string& netns = "")
+      : entriesEach(entriesEach), netns(netns), collector(dir.Root(), netns) {}
+
+  std::string Log(int log) const { return dir.Path(log == 0 ? "app.log" : "app.csv"); }
+
+  Process Follower(int log) {
+    return Process(InNamespace(netns, {DIZEZ_TOOL, "log", "follow", Log(log), "--from-start",
+                                       "--state", Log(log) + ".state", "--host", "desk1", "--to",
+                                       "relp://127.0.0.1:" + std::to_string(collector.port())}),
+                   Log(log) + ".follow.err");
+  }
+  // Writers 1 and 2 append to the text log, 3 and 4 to the comma log.
+  std::vector<Process> Writers() {
+    std::vector<Process> writers;
+    for (int w = 1; w <= kWriters; ++w) {
+      const int log = w <= kWriters / 2 ? 0 : 1;
+      writers.emplace_back(std::vector<std::string>{WRITER_PATH, Log(log), std::to_string(log),
+                                                    std::to_string(w),
+                                                    std::to_string(entriesEach), "0", "0", "-",
+                                                    kPauseMicroseconds},
+                           dir.Path("writer" + std::to_string(w) + ".err"));
+    }
+    return writers;
+  }
+
+  // Waits until every entry is there (or the time is up); the entries.
+  std::vector<Arrived> AwaitAll() {
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kArriveMilliseconds);
+    std::vector<Arrived> arrived;
+    while (std::chrono::steady_clock::now() < until) {
+      arrived = ReadArrived(dir.Root());
+      std::set<std::pair<int, int>> distinct;
+      for (const Arrived& a : arrived) distinct.insert({a.writer, a.k});
+      if (distinct.size() >= static_cast<size_t>(kWriters * entriesEach)) break;
+      Sleep(200);
+    }
+    return arrived;
+  }
+
+  // Every writer's entries arrived, each from its log, in that log's order;
+  // a second copy is only ever one whose first copy may have lost its
+  // acknowledgement (sent again after a kill), named by the same key.
+  void CheckArrived(const std::vector<Arrived>& arrived, size_t breaks) {
+    std::map<std::pair<int, int>, std::string> keyOf;  // (writer, k) -> host/log/offset
+    std::map<std::string, long long> lastOffset;       // per log
+    std::map<std::pair<int, int>, int> lastK;          // per log file and writer
+    size_t duplicates = 0;
+    for (const Arrived& a : arrived) {
+      ASSERT_EQ(a.host, "desk1");
+      ASSERT_GE(a.offset, 0);
+      const std::string key = a.host + "/" + a.log + "/" + std::to_string(a.offset);
+      const auto [it, first] = keyOf.emplace(std::pair{a.writer, a.k}, key);
+      if (!first) {
+        EXPECT_EQ(it->second, key) << "one entry under two keys";
+        ++duplicates;
+        continue;
+      }
+      EXPECT_GT(a.offset, lastOffset.count(a.log) ? lastOffset[a.log] : -1)
+          << "out of the log's order: writer " << a.writer << " entry " << a.k;
+      lastOffset[a.log] = a.offset;
+      const int log = a.writer <= kWriters / 2 ? 0 : 1;
+      EXPECT_EQ(a.file, Log(log));
+      EXPECT_EQ(a.k, (lastK[{log, a.writer}] + 1)) << "writer " << a.writer << " skipped";
+      lastK[{log, a.writer}] = a.k;
+    }
+    EXPECT_EQ(keyOf.size(), static_cast<size_t>(kWriters * entriesEach));
+    // What may come twice: at most the follower's window of messages sent
+    // and not acknowledged, at each break.
+    EXPECT_LE(duplicates, breaks * 2 * 1000) << "more copies than a break can make";
+    std::printf("collector: %zu entries arrived, %zu of them a second time (sent again after a "
+                "kill or a cut)\n",
+                keyOf.size(), duplicates);
+  }
+
+  std::string Said() const {
+    std::string said = collector.Log();
+    for (int log = 0; log < 2; ++log) said += dizez_test::ReadFile(Log(log) + ".follow.err");
+    return said;
+  }
+
+  TempDir dir;
+  int entriesEach;
+  std::string netns;
+  Collector collector;
+};
+
+// Runs a command of the system; whether it succeeded.
+bool Run(const std::vector<std::string>& argv, const std::string& output) {
+  Process process(argv, output);
+  return process.Wait(10000) == 0;
+}
+
+// A network namespace of the test's own, removed with it.
+class Namespace {
+ public:
+  Namespace() : name_("dizez-collector-" + std::to_string(::getpid())), out_("/dev/null") {
+    made_ = Run({"ip", "netns", "add", name_}, out_) &&
+            Run({"ip", "netns", "exec", name_, "ip", "link", "set", "lo", "up"}, out_);
+  }
+  ~Namespace() {
+    if (made_) Run({"ip", "netns", "del", name_}, out_);
+  }
+  bool made() const { return made_; }
+  const std::string& name() const { return name_; }
+  bool Nft(const std::vector<std::string>& words) {
+    std::vector<std::string> argv{"ip", "netns", "exec", name_, "nft"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return Run(argv, out_);
+  }
+
+ private:
+  std::string name_;
+  std::string out_;
+  bool made_ = false;
+};
+
+// Starts the collector; why it cannot run here when a package is missing
+// (scripts/install-deps brings rsyslogd and its RELP input), "" when it
+// started or failed for another reason (then started tells).
+std::string Missing(Collector& collector, bool& started) {
+  started = false;
+  if (::access(RSYSLOGD, X_OK) != 0) return std::string(RSYSLOGD) + " is not installed";
+  started = collector.Start();
+  const std::string said = collector.Log();
+  if (!started && said.find("could not load module") != std::string::npos) {
+    return "rsyslogd cannot load a module (rsyslog-relp?): " + said.substr(0, 300);
+  }
+  return "";
+}
+
+TEST(Collector, EveryEntryArrivesAcrossKilledCollectorsAndFollowers) {
+  Scene scene;
+  bool started = false;
+  const std::string missing = Missing(scene.collector, started);
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  ASSERT_TRUE(started) << scene.collector.Log();
+  std::vector<Process> followers;
+  for (int log = 0; log < 2; ++log) followers.push_back(scene.Follower(log));
+  std::vector<Process> writers = scene.Writers();
+  Sleep(1000);
+  scene.collector.Kill();
+  Sleep(300);
+  ASSERT_TRUE(scene.collector.Start()) << scene.collector.Log();
+  Sleep(700);
+  for (Process& follower : followers) follower.Kill(SIGKILL);
+  for (int log = 0; log < 2; ++log) followers[log] = scene.Follower(log);
+  Sleep(1000);
+  scene.collector.Kill();
+  Sleep(500);
+  ASSERT_TRUE(scene.collector.Start()) << scene.collector.Log();
+  for (Process& writer : writers) EXPECT_EQ(writer.Wait(kArriveMilliseconds), 0);
+  const std::vector<Arrived> arrived = scene.AwaitAll();
+  scene.CheckArrived(arrived, 4);
+  EXPECT_NE(scene.Said().find("the collector is away"), std::string::npos) << scene.Said();
+  EXPECT_NE(scene.Said().find("the collector is back"), std::string::npos) << scene.Said();
+  for (Process& follower : followers) follower.Kill(SIGTERM);
+}
+
+// The loopback link inside a namespace of its own is cut by an nftables
+// rule that drops the collector's port, for longer than the follower waits
+// for an acknowledgement; the follower says the collector is away, holds
+// the entries, and sends them once the rule is gone.
+TEST(Collector, EveryEntryArrivesAcrossALinkCutByNftables) {
+  Namespace netns;
+  if (!netns.made()) {
+    GTEST_SKIP() << "cannot make a network namespace here (ip netns add needs CAP_SYS_ADMIN)";
+  }
+  if (!netns.Nft({"add", "table", "inet", "dizez"}) ||
+      !netns.Nft({"add", "chain", "inet", "dizez", "cut",
+                  "{ type filter hook input priority 0 ; policy accept ; }"})) {
+    GTEST_SKIP() << "nftables cannot be used in the namespace (no nf_tables in this kernel?)";
+  }
+  Scene scene(kEntriesEach / 5, netns.name());
+  bool started = false;
+  const std::string missing = Missing(scene.collector, started);
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  ASSERT_TRUE(started) << scene.collector.Log();
+  const std::string port = std::to_string(scene.collector.port());
+  std::vector<Process> followers;
+  for (int log = 0; log < 2; ++log) followers.push_back(scene.Follower(log));
+  std::vector<Process> writers = scene.Writers();
+  Sleep(500);
+  ASSERT_TRUE(netns.Nft({"add", "rule", "inet", "dizez", "cut", "tcp", "dport", port, "drop"}));
+  ASSERT_TRUE(netns.Nft({"add", "rule", "inet", "dizez", "cut", "tcp", "sport", port, "drop"}));
+  Sleep(7000);
+  ASSERT_TRUE(netns.Nft({"flush", "chain", "inet", "dizez", "cut"}));
+  for (Process& writer : writers) EXPECT_EQ(writer.Wait(kArriveMilliseconds), 0);
+  const std::vector<Arrived> arrived = scene.AwaitAll();
+  scene.CheckArrived(arrived, 2);
+  EXPECT_NE(scene.Said().find("the collector is away"), std::string::npos) << scene.Said();
+  EXPECT_NE(scene.Said().find("the collector is back"), std::string::npos) << scene.Said();
+  for (Process& follower : followers) follower.Kill(SIGTERM);
+  scene.collector.Kill();
+}
+
+}  // namespace
