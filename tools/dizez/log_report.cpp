@@ -65,7 +65,7 @@ struct GroupKey {
   int field[kFieldCount - 1];
   bool operator==(const GroupKey& o) const {
     return hour == o.hour && number == o.number && level == o.level && line == o.line &&
-           std::equal(field, field + kFieldCount - 1, o.field);
+           std::equal(field, field + (kFieldCount - 1), o.field);
   }
 };
 
@@ -124,7 +124,7 @@ class Summariser {
       g.number = key.number;
       g.level = key.level;
       g.line = key.line;
-      std::copy(key.field, key.field + kFieldCount - 1, g.field);
+      std::copy(key.field, key.field + (kFieldCount - 1), g.field);
       g.count = count;
       s_.groups.push_back(g);
     }
