@@ -1,7 +1,8 @@
 // The tool at a desktop, under a private X server: `dizez run`, `about` and
 // `design` show real windows that keys answer, --answers answer before the
-// windows do, and a design window saves a new form. Each run is bounded: a
-// window that is never answered ends the tool after a while.
+// windows do, and a design window saves a new form, and a form it read as
+// it was. Each run is bounded: a window that is never answered ends the
+// tool after a while.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -48,6 +49,7 @@ struct ToolCase {
   const char* window;             // null: the design window of FORM
   std::vector<std::string> keys;
   const char* out;
+  const char* form = nullptr;  // FORM's text before the run; null: no FORM yet
 };
 
 class WindowToolTest : public ::testing::TestWithParam<ToolCase> {};
@@ -61,6 +63,7 @@ TEST_P(WindowToolTest, ShowsAWindowThatKeysAnswer) {
   const std::string script = dir.Path("app.lua");
   dizez_test::WriteFile(script, kTwoBoxes);
   const std::string form = dir.Path("new.frm");
+  if (c.form != nullptr) dizez_test::WriteFile(form, c.form);
   std::vector<std::string> argv = {"timeout", kRunBound, DIZEZ_TOOL};
   for (const std::string& arg : c.args) {
     argv.push_back(arg == "SCRIPT" ? script : arg == "FORM" ? form : arg);
@@ -96,7 +99,10 @@ TEST_P(WindowToolTest, ShowsAWindowThatKeysAnswer) {
   user.join();
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, c.out);
-  if (c.window == nullptr) {
+  if (c.form != nullptr) {
+    // Saved over unchanged: the same bytes, comments and all.
+    EXPECT_EQ(dizez_test::ReadFile(form), c.form);
+  } else if (c.window == nullptr) {
     // Saved as `properties --save` writes a new form.
     ASSERT_TRUE(FileExists(form));
     EXPECT_EQ(dizez_test::ReadFile(form).rfind("Begin DIzez DIzez1\n", 0), 0u)
@@ -119,7 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Return"},
                  "first\t7\nsecond\t6\n"},
         ToolCase{"About", {"about"}, "About VB Trapwise Custom Control", {"Return"}, ""},
-        ToolCase{"DesignANewForm", {"design", "FORM"}, nullptr, {"ctrl+s", "ctrl+w"}, ""}),
+        ToolCase{"DesignANewForm", {"design", "FORM"}, nullptr, {"ctrl+s", "ctrl+w"}, ""},
+        ToolCase{"DesignSavesAFormOverUnchanged",
+                 {"design", "FORM"},
+                 nullptr,
+                 {"ctrl+s", "ctrl+w"},
+                 "",
+                 "' the orders form\nBegin DIzez Err\n   LogEnabled = -1   ' on\nEnd\n"}),
     [](const ::testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
