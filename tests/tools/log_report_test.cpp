@@ -153,6 +153,27 @@ TEST(LogReport, TheEntriesOnThePageAreCapped) {
   EXPECT_NE(page.find("<tr><td>U</td><td class=\"n\">5010</td></tr>"), std::string::npos);
 }
 
+// A log of very many users: the groups leave the users (and the lines) out
+// rather than grow past what a page should carry; the counts by user are
+// still those of every entry.
+TEST(LogReport, GroupsOfVeryManyValuesLeaveValuesOut) {
+  TempDir dir;
+  std::vector<Rec> many;
+  for (int k = 0; k < 25000; ++k) {
+    many.push_back({"Tue Mar 08 14:05:09 1994", "U" + std::to_string(k), "m", "p", 7, 5, "x"});
+  }
+  WriteFile(dir.Path("a.csv"), Log(many));
+  const ToolRun run = RunTool({"log", "report", "a.csv", "-o", "r.html"}, dir.Root());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string page = ReadFile(dir.Path("r.html"));
+  EXPECT_NE(page.find("\"leftOut\":[\"line\",\"user\"]"), std::string::npos);
+  EXPECT_NE(page.find("\"groups\":[[763135200,7,5,null,0,0,null,0,0,0,0,25000]]"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr><td>U0</td><td class=\"n\">1</td></tr>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><td colspan=\"2\">and 24950 more</td></tr>"), std::string::npos);
+  EXPECT_LT(page.size(), size_t{4} << 20);
+}
+
 // A log that cannot be read writes no page (and leaves one there as it was).
 TEST(LogReport, ALogThatCannotBeReadWritesNoPage) {
   const std::vector<std::vector<std::string>> cases = {

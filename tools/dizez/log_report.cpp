@@ -98,27 +98,35 @@ class Summariser {
     key.field[kFieldApp] = s_.names[kFieldApp].Index(Display(e.exeName));
     key.field[kFieldResponse] = s_.names[kFieldResponse].Index(e.logOnly ? kLogOnly : e.response);
     key.field[kFieldBand] = s_.names[kFieldBand].Index(BandOf(e.level));
-    ++groups_[key];
+    for (int f = 0; f < kFieldCount - 1; ++f) ++s_.counts[f][key.field[f]];
+    NumberTop& top = s_.numbers[e.number];
+    ++top.count;
+    ++top.levels[e.level];
+    const std::pair<int, int> place{key.field[kFieldModule], key.field[kFieldProcedure]};
+    ++top.places[place];
+    ++top.lines[place][e.line];
+    ++top.answers[key.field[kFieldResponse]];
     LatestMessage& latest = s_.latest[e.number];
     if (at >= latest.at) latest = {at, e.message};
     // The latest entries, whole: the oldest kept goes when a later one comes.
     const std::pair<int64_t, uint64_t> order{at, ++seq_};
-    if (kept_.size() == kReportEntries && order < kept_.top().first) return;
-    kept_.push({order, EntryJson(key, s_.names[kFieldFile].Index(file), at, e)});
-    if (kept_.size() > kReportEntries) kept_.pop();
+    if (kept_.size() < kReportEntries || order > kept_.top().first) {
+      kept_.push({order, EntryJson(key, s_.names[kFieldFile].Index(file), at, e)});
+      if (kept_.size() > kReportEntries) kept_.pop();
+    }
+    ++groups_[LeaveOut(key)];
+    // Hours of many values: the groups lose a value before they outgrow
+    // memory (the page's budget is kept in Finish).
+    while (groups_.size() > kMaxLiveGroups && LeaveOutNext()) groups_ = Regrouped(groups_, kHour);
   }
 
-  // Slots of an hour, or of a day when the entries span more than three.
+  // Slots of an hour, or of a day when the entries span more than three;
+  // values left out until the groups fit the page.
   void Finish() {
     s_.step = s_.total > 0 && s_.last - s_.first > kHourlySpan ? kDay : kHour;
-    std::unordered_map<GroupKey, long, GroupKeyHash> merged;
+    groups_ = Regrouped(groups_, s_.step);
+    while (groups_.size() > kMaxGroups && LeaveOutNext()) groups_ = Regrouped(groups_, s_.step);
     for (const auto& [key, count] : groups_) {
-      GroupKey slot = key;
-      slot.hour = key.hour - Mod(key.hour, s_.step);
-      merged[slot] += count;
-    }
-    groups_.clear();
-    for (const auto& [key, count] : merged) {
       ReportGroup g;
       g.slot = key.hour;
       g.number = key.number;
@@ -128,6 +136,7 @@ class Summariser {
       g.count = count;
       s_.groups.push_back(g);
     }
+    groups_.clear();
     std::sort(s_.groups.begin(), s_.groups.end(), [](const ReportGroup& a, const ReportGroup& b) {
       return a.slot < b.slot || (a.slot == b.slot && a.count > b.count);
     });
@@ -140,9 +149,41 @@ class Summariser {
   }
 
  private:
+  using Groups = std::unordered_map<GroupKey, long, GroupKeyHash>;
+  static constexpr size_t kMaxLiveGroups = 1000000;
+
   static int64_t Mod(int64_t at, int64_t step) {
     const int64_t m = at % step;
     return m < 0 ? m + step : m;
+  }
+
+  GroupKey LeaveOut(GroupKey key) const {
+    static constexpr int kFieldOf[kDetailCount] = {-1,          kFieldUser,     kFieldProcedure,
+                                                   kFieldModule, kFieldResponse, kFieldApp};
+    for (int d = 0; d < kDetailCount; ++d) {
+      if (!s_.leftOut[d]) continue;
+      if (d == kDetailLine) {
+        key.line = 0;
+      } else {
+        key.field[kFieldOf[d]] = kLeftOut;
+      }
+    }
+    return key;
+  }
+  bool LeaveOutNext() {
+    for (bool& out : s_.leftOut) {
+      if (!out) return out = true;
+    }
+    return false;
+  }
+  Groups Regrouped(const Groups& groups, int64_t step) const {
+    Groups merged;
+    for (const auto& [key, count] : groups) {
+      GroupKey slot = LeaveOut(key);
+      slot.hour = key.hour - Mod(key.hour, step);
+      merged[slot] += count;
+    }
+    return merged;
   }
 
   // [seconds, number, level, line, module, procedure, user, host, app,
@@ -182,7 +223,7 @@ class Summariser {
   };
 
   ReportSummary& s_;
-  std::unordered_map<GroupKey, long, GroupKeyHash> groups_;
+  Groups groups_;
   std::priority_queue<Kept, std::vector<Kept>, Later> kept_;
   uint64_t seq_ = 0;
 };

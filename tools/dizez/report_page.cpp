@@ -159,41 +159,34 @@ std::string Lines(const std::map<int, long>& lines) {
 }
 
 std::string TopErrors(const ReportSummary& s) {
-  struct Top {
-    long count = 0;
-    std::map<std::string, long> levels;
-    std::map<std::string, long> places;
-    std::map<std::string, std::map<int, long>> lines;
-    std::map<std::string, long> answers;
-  };
-  std::map<int, Top> numbers;
-  const auto& n = s.names;
-  for (const ReportGroup& g : s.groups) {
-    Top& t = numbers[g.number];
-    t.count += g.count;
-    t.levels[std::to_string(g.level)] += g.count;
-    const std::string place = n[kFieldModule].names()[g.field[kFieldModule]] + " / " +
-                              n[kFieldProcedure].names()[g.field[kFieldProcedure]];
-    t.places[place] += g.count;
-    t.lines[place][g.line] += g.count;
-    t.answers[n[kFieldResponse].names()[g.field[kFieldResponse]]] += g.count;
-  }
-  std::vector<std::pair<int, const Top*>> order;
-  for (const auto& [number, top] : numbers) order.push_back({number, &top});
+  std::vector<std::pair<int, const NumberTop*>> order;
+  for (const auto& [number, top] : s.numbers) order.push_back({number, &top});
   std::stable_sort(order.begin(), order.end(),
                    [](const auto& a, const auto& b) { return a.second->count > b.second->count; });
+  const auto& n = s.names;
   std::string o =
       "<section id=\"top\"><h2>Top errors</h2>\n<table><thead><tr><th class=\"n\">Number</th>"
       "<th class=\"n\">Entries</th><th>Levels</th><th>Where (every place)</th>"
       "<th>Answers</th><th>Latest message</th></tr></thead><tbody>\n";
   for (size_t k = 0; k < order.size() && k < static_cast<size_t>(s.top); ++k) {
-    const Top& t = *order[k].second;
-    auto list = [&t](const Rows& rows, bool places) {
+    const NumberTop& t = *order[k].second;
+    std::map<std::string, long> levels, places, answers;
+    std::map<std::string, const std::map<int, long>*> lines;
+    for (const auto& [level, c] : t.levels) levels[std::to_string(level)] += c;
+    for (const auto& [place, c] : t.places) {
+      const std::string name =
+          n[kFieldModule].names()[place.first] + " / " + n[kFieldProcedure].names()[place.second];
+      places[name] += c;
+      lines[name] = &t.lines.at(place);
+    }
+    for (const auto& [answer, c] : t.answers) answers[n[kFieldResponse].names()[answer]] += c;
+    auto list = [&lines](const Rows& rows, bool withLines) {
       std::string l;
       for (size_t r = 0; r < rows.size() && r < kMaxPlaces; ++r) {
         l += "<li>" + Html(rows[r].first) + " <span class=\"count\">" +
              std::to_string(rows[r].second) + "</span>";
-        if (places) l += " <span class=\"lines\">" + Lines(t.lines.at(rows[r].first)) + "</span>";
+        if (withLines)
+          l += " <span class=\"lines\">" + Lines(*lines.at(rows[r].first)) + "</span>";
         l += "</li>";
       }
       if (rows.size() > kMaxPlaces)
@@ -202,10 +195,9 @@ std::string TopErrors(const ReportSummary& s) {
     };
     const auto latest = s.latest.find(order[k].first);
     o += "<tr><td class=\"n\">" + std::to_string(order[k].first) + "</td><td class=\"n\">" +
-         std::to_string(t.count) + "</td><td>" + list(Sorted(t.levels), false) + "</td><td>" +
-         list(Sorted(t.places), true) + "</td><td>" + list(Sorted(t.answers), false) +
-         "</td><td>" + (latest != s.latest.end() ? Html(latest->second.message) : "") +
-         "</td></tr>\n";
+         std::to_string(t.count) + "</td><td>" + list(Sorted(levels), false) + "</td><td>" +
+         list(Sorted(places), true) + "</td><td>" + list(Sorted(answers), false) + "</td><td>" +
+         (latest != s.latest.end() ? Html(latest->second.message) : "") + "</td></tr>\n";
   }
   return o + "</tbody></table></section>\n";
 }
@@ -250,9 +242,18 @@ std::string Data(const ReportSummary& s) {
   for (size_t k = 0; k < s.groups.size(); ++k) {
     const ReportGroup& g = s.groups[k];
     j += (k ? ",[" : "[") + std::to_string(g.slot) + "," + std::to_string(g.number) + "," +
-         std::to_string(g.level) + "," + std::to_string(g.line);
-    for (const int v : g.field) j += "," + std::to_string(v);
+         std::to_string(g.level) + "," + (s.leftOut[kDetailLine] ? "null" : std::to_string(g.line));
+    for (const int v : g.field) j += "," + (v == kLeftOut ? "null" : std::to_string(v));
     j += "," + std::to_string(g.count) + "]";
+  }
+  j += "],\"leftOut\":[";
+  static constexpr const char* kDetailKeys[kDetailCount] = {"line",   "user",     "procedure",
+                                                            "module", "response", "app"};
+  bool any = false;
+  for (int d = 0; d < kDetailCount; ++d) {
+    if (!s.leftOut[d]) continue;
+    j += std::string(any ? ",\"" : "\"") + kDetailKeys[d] + "\"";
+    any = true;
   }
   j += "],\"latest\":{";
   bool first = true;
@@ -314,10 +315,9 @@ std::string ReportPage(const ReportSummary& s) {
   o += TopErrors(s);
   std::map<std::string, long> counts[kFieldCount];
   std::map<std::string, long> numbers;
-  for (const ReportGroup& g : s.groups) {
-    numbers[std::to_string(g.number)] += g.count;
-    for (int f = 0; f < kFieldCount - 1; ++f)
-      counts[f][s.names[f].names()[g.field[f]]] += g.count;
+  for (const auto& [number, top] : s.numbers) numbers[std::to_string(number)] = top.count;
+  for (int f = 0; f < kFieldCount - 1; ++f) {
+    for (const auto& [value, count] : s.counts[f]) counts[f][s.names[f].names()[value]] += count;
   }
   o += "<div class=\"grid\" id=\"counts\">\n";
   o += Counts("number", "Number", Sorted(numbers));

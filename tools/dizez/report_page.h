@@ -37,7 +37,24 @@ class NameList {
   std::vector<std::string> names_;
 };
 
-// The entries of one time slot with the same values.
+// Values that groups leave out, in this order, when there are more groups
+// than a page should carry (a log of many users, say): a value left out is
+// counted over every entry still, but a view filtered by it counts only the
+// entries the page holds whole.
+enum GroupDetail {
+  kDetailLine,
+  kDetailUser,
+  kDetailProcedure,
+  kDetailModule,
+  kDetailResponse,
+  kDetailApp,
+  kDetailCount
+};
+constexpr size_t kMaxGroups = 20000;
+
+// The entries of one time slot with the same values; a value left out is
+// kLeftOut.
+constexpr int kLeftOut = -1;
 struct ReportGroup {
   int64_t slot = 0;  // the slot's start, seconds (local time read as UTC)
   int number = 0;
@@ -53,6 +70,16 @@ struct LatestMessage {
   std::string message;
 };
 
+// One number over every entry: its levels, places (module and procedure,
+// with their lines) and answers, with counts.
+struct NumberTop {
+  long count = 0;
+  std::map<int, long> levels;
+  std::map<std::pair<int, int>, long> places;
+  std::map<std::pair<int, int>, std::map<int, long>> lines;
+  std::map<int, long> answers;
+};
+
 struct ReportSummary {
   std::string title;
   std::string commandFilters;  // the command's own filters as given, "" for none
@@ -65,6 +92,10 @@ struct ReportSummary {
   int top = 10;
   NameList names[kFieldCount];
   std::vector<ReportGroup> groups;
+  bool leftOut[kDetailCount] = {};
+  // Over every entry: by number, and by each field's value.
+  std::map<int, NumberTop> numbers;
+  std::map<int, long> counts[kFieldCount - 1];
   std::map<int, LatestMessage> latest;
   // The latest entries (at most kReportEntries), each a JSON array, oldest
   // first.

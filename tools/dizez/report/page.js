@@ -16,6 +16,9 @@
                    ['procedure', 'Procedure'], ['user', 'User'], ['host', 'Host'],
                    ['app', 'Application']];
   const KEYS = ['q', 'from', 'to', 'entry'].concat(FILTERS.map((f) => f[0]));
+  // Values the groups left out (a page of many): a view filtered by one
+  // counts the entries held whole.
+  const leftOut = new Set(data.leftOut);
   const step = data.step;
   const hourly = step < 86400;
   const PAGE = 100;
@@ -73,8 +76,11 @@
   // What a group or an entry holds of a filter's kind, as its text.
   function valueOf(row, key, places) {
     if (key === 'number') return String(row[places.number]);
-    return names[key][row[places[key]]];
+    const v = row[places[key]];
+    return v === null ? null : names[key][v];
   }
+  // Whether the rows counted are the entries held rather than the groups.
+  const fromEntries = () => !!state.q || FILTERS.some(([key]) => state[key] && leftOut.has(key));
   function passes(row, places, at, anyTime) {
     const from = parseTime(state.from), to = parseTime(state.to);
     if (!anyTime && from !== null && at < from) return false;
@@ -91,7 +97,7 @@
   // The rows counted: the groups, or the entries held when a search is on.
   // With anyTime, whatever the time range (the chart shows it).
   function counted(anyTime) {
-    if (state.q) {
+    if (fromEntries()) {
       return data.entries.filter((e) => passes(e, E, e[E.at], anyTime) && searched(e))
         .map((e) => ({row: e, places: E, at: e[E.at], slot: e[E.at] - (((e[E.at] % step) + step) % step), count: 1}));
     }
@@ -129,8 +135,8 @@
       chips.appendChild(clear);
     }
     let text = matched + ' of ' + data.total + ' entries match';
-    if (state.q && data.entries.length < data.total) {
-      text += ' (the search covers the latest ' + data.entries.length + ' entries)';
+    if (fromEntries() && data.entries.length < data.total) {
+      text += ' (counted over the latest ' + data.entries.length + ' entries, which the page holds whole)';
     }
     document.getElementById('matched').textContent = text;
   }
@@ -231,6 +237,7 @@
   }
   function linesText(lines) {
     const all = [...lines].sort((a, b) => a - b);
+    if (!all.length) return '';
     const text = all.slice(0, 8).join(', ') + (all.length > 8 ? ', ...' : '');
     return (all.length === 1 ? 'line ' : 'lines ') + text;
   }
@@ -246,11 +253,12 @@
       const add = (m, k) => m.set(k, (m.get(k) || 0) + r.count);
       t.count += r.count;
       add(t.levels, String(r.row[r.places.level]));
-      const place = names.module[r.row[r.places.module]] + ' / ' + names.procedure[r.row[r.places.procedure]];
+      const named = (key) => valueOf(r.row, key, r.places) ?? '(left out on a page this large)';
+      const place = named('module') + ' / ' + named('procedure');
       add(t.places, place);
       if (!t.lines.has(place)) t.lines.set(place, new Set());
-      t.lines.get(place).add(r.row[r.places.line]);
-      add(t.answers, names.response[r.row[r.places.response]]);
+      if (r.row[r.places.line] !== null) t.lines.get(place).add(r.row[r.places.line]);
+      add(t.answers, named('response'));
     }
     const body = document.querySelector('#top tbody');
     body.replaceChildren();
@@ -283,6 +291,11 @@
       }
       const body = document.querySelector('#counts-' + key + ' tbody');
       body.replaceChildren();
+      if (leftOut.has(key) && rows.length && rows[0].places === G) {
+        body.appendChild(el('tr')).appendChild(el('td', {colspan: 2},
+          'Counted over every entry only, on a page this large: choose a value with no filter set.'));
+        continue;
+      }
       const items = sortedCounts(m);
       for (const [v, n] of items.slice(0, 50)) {
         const tr = el('tr', {'data-value': v, title: 'Show only ' + label.toLowerCase() + ' ' + v});
@@ -366,14 +379,36 @@
     box.hidden = false;
   }
 
+  // The tables as the page came, over every entry: shown again when no
+  // filter is set.
+  const served = [...document.querySelectorAll('#top tbody, #counts tbody')].map((b) => [b, b.cloneNode(true)]);
+
   function render() {
     const rows = counted();
     let matched = 0;
     for (const r of rows) matched += r.count;
     toolbar(matched);
     chart(counted(true));
-    topErrors(rows);
-    counts(rows);
+    if (Object.keys(state).every((k) => k === 'entry')) {
+      for (const [body, copy] of served) body.replaceChildren(...copy.cloneNode(true).childNodes);
+      for (const [key] of FILTERS) {
+        for (const tr of document.querySelectorAll('#counts-' + key + ' tbody tr')) {
+          const v = tr.firstElementChild && tr.firstElementChild.textContent;
+          if (tr.children.length !== 2) continue;
+          tr.setAttribute('data-value', v);
+          tr.addEventListener('click', () => set(key, v));
+        }
+      }
+      for (const td of document.querySelectorAll('#top tbody tr td:first-child')) {
+        const n = td.textContent;
+        const link = el('a', {href: '#number=' + n}, n);
+        link.addEventListener('click', (ev) => { ev.preventDefault(); set('number', n); });
+        td.replaceChildren(link);
+      }
+    } else {
+      topErrors(rows);
+      counts(rows);
+    }
     entries();
     detail();
   }
