@@ -65,6 +65,7 @@ build-bench/CMakeCache.txt:
 
 bench: build-bench/CMakeCache.txt
 	cmake --build --preset bench -j $(JOBS) --target dizez_bench
+	scripts/install-report-deps build-bench
 	scripts/bench --plain-user
 
 # Fuzz targets (clang, libFuzzer with ASan and UBSan) in their own build

@@ -41,11 +41,17 @@ std::string ShellWord(const std::string& value) {
 std::string FiltersText(const LogFilterOptions& f) {
   std::string out;
   auto add = [&](const char* option, const std::string& value) {
-    out += (out.empty() ? "" : " ") + std::string(option) + " " + ShellWord(value);
+    if (!out.empty()) out += ' ';
+    out += option;
+    out += ' ';
+    out += ShellWord(value);
   };
   if (!f.numbers.empty()) {
     std::string list;
-    for (const int n : f.numbers) list += (list.empty() ? "" : ",") + std::to_string(n);
+    for (const int n : f.numbers) {
+      if (!list.empty()) list += ',';
+      list += std::to_string(n);
+    }
     add("--number", list);
   }
   if (f.levelMin) add("--level-min", std::to_string(*f.levelMin));
@@ -150,8 +156,13 @@ class Summariser {
 
  private:
   using Groups = std::unordered_map<GroupKey, long, GroupKeyHash>;
-  static constexpr size_t kMaxLiveGroups = 1000000;
+  static constexpr size_t kMaxLiveGroups = 200000;
 
+  // ",N" appended.
+  static void Number(std::string& o, int64_t v) {
+    o += ',';
+    o += std::to_string(v);
+  }
   static int64_t Mod(int64_t at, int64_t step) {
     const int64_t m = at % step;
     return m < 0 ? m + step : m;
@@ -190,10 +201,13 @@ class Summariser {
   //  response, band, file, offset, message, log text, [[title, value,
   //  index]...], timestamp, level overridden, ambiguous]: names by position.
   static std::string EntryJson(const GroupKey& key, int file, int64_t at, const logs::Entry& e) {
-    std::string o = "[" + std::to_string(at) + "," + std::to_string(e.number) + "," +
-                    std::to_string(e.level) + "," + std::to_string(e.line);
-    for (const int v : key.field) o += "," + std::to_string(v);
-    o += "," + std::to_string(file) + "," + std::to_string(e.offset) + ",";
+    std::string o = "[";
+    o += std::to_string(at);
+    for (const int64_t v : {int64_t{e.number}, int64_t{e.level}, int64_t{e.line}}) Number(o, v);
+    for (const int v : key.field) Number(o, v);
+    Number(o, file);
+    Number(o, static_cast<int64_t>(e.offset));
+    o += ',';
     AppendJsonString(o, e.message);
     o += ",";
     AppendJsonString(o, e.logText);
@@ -208,7 +222,8 @@ class Summariser {
       }
       o += ",";
       AppendJsonString(o, f.value);
-      o += "," + std::to_string(f.index) + "]";
+      Number(o, f.index);
+      o += ']';
     }
     o += "],";
     AppendJsonString(o, e.timestamp);

@@ -241,10 +241,18 @@ std::string Data(const ReportSummary& s) {
   j += "},\"groups\":[";
   for (size_t k = 0; k < s.groups.size(); ++k) {
     const ReportGroup& g = s.groups[k];
-    j += (k ? ",[" : "[") + std::to_string(g.slot) + "," + std::to_string(g.number) + "," +
-         std::to_string(g.level) + "," + (s.leftOut[kDetailLine] ? "null" : std::to_string(g.line));
-    for (const int v : g.field) j += "," + (v == kLeftOut ? "null" : std::to_string(v));
-    j += "," + std::to_string(g.count) + "]";
+    j += k ? ",[" : "[";
+    j += std::to_string(g.slot);
+    auto value = [&j](bool known, int64_t v) {
+      j += ',';
+      j += known ? std::to_string(v) : std::string("null");
+    };
+    value(true, g.number);
+    value(true, g.level);
+    value(!s.leftOut[kDetailLine], g.line);
+    for (const int v : g.field) value(v != kLeftOut, v);
+    value(true, g.count);
+    j += ']';
   }
   j += "],\"leftOut\":[";
   static constexpr const char* kDetailKeys[kDetailCount] = {"line",   "user",     "procedure",

@@ -417,5 +417,7 @@
   document.addEventListener('keydown', (ev) => { if (ev.key === 'Escape' && state.entry) set('entry', null); });
   readHash();
   render();
+  // When the view was drawn, for the browser test and the benchmark.
+  document.body.setAttribute('data-ready-ms', performance.now().toFixed(1));
   document.body.setAttribute('data-ready', '1');
 })();
