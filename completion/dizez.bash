@@ -107,9 +107,9 @@ _dizez() {
       local filters="--number --level-min --level-max --since --until --module --procedure --user --grep"
       local options
       case ${COMP_WORDS[2]} in
-        show) options="$filters --format --sqlite --replace --host --host-from-dir --no-pager --help" ;;
+        show) options="$filters --format --sqlite --replace --host --host-from-file --host-from-dir --no-pager --help" ;;
         follow) options="$filters --format --sqlite --from-start --count --state --to --host --queue --help" ;;
-        report) options="$filters -o --output --title --top --host --host-from-dir --help" ;;
+        report) options="$filters -o --output --title --top --host --host-from-file --host-from-dir --help" ;;
       esac
       if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))

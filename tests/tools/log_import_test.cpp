@@ -199,8 +199,8 @@ TEST(LogImport, AnOlderDatabaseGainsTheNewColumns) {
   EXPECT_EQ(Query(db, "SELECT count(*) FROM entries WHERE host = 'web01' AND log_id = 1"), 2);
 }
 
-// A collector's file per host: the host is the directory's name, or the one
-// given.
+// A collector's directory or file per host: the host is the directory's
+// name, or the file's before its first dot.
 TEST(LogImport, TheHostColumnSaysWhereALogCameFrom) {
   TempDir dir;
   for (const char* host : {"web01", "web02"}) {
@@ -214,6 +214,11 @@ TEST(LogImport, TheHostColumnSaysWhereALogCameFrom) {
   std::string host;
   Query(db, "SELECT group_concat(host) FROM logs", &host);
   EXPECT_EQ(host, "web01,web02");
+  // A file per host, and one of them rotated: the name before the first dot.
+  Write(dir, "web03.csv", 1, 1, 1);
+  Write(dir, "web03.csv.1", 1, 1, 1);
+  Import(dir, {"--host-from-file", "web03.csv.1", "web03.csv"});
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM entries WHERE host = 'web03'"), 2);
 }
 
 }  // namespace

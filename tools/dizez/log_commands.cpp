@@ -71,6 +71,9 @@ CLI::Validator AtLeast(long least) {
 void AddHosts(CLI::App* command, LogHostOptions& hosts) {
   command->add_option("--host", hosts.name, "The machine every log given came from")
       ->type_name("NAME");
+  command->add_flag("--host-from-file", hosts.fromFileName,
+                    "Each log came from the machine its file is named after, before the "
+                    "first dot (a collector's file per host: web01.csv)");
   command->add_flag("--host-from-dir", hosts.fromDirectory,
                     "Each log came from the machine its directory is named after "
                     "(a collector's file per host)");
@@ -89,7 +92,8 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
       ->type_name("");
   usage.SetUsage(show_,
                  "dizez log show FILE... [FILTER...] [--format table|csv|json] "
-                 "[--sqlite DB [--replace] [--host NAME|--host-from-dir]] [--no-pager]");
+                 "[--sqlite DB [--replace] [--host NAME|--host-from-file|--host-from-dir]] "
+                 "[--no-pager]");
   AddFilters(show_, showOptions_.filter);
   AddOutput(show_, showOptions_.format, "table (default), csv or json (JSON Lines)",
             showOptions_.sqlite);
@@ -143,7 +147,7 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
   report_->add_option("FILE", reportOptions_.files, "The logs")->required()->type_name("");
   usage.SetUsage(report_,
                  "dizez log report FILE... [FILTER...] -o PAGE [--title TEXT] [--top N] "
-                 "[--host NAME|--host-from-dir]");
+                 "[--host NAME|--host-from-file|--host-from-dir]");
   AddFilters(report_, reportOptions_.filter);
   AddHosts(report_, reportOptions_.hosts);
   report_->add_option("-o,--output", reportOptions_.output, "The page to write")

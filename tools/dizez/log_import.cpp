@@ -202,6 +202,11 @@ class Importer {
 
 std::optional<std::string> LogHostOptions::HostOf(const std::string& file) const {
   if (!name.empty()) return name;
+  if (fromFileName) {
+    const std::string base = std::filesystem::path(file).filename().string();
+    const std::string host = base.substr(0, base.find('.'));
+    return host.empty() ? std::nullopt : std::optional<std::string>(host);
+  }
   if (!fromDirectory) return std::nullopt;
   std::error_code failed;
   const std::filesystem::path path = std::filesystem::absolute(file, failed);

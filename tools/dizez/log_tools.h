@@ -87,9 +87,11 @@ std::string ProblemLine(const std::string& file, const logs::Problem& problem);
 LogOutputFormat ParseOutputFormat(const std::string& name);  // throws UsageError
 
 // Which machine a log came from: one name for every file, or each file's
-// directory's name (a collector that writes a directory per host).
+// name before its first dot, or its directory's name (a collector that
+// writes a file or a directory per host).
 struct LogHostOptions {
   std::string name;  // "" for none
+  bool fromFileName = false;
   bool fromDirectory = false;
   std::optional<std::string> HostOf(const std::string& file) const;
 };
