@@ -4,6 +4,7 @@
 // it was. Each run is bounded: a window that is never answered ends the
 // tool after a while.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +25,12 @@ constexpr char kRunBound[] = "60";  // seconds, for timeout(1); only a failure w
 
 bool FileExists(const std::string& path) {
   return ::access(path.c_str(), F_OK) == 0;
+}
+
+// The file's inode, 0 when there is none: a save replaces the file.
+ino_t FileNode(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
 // Whether done() comes true within a second or two.
@@ -69,6 +76,7 @@ TEST_P(WindowToolTest, ShowsAWindowThatKeysAnswer) {
     argv.push_back(arg == "SCRIPT" ? script : arg == "FORM" ? form : arg);
   }
   const std::string title = c.window ? c.window : "Form1 - " + form;
+  const ino_t before = FileNode(form);
   std::thread user([&] {
     // Each key is typed again until it has done its work (a key that comes
     // while the window is still settling may be lost): the form is saved,
@@ -84,7 +92,7 @@ TEST_P(WindowToolTest, ShowsAWindowThatKeysAnswer) {
         if (!Xdo({"windowfocus", "--sync", std::to_string(window)})) continue;
         Xdo({"key", key});
         if (key == "ctrl+s") {
-          if (SoonTrue([&] { return FileExists(form); })) break;
+          if (SoonTrue([&] { return FileNode(form) != before; })) break;
         } else if (WindowGone(window)) {
           // A box the script answered is shown and taken down at once: the
           // key has done its work only when no window of the title is left.
