@@ -145,6 +145,39 @@ async function main() {
     check(again.startsWith(`${day2} of`), 'the view opens from its address: ' + again);
     await fresh.close();
 
+    // A page of very many users: its groups leave the users out, so a view
+    // by user counts the entries the page holds, and says so.
+    const many = [];
+    for (let k = 0; k < 25000; k++) {
+      const stamp = `Tue Mar 08 ${String(Math.floor(k / 3600)).padStart(2, '0')}:` +
+                    `${String(Math.floor(k / 60) % 60).padStart(2, '0')}:${String(k % 60).padStart(2, '0')} 1994`;
+      many.push(`"${stamp}","U${k}","APP","m","p",${k % 3},5,1,"entry ${k}","OK    ","","","","","",""`);
+    }
+    fs.writeFileSync(path.join(work, 'many.csv'), many.join('\r\n'));
+    execFileSync(dizez, ['log', 'report', 'many.csv', '-o', 'many.html'], {cwd: work});
+    const manyUrl = 'file://' + path.join(work, 'many.html');
+    const big = await browser.newPage();
+    await big.goto(manyUrl + '#user=U24999');
+    await big.waitForSelector('body[data-ready="1"]');
+    const byUser = await big.$eval('#matched', (e) => e.textContent);
+    check(byUser.startsWith('1 of 25000 entries match (counted over the latest 5000 entries'),
+          'a view by a value left out counts the entries held: ' + byUser);
+    await big.evaluate(() => { location.hash = 'number=1'; });
+    await big.waitForFunction(() => document.getElementById('matched').textContent.startsWith('8333 of'));
+    const users = await big.$eval('#counts-user tbody', (b) => b.textContent);
+    check(users.startsWith('Counted over every entry only'), 'the users are not counted per view: ' + users.slice(0, 60));
+    await big.evaluate(() => { location.hash = ''; });
+    await big.waitForFunction(() => document.getElementById('matched').textContent.startsWith('25000 of'));
+    check(await big.$$eval('#counts-user tbody tr[data-value]', (r) => r.length) === 50,
+          'with no filter, the counts by user are those of every entry again');
+    // U0 wrote the oldest entry, which the page does not hold whole.
+    await big.click('#counts-user tbody tr[data-value="U0"]');
+    const chosen = await big.$eval('#matched', (e) => e.textContent);
+    check(chosen.startsWith('0 of 25000 entries match (counted over the latest 5000') &&
+          (await big.evaluate(() => location.hash)) === '#user=U0',
+          'a user chosen there is a filter, over the entries held: ' + chosen);
+    await big.close();
+
     check(await page.evaluate(() => window.pwned === undefined), 'no text from a log ran as script');
     check(outside.length === 0, 'nothing asked for outside the page: ' + outside.join(' '));
     check(errors.length === 0, 'no script errors: ' + errors.join('; '));

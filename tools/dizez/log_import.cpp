@@ -21,10 +21,15 @@ namespace {
 
 #ifdef _WIN32
 constexpr int kReadFlags = O_RDONLY | O_BINARY;
-#define DIZEZ_LSEEK _lseeki64
+// The desktop's C library: a 64-bit position by a call of its own.
+bool SeekTo(int fd, uint64_t at) {
+  return _lseeki64(fd, static_cast<__int64>(at), SEEK_SET) >= 0;
+}
 #else
 constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
-#define DIZEZ_LSEEK ::lseek
+bool SeekTo(int fd, uint64_t at) {
+  return ::lseek(fd, static_cast<off_t>(at), SEEK_SET) >= 0;
+}
 #endif
 constexpr size_t kReadSize = size_t{1} << 20;
 // The bytes of a log that its hash covers: its first and the last before
@@ -46,7 +51,7 @@ class File {
   // n bytes (fewer at the end) from offset into out; false on an error.
   bool ReadAt(uint64_t offset, size_t n, std::vector<char>& out) const {
     out.resize(n);
-    if (DIZEZ_LSEEK(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return false;
+    if (!SeekTo(fd_, offset)) return false;
     size_t got = 0;
     while (got < n) {
       const auto r = ::read(fd_, out.data() + got, static_cast<unsigned>(n - got));
@@ -176,7 +181,7 @@ class Importer {
   // that cannot seek).
   static bool Feed(const File& in, std::optional<uint64_t> start, logs::LogParser& parser,
                    std::string& error) {
-    if (start && DIZEZ_LSEEK(in.fd(), static_cast<off_t>(*start), SEEK_SET) < 0) {
+    if (start && !SeekTo(in.fd(), *start)) {
       error = std::strerror(errno);
       return false;
     }
