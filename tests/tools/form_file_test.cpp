@@ -20,6 +20,7 @@ using dizez::tool::FormatForm;
 using dizez::tool::FormatFormOver;
 using dizez::tool::FormFile;
 using dizez::tool::ParseForm;
+using dizez::tool::SavedBoolean;
 
 constexpr char kForm[] = "orders.frm";
 
@@ -88,8 +89,8 @@ TEST(FormFile, WritesWhatItReadsBack) {
   EXPECT_EQ(text,
             "Begin DIzez DIzez1\n"
             "   ErrorLogName  =   \"C:\\LOGS\\\"\"orders\"\".log\"\n"
-            "   LogEnabled    =   -1\n"
-            "   DisplayNumber =   0\n"
+            "   LogEnabled    =   True\n"
+            "   DisplayNumber =   False\n"
             "   ErrorLine     =   -2147483648\n"
             "   Tag           =   \"'quoted' = yes\"\n"
             "End\n"
@@ -101,8 +102,8 @@ TEST(FormFile, WritesWhatItReadsBack) {
   const auto& props = back.controls[0].properties;
   ASSERT_EQ(props.size(), 5u);
   EXPECT_EQ(props[0].value, Value(std::string("C:\\LOGS\\\"orders\".log")));
-  EXPECT_EQ(props[1].value, Value(int64_t{-1}));  // booleans are saved as -1 and 0
-  EXPECT_EQ(props[2].value, Value(int64_t{0}));
+  EXPECT_EQ(props[1].value, Value(true));  // a boolean reads back as a boolean
+  EXPECT_EQ(props[2].value, Value(false));
   EXPECT_EQ(props[3].value, Value(int64_t{-2147483648LL}));
   EXPECT_EQ(props[4].value, Value(std::string("'quoted' = yes")));
 }
@@ -164,7 +165,7 @@ TEST(FormFile, SavingOverAFormKeepsEveryLineItDidNotChange) {
        "' the end"},
       {"NewPropertiesInTheBlocksStyle",
        &read,
-       {{0, "DIzez", "Err", {{"LogFormat", int64_t{1}, 0}, {"ErrorMemoryEnabled", true, 0}}},
+       {{0, "DIzez", "Err", {{"LogFormat", int64_t{1}, 0}, {"ErrorMemoryEnabled", SavedBoolean(true), 0}}},
         {1, "DIzez", "Other", {{"Left", int64_t{240}, 0}}}},
        "' orders.frm: the orders form\n"
        "Begin DIzez Err\n"
@@ -199,7 +200,7 @@ TEST(FormFile, SavingOverAFormKeepsEveryLineItDidNotChange) {
        "End\n"},
       {"LineEndsKept",
        &crlf,
-       {{0, "DIzez", "Err", {{"LogEnabled", false, 0}, {"Tag", std::string("t"), 0}}},
+       {{0, "DIzez", "Err", {{"LogEnabled", SavedBoolean(false), 0}, {"Tag", std::string("t"), 0}}},
         {-1, "DIzez", "B", none}},
        "Begin DIzez Err\r\n   LogEnabled = 0\r\n   Tag        = \"t\"\r\nEnd\r\n\r\n"
        "Begin DIzez B\r\nEnd\r\n"},

@@ -21,6 +21,8 @@ constexpr char kIndent[] = "   ";
 constexpr char kAssignSeparator[] = " =   ";
 constexpr int64_t kTrue = -1;
 constexpr int64_t kFalse = 0;
+constexpr char kTrueWord[] = "True";
+constexpr char kFalseWord[] = "False";
 
 constexpr char kLineBlanks[] = " \t\r";
 
@@ -140,8 +142,8 @@ class Reader {
     *length = end;
     const std::string_view word = text.substr(0, end);
     if (!OnlyComment(text.substr(end))) Fail(line, "something follows the value");
-    if (ascii::EqualFolded(word, "true")) return true;
-    if (ascii::EqualFolded(word, "false")) return false;
+    if (ascii::EqualFolded(word, kTrueWord)) return true;
+    if (ascii::EqualFolded(word, kFalseWord)) return false;
     std::string_view digits = word;
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
     int64_t number = 0;
@@ -202,10 +204,12 @@ FormFile ParseForm(const std::string& text, const std::string& fileName) {
   return form;
 }
 
+Value SavedBoolean(bool flag) {
+  return flag ? kTrue : kFalse;
+}
+
 std::string FormatFormValue(const Value& value) {
-  if (const auto* flag = std::get_if<bool>(&value)) {
-    return std::to_string(*flag ? kTrue : kFalse);
-  }
+  if (const auto* flag = std::get_if<bool>(&value)) return *flag ? kTrueWord : kFalseWord;
   if (const auto* number = std::get_if<int64_t>(&value)) return std::to_string(*number);
   std::string quoted(1, kQuote);
   for (char c : std::get<std::string>(value)) {

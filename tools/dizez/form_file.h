@@ -7,8 +7,8 @@
 //      LogEnabled      =   -1
 //   End
 //
-// Strings are quoted with doubled inner quotes, integers bare, booleans
-// -1 (true) or 0. A line whose first non-blank character is ' is a comment,
+// Strings are quoted with doubled inner quotes, integers bare, and a
+// boolean property -1 (true) or 0, as the host saves it. A line whose first non-blank character is ' is a comment,
 // and a comment may follow a value. Saving over a form that was read keeps
 // its lines but for the values that changed.
 #pragma once
@@ -23,7 +23,10 @@ namespace dizez::tool {
 
 struct SavedProperty {
   std::string name;
-  Value value;  // int64_t for integers, bool for True/False, std::string for "..."
+  // int64_t for integers (-1 and 0 included), bool for True/False,
+  // std::string for "...": the type the text gives, since the file does
+  // not know its properties' types; the host types them when it sets them.
+  Value value;
   int line = 0;
   size_t valueStart = 0, valueEnd = 0;  // the value's bytes in its line, as read
 };
@@ -75,8 +78,13 @@ FormFile ParseForm(const std::string& text, const std::string& fileName);
 // whose text holds a line break, which a form file cannot keep.
 std::string FormatForm(const FormFile& form);
 
-// The form file's text of one value: "..." with doubled quotes, -1 or 0,
-// or the decimal integer.
+// The form file's text of one value: "..." with doubled quotes, True or
+// False, or the decimal integer; each reads back as the value it was.
 std::string FormatFormValue(const Value& value);
+
+// A boolean property's value as the host saves it with a form: the integer
+// -1 (true) or 0, which reads back as that integer and sets the property
+// to the same boolean.
+Value SavedBoolean(bool flag);
 
 }  // namespace dizez::tool

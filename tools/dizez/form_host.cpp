@@ -23,6 +23,8 @@ std::vector<SavedProperty> SavedValues(Form& form, const Control& control) {
     SavedProperty property;
     property.name = info.name;
     property.value = form.GetSavedProperty(control, info.name);
+    // A boolean property is saved as the host saves it: -1 or 0.
+    if (const bool* flag = std::get_if<bool>(&property.value)) property.value = SavedBoolean(*flag);
     values.push_back(std::move(property));
   }
   return values;
