@@ -51,9 +51,11 @@ enum class ErrorKind {
   LimitReached,     // every host string is in use: a string could not be made
 };
 
-// How a name, or any other text the application gave, is quoted in the
-// message of an Error: whole up to 64 bytes, else its first 60 bytes, "..."
-// and its length in bytes.
+// How a name, or any other text the application or a user gave, is quoted
+// in the message of an Error and in the tool's error lines: whole up to 64
+// bytes, else its first 60 bytes, "..." and its length in bytes; a control
+// byte shown as \n, \r, \t or \xHH, so that a quote is always one line
+// and sends nothing to a terminal (the rule of common/quoted.h).
 std::string Shortened(std::string_view text);
 
 class Error : public std::runtime_error {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/ascii.h"
+#include "common/quoted.h"
 #include "vbhost/internal.h"
 #include "vbhost/testing.h"
 #include "win/ui.h"
@@ -111,10 +112,7 @@ int DefaultNameNumber(const std::string& name, const std::string& base) {
 namespace dizez {
 
 std::string Shortened(std::string_view text) {
-  constexpr size_t kWhole = 64;  // shown whole up to this
-  constexpr size_t kShown = 60;  // else this much of it, then its length
-  if (text.size() <= kWhole) return std::string(text);
-  return std::string(text.substr(0, kShown)) + "... (" + std::to_string(text.size()) + " bytes)";
+  return ascii::Quoted(text);
 }
 
 size_t diag::Faults() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "common/quoted.h"
 #include "fault_table.h"
 #include "file_table.h"
 #include "syscalls.h"
@@ -304,7 +305,7 @@ void WarnOpenFailed(const char* name, int flags, WORD error) {
   } else {
     why = "it failed";
   }
-  detail::Warn("cannot open " + std::string(name) + purpose + ": " + why);
+  detail::Warn("cannot open " + ascii::Quoted(name) + purpose + ": " + why);
 }
 
 }  // namespace

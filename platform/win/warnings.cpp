@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "common/quoted.h"
 #include "warning_sink.h"
 #include "win/ui.h"
 
@@ -52,7 +53,7 @@ void WarnAboutFile(const char* verb, const char* name, int fd, int error, const 
     file =
         length > 0 ? std::string(path, static_cast<size_t>(length)) : "file " + std::to_string(fd);
   }
-  Warn(std::string("cannot ") + verb + " " + file + purpose + ": " +
+  Warn(std::string("cannot ") + verb + " " + ascii::Quoted(file) + purpose + ": " +
        (error != 0 ? std::strerror(error) : "it failed"));
 }
 

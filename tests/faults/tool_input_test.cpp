@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -177,6 +178,62 @@ TEST_F(ToolInputTest, ErrorLinesQuoteALongNameShortened) {
     SCOPED_TRACE(c.label);
     const ToolRun run = RunTool(c.args, dir.Root());
     EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_EQ(run.err, c.message + "\n");
+  }
+}
+
+// Every value a user gives, wherever an error line quotes it, is cut as
+// above and has its control bytes escaped: a line break in DIZEZ_FACE, an
+// escape sequence on the command line or the bytes of a binary table source
+// neither split the line nor reach the terminal. Before, these values were
+// quoted whole and raw.
+TEST_F(ToolInputTest, ErrorLinesQuoteEveryValueShortAndEscaped) {
+  const std::string argument(100000, 'x');
+  const std::string shown = std::string(60, 'x') + "... (100000 bytes)";
+  const std::string faces = " (auto, window, terminal, scripted or none)";
+  Write("binary.msg", "\x01\x02 5 hello\n7 \x1b[31m hi\n");
+  Write("empty.log", "");
+  Write("log.lua",
+        "e = AddControl('DIzez') e.ErrorLogName = 'no/such\\ndir/' .. string.rep('y', 100) ..\n"
+        "'.log' e.LogEnabled = true e.ErrorLevelOVD = 60 e.ErrorNumber = 1\n");
+  const struct {
+    const char* label;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> environment;
+    int exitCode;
+    std::string message;  // the whole of standard error
+  } cases[] = {
+      {"a long DIZEZ_FACE", {"run", "none.lua"}, {{"DIZEZ_FACE", argument}}, 2,
+       "dizez: DIZEZ_FACE: unknown face \"" + shown + "\"" + faces},
+      {"a line break in DIZEZ_FACE", {"run", "none.lua"}, {{"DIZEZ_FACE", "none\n"}}, 2,
+       "dizez: DIZEZ_FACE: unknown face \"none\\n\"" + faces},
+      {"a long --face", {"run", "--face", argument, "none.lua"}, {}, 2,
+       "dizez: --face: unknown face \"" + shown + "\"" + faces},
+      {"a tab in --face", {"about", "--face", "a\tb"}, {}, 2,
+       "dizez: --face: unknown face \"a\\tb\"" + faces},
+      {"a long --answers item", {"run", "--answers", "ok," + argument, "none.lua"}, {}, 2,
+       "dizez: --answers: item 2 \"" + shown +
+           "\" is not an answer; use ok, cancel, abort, retry, ignore, yes, no or 1 to 7"},
+      {"a long --format", {"log", "show", "--format", argument, "empty.log"}, {}, 2,
+       "dizez: --format: " + shown + " is not table, csv or json"},
+      {"a long --since", {"log", "show", "--since", argument, "empty.log"}, {}, 2,
+       "dizez: --since: not a date or time: " + shown +
+           " (give 1994-03-08, 1994-03-08T14:05 or 1994-03-08T14:05:09)"},
+      {"a missing script of a long name", {"run", argument}, {}, 1,
+       "dizez: cannot open " + shown + ": File name too long"},
+      {"an escape sequence as an option", {"log", "show", "--x\x1b[31m", "empty.log"}, {}, 2,
+       "dizez: log show: unknown option --x\\x1B[31m"},
+      {"a binary table source", {"table", "compile", "binary.msg", "-o", "binary.tbl"}, {}, 1,
+       "dizez: binary.msg:1: expected a message number, found \"\\x01\\x02\"\n"
+       "dizez: binary.msg:2: expected a level, found \"\\x1B[31m\""},
+      {"a log name with a line break in a warning", {"run", "--face", "none", "log.lua"}, {}, 0,
+       "dizez: warning: cannot open no/such\\ndir/" + std::string(48, 'y') +
+           "... (116 bytes) for writing: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ToolRun run = RunTool(c.args, dir.Root(), c.environment);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_EQ(run.err, c.message + "\n");
   }
 }

@@ -71,19 +71,6 @@ TEST(Commands, UsageErrorsExitTwoWithOneLine) {
        "dizez: run: --form is given more than once; it takes one FILE"},
       {{"table", "compile", "a.msg", "-o", "a.tbl", "--output", "b.tbl"},
        "dizez: table compile: --output is given more than once; it takes one TABLE"},
-      {{"log", "follow", "--count", "abc", "a.log"},
-       "dizez: log follow: --count takes a number of at least 1, not abc"},
-      {{"log", "show", "--number", "1,x", "a.log"},
-       "dizez: log show: --number takes a number, not 1,x"},
-      {{"log", "show", "--level-min", "99999999999", "a.log"},
-       "dizez: log show: --level-min = 99999999999 is out of range"},
-      // Before, a count below 1 followed the log for ever.
-      {{"log", "follow", "--count", "-5", "a.log"},
-       "dizez: log follow: --count takes a number of at least 1, not -5"},
-      {{"log", "follow", "--count", "0", "a.log"},
-       "dizez: log follow: --count takes a number of at least 1, not 0"},
-      {{"log", "report", "a.log", "-o", "r.html", "--top", "-1"},
-       "dizez: log report: --top takes a number of at least 1, not -1"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool(c.args, dir.Root());
@@ -91,6 +78,53 @@ TEST(Commands, UsageErrorsExitTwoWithOneLine) {
     EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
     EXPECT_EQ(Lines(run.err), 1u) << run.err;
     EXPECT_EQ(run.out, "");
+  }
+}
+
+// Every numeric option takes a decimal whole number in its range, and
+// refuses any other value with the same words. Before, --count took
+// 99999999999999999999 where --top refused it, --number and the levels took
+// values no entry can have, and a count below 1 followed the log for ever.
+TEST(Commands, NumericOptionsShareOneRangeRule) {
+  TempDir dir;
+  WriteFile(dir.Path("a.log"), "");
+  const struct {
+    std::vector<std::string> command;  // the option's value goes last
+    std::string low;
+    std::string high;
+  } options[] = {
+      {{"log", "show", "a.log", "--number"}, "-32768", "32767"},
+      {{"log", "show", "a.log", "--level-min"}, "-32768", "32767"},
+      {{"log", "show", "a.log", "--level-max"}, "-32768", "32767"},
+      {{"log", "report", "a.log", "-o", "r.html", "--top"}, "1", "2147483647"},
+      {{"log", "follow", "a.log", "--count"}, "1", "2147483647"},
+  };
+  const std::vector<std::string> refused = {
+      "99999999999999999999", "-99999999999999999999", "abc", "1.5", "0x10", " 5", "+-3", "", "-",
+      "1e3"};
+  for (const auto& o : options) {
+    const std::string name = o.command.back();
+    const std::string path = o.command[0] + " " + o.command[1];
+    std::vector<std::string> values = refused;
+    values.push_back(std::to_string(std::stoll(o.low) - 1));
+    values.push_back(std::to_string(std::stoll(o.high) + 1));
+    for (const std::string& value : values) {
+      std::vector<std::string> args = o.command;
+      args.push_back(value);
+      SCOPED_TRACE(name + " " + value);
+      const ToolRun run = RunTool(args, dir.Root());
+      EXPECT_EQ(run.exitCode, 2);
+      EXPECT_EQ(run.err, "dizez: " + path + ": " + name + " takes a number from " + o.low +
+                             " to " + o.high + ", not " + value + "\n");
+    }
+    if (o.command[1] == "follow") continue;  // a count in range follows the log on
+    for (const std::string& value : {o.low, o.high, "+" + o.high}) {
+      std::vector<std::string> args = o.command;
+      args.push_back(value);
+      SCOPED_TRACE(name + " " + value);
+      const ToolRun run = RunTool(args, dir.Root());
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+    }
   }
 }
 

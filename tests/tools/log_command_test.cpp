@@ -74,6 +74,7 @@ TEST(LogShow, EachFilterPassesWhatItNames) {
       {{}, {1042, 7, 1042, 99}},
       {{"--number", "1042"}, {1042, 1042}},
       {{"--number", "7,99"}, {7, 99}},
+      {{"--number", "0099,+7"}, {7, 99}},  // decimal always: 0099 is no octal
       {{"--level-min", "30"}, {1042, 1042, 99}},
       {{"--level-max", "30"}, {1042, 7}},
       {{"--level-min", "6", "--level-max", "45"}, {1042, 1042}},
@@ -88,6 +89,10 @@ TEST(LogShow, EachFilterPassesWhatItNames) {
       {{"--grep", "^no .rows"}, {7}},
       {{"--grep", "full|locked"}, {1042, 1042}},
       {{"--grep", "text"}, {1042, 7, 1042, 99}},  // the application text
+      {{"--grep", "(?i)DISK"}, {1042}},
+      {{"--grep", "^no .*none$"}, {7}},  // ^ and $: the text's start and end
+      {{"--grep", "disk.full"}, {}},
+      {{"--grep", "disk..full"}, {1042}},  // . takes a line break's bytes too
       {{"--user", "NOBODY"}, {}},
   };
   for (const Case& c : cases) {
@@ -263,12 +268,21 @@ TEST(LogShow, ProblemsGoToStandardErrorAndReadingGoesOn) {
 
   struct Usage {
     std::vector<std::string> args;
-    const char* error;
+    std::string error;
   };
   const std::vector<Usage> usages = {
       {{"log", "show", "--since", "yesterday", "torn.csv"}, "--since: not a date or time"},
       {{"log", "show", "--format", "xml", "torn.csv"}, "--format: xml is not"},
-      {{"log", "show", "--grep", "(", "torn.csv"}, "--grep: ("},
+      {{"log", "show", "--grep", "(", "torn.csv"}, "--grep: (: missing )\n"},
+      // Before, these crashed the recursive matcher or ran for minutes.
+      {{"log", "show", "--grep", std::string(30000, '('), "torn.csv"},
+       "--grep: " + std::string(60, '(') + "... (30000 bytes): missing )\n"},
+      {{"log", "show", "--grep", "(.*)(.*)\\2\\1x", "torn.csv"},
+       "--grep: (.*)(.*)\\2\\1x: back-references are not supported: \\2\n"},
+      {{"log", "show", "--grep", "(a|aa)*\\1b", "torn.csv"},
+       "--grep: (a|aa)*\\1b: back-references are not supported: \\1\n"},
+      {{"log", "show", "--grep", "a{2,1}", "torn.csv"},
+       "--grep: a{2,1}: invalid repetition size: {2,1}\n"},
       {{"log", "show"}, "FILE is required"},
       {{"log", "report", "torn.csv"}, "--output PAGE is required"},
       {{"log", "show", "--levl-min", "3", "torn.csv"}, "did you mean --level-min?"},
@@ -276,7 +290,7 @@ TEST(LogShow, ProblemsGoToStandardErrorAndReadingGoesOn) {
   for (const Usage& u : usages) {
     const ToolRun usage = RunTool(u.args, dir.Root());
     EXPECT_EQ(usage.exitCode, 2) << u.error;
-    EXPECT_NE(usage.err.find(u.error), std::string::npos) << usage.err;
+    EXPECT_NE(usage.err.find(u.error), std::string::npos) << usage.err.substr(0, 200);
   }
 }
 

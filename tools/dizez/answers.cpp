@@ -43,7 +43,7 @@ std::vector<int> ParseAnswers(const std::string& list) {
     const std::string_view item = ascii::Trimmed(all.substr(start, comma - start));
     const int code = AnswerOf(item);
     if (code == 0) {
-      throw UsageError("--answers: item " + std::to_string(position) + " \"" + std::string(item) +
+      throw UsageError("--answers: item " + std::to_string(position) + " \"" + Shortened(item) +
                        "\" is not an answer; use ok, cancel, abort, retry, ignore, yes, no "
                        "or 1 to 7");
     }

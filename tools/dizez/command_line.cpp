@@ -1,9 +1,11 @@
 // Usage lines and the plain-words check of a command line.
 #include "command_line.h"
 
+#include <charconv>
 #include <set>
 
 #include "nearest.h"
+#include "tool_error.h"
 
 namespace dizez::tool {
 namespace {
@@ -113,6 +115,34 @@ size_t PositionalRoom(CLI::App& command) {
   return room;
 }
 
+bool ReadNumber(std::string_view text, int64_t low, int64_t high, int64_t* number) {
+  std::string_view digits = text;
+  if (!digits.empty() && digits.front() == '+') {
+    digits.remove_prefix(1);
+    if (digits.empty() || digits.front() < '0' || digits.front() > '9') return false;
+  }
+  int64_t value = 0;
+  const char* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, value);
+  if (error != std::errc() || stop != end || value < low || value > high) return false;
+  *number = value;
+  return true;
+}
+
+CLI::Validator NumberFrom(int64_t low, int64_t high) {
+  return CLI::Validator(
+      [low, high](std::string& value) -> std::string {
+        int64_t number = 0;
+        if (ReadNumber(value, low, high, &number)) {
+          value = std::to_string(number);
+          return "";
+        }
+        return "takes a number from " + std::to_string(low) + " to " + std::to_string(high) +
+               ", not " + Shortened(value);
+      },
+      "");
+}
+
 std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args,
                              size_t* separator) {
   CLI::App* command = &app;
@@ -137,7 +167,7 @@ std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args
       if (IsHelp(name)) return "";
       const CLI::Option* option = FindOption(*command, name);
       if (option == nullptr) {
-        std::string message = Prefix(command) + "unknown option " + name;
+        std::string message = Prefix(command) + "unknown option " + Shortened(name);
         const std::string meant = DidYouMean(name, OptionNames(*command));
         if (!meant.empty()) return message + meant;
         // An option of a command that was not given: say where it belongs.
@@ -148,8 +178,8 @@ std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args
         }
         // A file named like an option ("-x.lua"): show how to give it.
         if (command->get_parent() != nullptr && arg.find_first_of("./") != std::string::npos) {
-          return message + " (for a file named " + arg + ": " + CommandPath(command) + " ... -- " +
-                 arg + ")";
+          return message + " (for a file named " + Shortened(arg) + ": " + CommandPath(command) +
+                 " ... -- " + Shortened(arg) + ")";
         }
         return message;
       }
@@ -162,13 +192,16 @@ std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args
       }
       given.insert(option);
       if (!takesValue && attached) {
-        return Prefix(command) + name + " takes no value";
+        return Prefix(command) + Shortened(name) + " takes no value";
       }
       // "--form=" gives an empty value, which the parser would take from the
       // next word instead.
       if (takesValue && longForm && attached && equals + 1 == arg.size()) {
-        if (NamesAFile(option)) return Prefix(command) + arg + " gives no " + Metavariable(option);
-        return Prefix(command) + arg + " gives no " + Metavariable(option) + "; write " + name +
+        if (NamesAFile(option)) {
+          return Prefix(command) + Shortened(arg) + " gives no " + Metavariable(option);
+        }
+        return Prefix(command) + Shortened(arg) + " gives no " + Metavariable(option) + "; write " +
+               Shortened(name) +
                " \"\" for an empty one";
       }
       if (takesValue && !attached) {
@@ -195,13 +228,13 @@ std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args
         continue;
       }
       if (Positionals(*command).empty()) {
-        return Prefix(command) + "unknown command " + arg + DidYouMean(arg, commands) +
+        return Prefix(command) + "unknown command " + Shortened(arg) + DidYouMean(arg, commands) +
                "; the commands are " + Joined(commands, " and ");
       }
     }
     ++positionals;
     if (!command->get_prefix_command() && positionals > PositionalRoom(*command)) {
-      return Prefix(command) + "unexpected argument " + arg;
+      return Prefix(command) + "unexpected argument " + Shortened(arg);
     }
   }
   if (command->get_require_subcommand_min() > 0) {

@@ -4,8 +4,10 @@
 // mean" for a misspelt command or option.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli.h"
@@ -32,6 +34,18 @@ class UsageFormatter : public CLI::Formatter {
 // would take it for its own.
 std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args,
                              size_t* separator = nullptr);
+
+// The one rule of every numeric option: a decimal whole number, with an
+// optional sign, from low to high. *number is set when text is one.
+bool ReadNumber(std::string_view text, int64_t low, int64_t high, int64_t* number);
+
+// The check of a numeric option by that rule, given to the option as its
+// transform. It gives the parser the
+// number in plain decimal (so that the parser reads "010" as 10, as this
+// rule does, and never as octal), and for any other value the words
+// "takes a number from LOW to HIGH, not VALUE", which the tool shows as
+// "log follow: --count takes a number from 1 to 2147483647, not 0".
+CLI::Validator NumberFrom(int64_t low, int64_t high);
 
 // The command path of a command ("table compile"), "" for the tool itself.
 std::string CommandPath(const CLI::App* command);

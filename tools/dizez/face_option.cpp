@@ -16,7 +16,7 @@ constexpr char kFaceNames[] = "auto, window, terminal, scripted or none";
 FaceKind Parsed(const std::string& name, const std::string& source) {
   FaceKind kind = FaceKind::Auto;
   if (!ParseFaceKind(name, &kind)) {
-    throw UsageError(source + ": unknown face \"" + name + "\" (" + kFaceNames + ")");
+    throw UsageError(source + ": unknown face \"" + Shortened(name) + "\" (" + kFaceNames + ")");
   }
   return kind;
 }

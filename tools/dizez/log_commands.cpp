@@ -1,5 +1,8 @@
 // The `dizez log` command line: show, follow and report, with the filters
 // they share.
+#include <cstdint>
+#include <limits>
+
 #include "cli.h"
 #include "command_line.h"
 #include "log_tools.h"
@@ -7,16 +10,25 @@
 namespace dizez::tool {
 namespace {
 
+// Message numbers and levels are the control's 16-bit ones; counts are
+// whole numbers the int of the options holds.
+constexpr int64_t kLowestShort = std::numeric_limits<int16_t>::min();
+constexpr int64_t kHighestShort = std::numeric_limits<int16_t>::max();
+constexpr int64_t kMostEntries = std::numeric_limits<int32_t>::max();
+
 // The repeatable filters take one word each time they are given (--number a
 // comma-separated list), so that the files may follow them.
 void AddFilters(CLI::App* command, LogFilterOptions& filter) {
   command->add_option("--number", filter.numbers, "Only these message numbers (repeatable)")
       ->delimiter(',')
       ->allow_extra_args(false)
+      ->transform(NumberFrom(kLowestShort, kHighestShort))
       ->type_name("N");
   command->add_option("--level-min", filter.levelMin, "Only levels of at least this")
+      ->transform(NumberFrom(kLowestShort, kHighestShort))
       ->type_name("LEVEL");
   command->add_option("--level-max", filter.levelMax, "Only levels of at most this")
+      ->transform(NumberFrom(kLowestShort, kHighestShort))
       ->type_name("LEVEL");
   command
       ->add_option("--since", filter.since,
@@ -39,7 +51,7 @@ void AddFilters(CLI::App* command, LogFilterOptions& filter) {
   command
       ->add_option("--grep", filter.grep,
                    "Only entries whose message, application text or a user field matches "
-                   "this extended regular expression")
+                   "this regular expression (RE2 syntax)")
       ->type_name("REGEX");
 }
 
@@ -52,19 +64,6 @@ void AddOutput(CLI::App* command, std::string& format, const char* formats, std:
                    "Add the entries to the table \"entries\" of the SQLite database in this "
                    "file")
       ->type_name("DB");
-}
-
-// A whole number of at least least; the parser's words for any other
-// ("--count: takes a number of at least 1, not 0") are made plain by the
-// tool.
-CLI::Validator AtLeast(long least) {
-  return CLI::Validator(
-      [least](std::string& value) -> std::string {
-        long number = 0;
-        if (CLI::detail::lexical_cast(value, number) && number >= least) return "";
-        return "takes a number of at least " + std::to_string(least) + ", not " + value;
-      },
-      "");
 }
 
 // Where collected logs came from: the host column and the report's filter.
@@ -117,7 +116,7 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
   follow_->add_flag("--from-start", followOptions_.fromStart,
                     "Print the entries already in the log first");
   follow_->add_option("--count", followOptions_.count, "Stop after this many entries")
-      ->check(AtLeast(1))
+      ->transform(NumberFrom(1, kMostEntries))
       ->type_name("N");
   follow_
       ->add_option("--state", followOptions_.state,
@@ -155,7 +154,7 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
       ->type_name("PAGE");
   report_->add_option("--title", reportOptions_.title, "The page's title")->type_name("TEXT");
   report_->add_option("--top", reportOptions_.top, "How many top errors to list (10)")
-      ->check(AtLeast(1))
+      ->transform(NumberFrom(1, kMostEntries))
       ->type_name("N");
 }
 

@@ -16,7 +16,7 @@ std::optional<int64_t> TimeOption(const std::string& name, const std::string& te
   if (text.empty()) return std::nullopt;
   const auto time = logs::ParseIsoTime(text);
   if (!time) {
-    throw UsageError(name + ": not a date or time: " + text +
+    throw UsageError(name + ": not a date or time: " + Shortened(text) +
                      " (give 1994-03-08, 1994-03-08T14:05 or 1994-03-08T14:05:09)");
   }
   return time->Seconds();
@@ -37,19 +37,10 @@ LogFilter::LogFilter(const LogFilterOptions& options) : options_(options) {
   // A day alone runs to its end.
   untilWholeDay_ = options.until.size() == kDateOnly;
   if (!options.grep.empty()) {
-    grep_.emplace();
-    const int failed = ::regcomp(&*grep_, options.grep.c_str(), REG_EXTENDED | REG_NOSUB);
-    if (failed != 0) {
-      char why[256];
-      ::regerror(failed, &*grep_, why, sizeof why);
-      grep_.reset();
-      throw UsageError("--grep: " + options.grep + ": " + why);
-    }
+    std::string why;
+    grep_ = CompilePattern(options.grep, &why);
+    if (!grep_) throw UsageError("--grep: " + Shortened(options.grep) + ": " + why);
   }
-}
-
-LogFilter::~LogFilter() {
-  if (grep_) ::regfree(&*grep_);
 }
 
 bool LogFilter::Matches(const logs::Entry& entry) const {
@@ -70,9 +61,7 @@ bool LogFilter::Matches(const logs::Entry& entry) const {
     return false;
   }
   if (grep_) {
-    auto hit = [&](const std::string& text) {
-      return ::regexec(&*grep_, text.c_str(), 0, nullptr, 0) == 0;
-    };
+    auto hit = [&](const std::string& text) { return grep_->Finds(text); };
     bool any = hit(entry.message) || hit(entry.logText);
     for (const logs::UserField& field : entry.userFields) any = any || hit(field.value);
     if (!any) return false;

@@ -535,7 +535,7 @@ LogOutputFormat ParseOutputFormat(const std::string& name) {
   if (name == "table") return LogOutputFormat::Table;
   if (name == "csv") return LogOutputFormat::Csv;
   if (name == "json") return LogOutputFormat::Json;
-  throw UsageError("--format: " + name + " is not table, csv or json");
+  throw UsageError("--format: " + Shortened(name) + " is not table, csv or json");
 }
 
 std::string ProblemLine(const std::string& file, const logs::Problem& problem) {

@@ -2,8 +2,6 @@
 // Lines, SQLite) and the commands show, follow and report.
 #pragma once
 
-#include <regex.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "dizez/logreader.h"
+#include "pattern.h"
 
 namespace CLI {
 class App;
@@ -28,7 +27,7 @@ struct LogFilterOptions {
   std::vector<std::string> modules;  // glob patterns
   std::vector<std::string> procedures;
   std::vector<std::string> users;
-  std::string grep;  // extended regular expression over the texts
+  std::string grep;  // a pattern (pattern.h) over the texts, "" for none
 };
 
 // The filters of one command; an entry passes when it passes each given.
@@ -36,7 +35,6 @@ class LogFilter {
  public:
   // Throws UsageError for a time or a pattern that cannot be read.
   explicit LogFilter(const LogFilterOptions& options);
-  ~LogFilter();
   LogFilter(const LogFilter&) = delete;
   LogFilter& operator=(const LogFilter&) = delete;
   bool Matches(const logs::Entry& entry) const;
@@ -46,7 +44,7 @@ class LogFilter {
   std::optional<int64_t> since_;
   std::optional<int64_t> until_;
   bool untilWholeDay_ = false;
-  std::optional<regex_t> grep_;
+  std::unique_ptr<Pattern> grep_;
 };
 
 enum class LogOutputFormat { Table, Csv, Json };

@@ -65,8 +65,8 @@ std::string Plain(const CLI::App* command, std::string text) {
     const size_t digits = value.find_first_not_of("+-") == 1 ? 1 : 0;
     const bool integer =
         value.size() > digits && value.find_first_not_of("0123456789", digits) == std::string::npos;
-    text = integer ? option + " = " + value + " is out of range"
-                   : option + " takes a number, not " + value;
+    text = integer ? option + " = " + Shortened(value) + " is out of range"
+                   : option + " takes a number, not " + Shortened(value);
   }
   // "--count: takes ..." from a check of the value: "--count takes ...".
   const size_t takes = text.find(": takes ");
@@ -262,7 +262,7 @@ int Main(int argc, char** argv) {
       run.script = separator == std::string::npos ? runCommand->remaining() : afterSeparator;
       if (separator == std::string::npos && !run.script.empty() && run.script.front().size() > 1 &&
           run.script.front()[0] == '-') {
-        throw UsageError("run: unknown option " + run.script.front());
+        throw UsageError("run: unknown option " + Shortened(run.script.front()));
       }
       return RunScript(run);
     });

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "script_state.h"
+#include "tool_error.h"
 
 extern "C" {
 #include <lualib.h>
@@ -80,7 +81,21 @@ int Main(lua_State* lua) {
   if (!bound) return RaiseFailure(lua, state);
 
   const char* file = state.scriptName == "-" ? nullptr : state.scriptName.c_str();  // stdin
-  if (luaL_loadfile(lua, file) != LUA_OK) return lua_error(lua);
+  const int loaded = luaL_loadfile(lua, file);
+  if (loaded == LUA_ERRFILE && file != nullptr) {
+    // "cannot open NAME: reason": the name quoted as every error quotes it
+    // (this block ends, and its string with it, before the error unwinds).
+    size_t length = 0;
+    const char* text = lua_tolstring(lua, -1, &length);
+    std::string message(text, length);
+    const size_t at = message.find(state.scriptName);
+    if (at != std::string::npos) {
+      message.replace(at, state.scriptName.size(), Shortened(state.scriptName));
+    }
+    lua_pop(lua, 1);
+    lua_pushlstring(lua, message.data(), message.size());
+  }
+  if (loaded != LUA_OK) return lua_error(lua);
   luaL_checkstack(lua, count, "too many arguments for the script");
   for (int i = 0; i < count; ++i) lua_pushstring(lua, state.args[static_cast<size_t>(i)].c_str());
   lua_call(lua, count, 0);

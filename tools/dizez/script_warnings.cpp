@@ -6,6 +6,7 @@
 #include "common/ascii.h"
 #include "nearest.h"
 #include "script_state.h"
+#include "tool_error.h"
 #include "warnings.h"
 
 namespace dizez::tool {
@@ -49,7 +50,7 @@ void WarnUnusedHandlers(ScriptState& state) {
   lua_pop(lua, 1);
   std::sort(unused.begin(), unused.end());
   for (const std::string& name : unused) {
-    Warn(name + " is never called: no control event has that name" + DidYouMean(name, handlers));
+    Warn(Shortened(name) + " is never called: no control event has that name" + DidYouMean(name, handlers));
   }
 }
 

@@ -163,7 +163,7 @@ class Compiler {
       header_ = header;
       headerFill_ = fill_;
     } else {
-      Error(line, "unknown directive %" + std::string(name) +
+      Error(line, "unknown directive %" + Shortened(name) +
                       "; the directives are %pad and "
                       "%header");
     }
@@ -175,24 +175,24 @@ class Compiler {
     const std::string_view numberWord = NextWord(text, &rest);
     int64_t number = 0;
     if (!ParseInteger(numberWord, &number)) {
-      Error(line, "expected a message number, found \"" + std::string(numberWord) + "\"");
+      Error(line, "expected a message number, found \"" + Shortened(numberWord) + "\"");
       return;
     }
     const std::string_view levelWord = NextWord(rest, &rest);
     int64_t level = 0;
     if (!ParseInteger(levelWord, &level)) {
       Error(line, levelWord.empty() ? "the level is missing after the number"
-                                    : "expected a level, found \"" + std::string(levelWord) + "\"");
+                                    : "expected a level, found \"" + Shortened(levelWord) + "\"");
       return;
     }
     bool usable = true;
     if (number < kLowestNumber || number > kHighestNumber) {
-      Error(line, "number " + std::string(numberWord) + " is outside " +
+      Error(line, "number " + Shortened(numberWord) + " is outside " +
                       std::to_string(kLowestNumber) + " to " + std::to_string(kHighestNumber));
       usable = false;
     }
     if (level < kLowestLevel || level > kHighestLevel) {
-      Error(line, "level " + std::string(levelWord) + " is outside " +
+      Error(line, "level " + Shortened(levelWord) + " is outside " +
                       std::to_string(kLowestLevel) + " to " + std::to_string(kHighestLevel));
     }
     std::string message;

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "common/quoted.h"
+
 namespace dizez::tool {
 namespace {
 
@@ -61,7 +63,7 @@ bool Unescape(std::string_view in, std::string* out, std::string* error) {
         break;
       }
       default:
-        *error = std::string("unknown escape \\") + in[i] +
+        *error = "unknown escape " + ascii::Quoted(std::string(1, kEscape) + in[i]) +
                  "; the escapes are \\r \\n \\t \\\\ \\\" \\xHH";
         return false;
     }
