@@ -98,6 +98,7 @@ TEST(Commands, NumericOptionsShareOneRangeRule) {
       {{"log", "show", "a.log", "--level-max"}, "-32768", "32767"},
       {{"log", "report", "a.log", "-o", "r.html", "--top"}, "1", "2147483647"},
       {{"log", "follow", "a.log", "--count"}, "1", "2147483647"},
+      {{"log", "follow", "a.log", "--to", "syslog", "--queue"}, "1", "2147483647"},
   };
   const std::vector<std::string> refused = {
       "99999999999999999999", "-99999999999999999999", "abc", "1.5", "0x10", " 5", "+-3", "", "-",

@@ -134,7 +134,7 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
       ->add_option("--queue", followOptions_.queue,
                    "Entries held for the collector at most; when full, reading waits (1000)")
       ->needs(to)
-      ->check(AtLeast(1))
+      ->transform(NumberFrom(1, kMostEntries))
       ->type_name("N");
   follow_->footer(
       "Follows the log across rotation by rename and by copy-and-truncate. An entry is\n"
