@@ -20,8 +20,9 @@ namespace {
 using namespace face_test;
 
 constexpr auto kSettle = std::chrono::milliseconds(300);
-constexpr auto kWaitForKey = std::chrono::seconds(20);
-constexpr char kRunBound[] = "60";  // seconds, for timeout(1); only a failure waits so long
+// A sanitized build on a busy machine takes its time to show a window.
+constexpr auto kWaitForKey = std::chrono::seconds(45);
+constexpr char kRunBound[] = "120";  // seconds, for timeout(1); only a failure waits so long
 
 bool FileExists(const std::string& path) {
   return ::access(path.c_str(), F_OK) == 0;
