@@ -256,6 +256,59 @@ TEST(TableCompile, WritesThroughALinkAndIntoAPipe) {
             (std::vector<std::string>{"a.msg", "link.tbl", "pipe.tbl", "tables"}));
 }
 
+// A link whose file is missing makes that file (through a chain of links
+// too) and stays a link; a loop of links, or a link into a missing
+// directory, is refused and leaves every link as it was. Before, the link
+// itself was replaced by the table.
+TEST(TableCompile, ALinkToAMissingFileMakesItAndALoopIsRefused) {
+  TempDir dir;
+  const std::string source = dir.Path("a.msg");
+  WriteFile(source, "1 1 x\n");
+  const std::string table = Compile("1 1 x\n");
+  ASSERT_EQ(::mkdir(dir.Path("tables").c_str(), 0755), 0);
+  const struct {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> links;  // name, what it names
+    std::string made;                                       // "" when refused
+    std::string reason;
+  } cases[] = {
+      {"a dangling link", {{"out.tbl", "tables/new.tbl"}}, "tables/new.tbl", ""},
+      {"a chain of two", {{"out.tbl", "tables/hop"}, {"tables/hop", "end.tbl"}}, "tables/end.tbl",
+       ""},
+      {"an absolute link", {{"out.tbl", dir.Path("tables/abs.tbl")}}, "tables/abs.tbl", ""},
+      {"a loop", {{"out.tbl", "back.tbl"}, {"back.tbl", "out.tbl"}}, "",
+       "Too many levels of symbolic links"},
+      {"a link to itself", {{"out.tbl", "out.tbl"}}, "", "Too many levels of symbolic links"},
+      {"a link into a missing directory", {{"out.tbl", "nowhere/a.tbl"}}, "",
+       "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const auto& [name, named] : c.links) {
+      ASSERT_EQ(::symlink(named.c_str(), dir.Path(name).c_str()), 0);
+    }
+    const std::string output = dir.Path("out.tbl");
+    try {
+      dizez::tool::CompileTable(source, output);
+      EXPECT_NE(c.made, "") << "written";
+    } catch (const Failure& error) {
+      EXPECT_EQ(error.what(), "cannot write " + output + ": " + c.reason);
+    }
+    for (const auto& [name, named] : c.links) {
+      struct stat info {};
+      ASSERT_EQ(::lstat(dir.Path(name).c_str(), &info), 0) << name;
+      EXPECT_TRUE(S_ISLNK(info.st_mode)) << name << " stays a link";
+    }
+    if (!c.made.empty()) {
+      EXPECT_EQ(ReadFile(dir.Path(c.made)), table);
+      EXPECT_EQ(::unlink(dir.Path(c.made).c_str()), 0);
+    }
+    for (const auto& [name, named] : c.links) ::unlink(dir.Path(name).c_str());
+    EXPECT_EQ(ListDirectory(dir.Root()), (std::vector<std::string>{"a.msg", "tables"}));
+    EXPECT_EQ(ListDirectory(dir.Path("tables")), std::vector<std::string>{});
+  }
+}
+
 // Under space padding a quoted text's trailing blanks are followed by one
 // zero byte, so that they are not taken for padding.
 TEST(TableCompile, SpacePaddingKeepsTheBlanksOfAQuotedText) {

@@ -19,6 +19,8 @@ namespace {
 
 constexpr size_t kReadChunk = size_t{64} * 1024;
 constexpr mode_t kNewFileMode = 0666;
+// Links followed in a row at most, as the system follows them (Linux: 40).
+constexpr int kMostLinks = 40;
 
 std::string Reason(int error) {
   return std::strerror(error);
@@ -43,6 +45,32 @@ mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return kNewFileMode & ~mask;
+}
+
+// The path that a chain of links starting at path ends in, where that end
+// does not exist (a dangling link): the file to create. Throws through fail
+// with ELOOP for a loop or a chain too long, or the error that reading a
+// link gave.
+template <typename Fail>
+std::string DanglingEnd(const std::string& path, const Fail& fail) {
+  std::string at = path;
+  for (int hops = 0;; ++hops) {
+    struct stat info {};
+    if (::lstat(at.c_str(), &info) != 0) {
+      if (errno == ENOENT) return at;
+      fail(errno);
+    }
+    if (!S_ISLNK(info.st_mode)) return at;
+    if (hops == kMostLinks) fail(ELOOP);
+    std::vector<char> text(static_cast<size_t>(std::max<off_t>(info.st_size, 0)) + 1);
+    const ssize_t length = ::readlink(at.c_str(), text.data(), text.size());
+    if (length < 0) fail(errno);
+    if (static_cast<size_t>(length) >= text.size()) fail(ELOOP);  // changed meanwhile
+    const std::string named(text.data(), static_cast<size_t>(length));
+    const size_t slash = at.rfind('/');
+    at = named.front() == '/' || slash == std::string::npos ? named
+                                                             : at.substr(0, slash + 1) + named;
+  }
 }
 
 }  // namespace
@@ -88,7 +116,16 @@ void WriteFileAtomically(const std::string& path, const std::string& bytes) {
   std::string target = path;
   mode_t mode = NewFileMode();
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
+  struct stat entry {};
+  if (::stat(path.c_str(), &info) != 0) {
+    const int error = errno;
+    // A link whose file is missing: that file is created, the link stays;
+    // a loop of links is refused. Before, the link itself was replaced.
+    if (::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+      if (error == ELOOP) fail(ELOOP);
+      target = DanglingEnd(path, fail);
+    }
+  } else {
     if (S_ISDIR(info.st_mode)) fail(EISDIR);
     if (!S_ISREG(info.st_mode)) {
       const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);

@@ -15,8 +15,9 @@ std::string ReadWholeFile(const std::string& path);
 std::string ReadFileUpTo(const std::string& path, size_t limit);
 
 // Replaces path by bytes, atomically: the file a link names (the link
-// stays), with the permissions of the file it replaces. A device, pipe or
-// socket is written to as it is. Throws Failure("cannot write FILE:
+// stays), with the permissions of the file it replaces; a link whose file
+// is missing makes that file, and a loop of links is refused (ELOOP). A
+// device, pipe or socket is written to as it is. Throws Failure("cannot write FILE:
 // reason"); a file is then untouched and no temporary file is left.
 void WriteFileAtomically(const std::string& path, const std::string& bytes);
 
