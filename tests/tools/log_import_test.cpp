@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tool_support.h"
@@ -150,6 +153,35 @@ TEST(LogImport, EachEntryOfALogIsImportedOnce) {
                 static_cast<int64_t>(st.st_size));
     }
   }
+}
+
+// Imports of one log at once (two nightly jobs that overlap): the second
+// waits for the first and adds what the first did not.
+TEST(LogImport, ImportsAtOnceAddEachEntryOnce) {
+  TempDir dir;
+  Write(dir, "app.csv", 1, 1, 3000);
+  WriteFile(dir.Path("empty.csv"), "");
+  Import(dir, {"empty.csv"});  // the tables
+  // The database held by another writer while the imports start: they all
+  // start before any has read the log.
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.Path("logs.db").c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::vector<std::unique_ptr<ToolProcess>> imports;
+  for (int k = 0; k < 3; ++k) {
+    imports.push_back(std::make_unique<ToolProcess>(
+        std::vector<std::string>{"log", "show", "--sqlite", "logs.db", "app.csv"}, dir.Root()));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(holder);
+  for (auto& import : imports) {
+    EXPECT_FALSE(import->ReadLine(30000).has_value()) << import->Err();
+    EXPECT_EQ(import->Err(), "");
+  }
+  const std::string db = dir.Path("logs.db");
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM entries"), 3000);
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM logs"), 2);
 }
 
 // The name given is the database file's, whatever it looks like to SQLite.

@@ -142,7 +142,8 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
       "With --state, the state file moves past an entry once it is printed, or once the\n"
       "collector has acknowledged it.");
 
-  report_ = log_->add_subcommand("report", "Write an HTML page of counts, a chart and top errors");
+  report_ = log_->add_subcommand(
+      "report", "Write one HTML page to triage the entries (counts, chart, search)");
   report_->add_option("FILE", reportOptions_.files, "The logs")->required()->type_name("");
   usage.SetUsage(report_,
                  "dizez log report FILE... [FILTER...] -o PAGE [--title TEXT] [--top N] "

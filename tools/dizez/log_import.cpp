@@ -131,6 +131,9 @@ class Importer {
       return false;
     }
     const std::optional<std::string> host = options_.hosts.HostOf(file);
+    // Where the log was read to is looked up inside the import's own
+    // transaction: another import of the same log waits for this one.
+    db_.Begin();
     std::optional<ImportedLog> log;
     uint64_t start = 0;
     if (S_ISREG(st.st_mode)) {

@@ -194,12 +194,16 @@ LogDatabase::LogDatabase(const std::string& path) : state_(std::make_unique<Stat
     throw Failure(Shortened(path) + ": " + why);
   }
   s.sql.busy_timeout(s.db, kBusyMilliseconds);
-  s.Exec("BEGIN IMMEDIATE");
-  s.open = true;
-  s.Exec(kSchema);
-  if (!s.HasColumn("entries", "host")) s.Exec(kAddedColumns[0]);
-  if (!s.HasColumn("entries", "log_id")) s.Exec(kAddedColumns[1]);
-  Commit();
+  // The tables made or completed only when they are not whole yet: an
+  // import that finds them so takes no write lock before its own.
+  if (!s.HasColumn("entries", "log_id") || !s.HasColumn("logs", "hash")) {
+    s.Exec("BEGIN IMMEDIATE");
+    s.open = true;
+    s.Exec(kSchema);
+    if (!s.HasColumn("entries", "host")) s.Exec(kAddedColumns[0]);
+    if (!s.HasColumn("entries", "log_id")) s.Exec(kAddedColumns[1]);
+    Commit();
+  }
   s.insert = s.Prepare(kInsert);
   s.findLog = s.Prepare(kFindLog);
   s.insertLog = s.Prepare(kInsertLog);
