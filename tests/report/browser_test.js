@@ -178,6 +178,17 @@ async function main() {
           'a user chosen there is a filter, over the entries held: ' + chosen);
     await big.close();
 
+    // Without script: the tables as written, the latest entries listed.
+    const plain = await browser.newPage();
+    await plain.setJavaScriptEnabled(false);
+    await plain.goto(url);
+    check(await plain.$$eval('#entry-list tbody tr', (r) => r.length) === 50 &&
+          await plain.$$eval('#top tbody tr', (r) => r.length) === ERRORS.length &&
+          (await plain.$eval('#counts-host tbody', (b) => b.textContent)).includes('web02'),
+          'without script the page lists the latest entries, the top errors and the counts');
+    if (shots) await plain.screenshot({path: path.join(shots, 'log-report-noscript.png')});
+    await plain.close();
+
     check(await page.evaluate(() => window.pwned === undefined), 'no text from a log ran as script');
     check(outside.length === 0, 'nothing asked for outside the page: ' + outside.join(' '));
     check(errors.length === 0, 'no script errors: ' + errors.join('; '));

@@ -83,6 +83,12 @@ TEST(LogReport, PageSummarisesEveryEntryAndNeedsNothingOutside) {
   EXPECT_NE(page.find("<tr><td>JSMITH</td><td class=\"n\">3</td></tr>"), std::string::npos);
   EXPECT_NE(page.find("<tr><td>(none)</td><td class=\"n\">5</td></tr>"), std::string::npos)
       << "the host, when none is given";
+  // The latest entries are listed, the latest first, for a reader without
+  // script too.
+  EXPECT_NE(page.find("<tbody>\n<tr><td>1994-03-10 00:00:00</td><td>1042</td><td>45</td>"
+                      "<td>BKING</td><td>(none)</td><td>modBatch / RunNight line 10</td>"
+                      "<td>OK</td><td class=\"message\">disk full</td></tr>"),
+            std::string::npos);
   // The chart's y-axis has its ticks, 0 up to the highest hour's count.
   EXPECT_NE(page.find("text-anchor=\"end\">0</text>"), std::string::npos);
   EXPECT_NE(page.find("text-anchor=\"end\">2</text>"), std::string::npos);

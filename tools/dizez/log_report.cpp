@@ -117,7 +117,9 @@ class Summariser {
     // The latest entries, whole: the oldest kept goes when a later one comes.
     const std::pair<int64_t, uint64_t> order{at, ++seq_};
     if (kept_.size() < kReportEntries || order > kept_.top().first) {
-      kept_.push({order, EntryJson(key, s_.names[kFieldFile].Index(file), at, e)});
+      ListedEntry listed{at, e.number, e.level, e.line, {}, e.message};
+      std::copy(key.field, key.field + (kFieldCount - 1), listed.field);
+      kept_.push({order, {EntryJson(key, s_.names[kFieldFile].Index(file), at, e), listed}});
       if (kept_.size() > kReportEntries) kept_.pop();
     }
     ++groups_[LeaveOut(key)];
@@ -149,7 +151,9 @@ class Summariser {
     // The heap gives the oldest first.
     s_.entries.reserve(kept_.size());
     while (!kept_.empty()) {
-      s_.entries.push_back(std::move(const_cast<std::string&>(kept_.top().second)));
+      auto& kept = const_cast<std::pair<std::string, ListedEntry>&>(kept_.top().second);
+      s_.entries.push_back(std::move(kept.first));
+      s_.listed.push_back(std::move(kept.second));
       kept_.pop();
     }
   }
@@ -232,7 +236,7 @@ class Summariser {
     return o;
   }
 
-  using Kept = std::pair<std::pair<int64_t, uint64_t>, std::string>;
+  using Kept = std::pair<std::pair<int64_t, uint64_t>, std::pair<std::string, ListedEntry>>;
   struct Later {
     bool operator()(const Kept& a, const Kept& b) const { return a.first > b.first; }
   };

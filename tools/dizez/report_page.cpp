@@ -213,8 +213,23 @@ std::string LatestEntries(const ReportSummary& s) {
          " more are in the counts only";
   }
   o += ".</p>\n<noscript><p class=\"meta\">With script: search, filters and every field of an "
-       "entry.</p></noscript>\n<div id=\"entry-list\"></div></section>\n";
-  return o;
+       "entry.</p></noscript>\n<div id=\"entry-list\"><table><thead><tr><th>Time</th>"
+       "<th>Number</th><th>Level</th><th>User</th><th>Host</th><th>Where</th><th>Answer</th>"
+       "<th>Message</th></tr></thead><tbody>\n";
+  const auto& n = s.names;
+  for (size_t k = s.listed.size(); k-- > s.listed.size() - listed;) {
+    const ListedEntry& e = s.listed[k];
+    o += "<tr><td>" + TimeText(e.at, true) + "</td><td>" + std::to_string(e.number) +
+         "</td><td>" + std::to_string(e.level) + "</td><td>" +
+         Html(n[kFieldUser].names()[e.field[kFieldUser]]) + "</td><td>" +
+         Html(n[kFieldHost].names()[e.field[kFieldHost]]) + "</td><td>" +
+         Html(n[kFieldModule].names()[e.field[kFieldModule]]) + " / " +
+         Html(n[kFieldProcedure].names()[e.field[kFieldProcedure]]) + " line " +
+         std::to_string(e.line) + "</td><td>" +
+         Html(n[kFieldResponse].names()[e.field[kFieldResponse]]) +
+         "</td><td class=\"message\">" + Html(e.message) + "</td></tr>\n";
+  }
+  return o + "</tbody></table></div></section>\n";
 }
 
 void AppendNames(std::string& json, const NameList& list) {

@@ -80,6 +80,14 @@ struct NumberTop {
   std::map<int, long> answers;
 };
 
+// What the page lists of an entry for a reader without script.
+struct ListedEntry {
+  int64_t at = 0;
+  int number = 0, level = 0, line = 0;
+  int field[kFieldCount - 1] = {};
+  std::string message;
+};
+
 struct ReportSummary {
   std::string title;
   std::string commandFilters;  // the command's own filters as given, "" for none
@@ -100,6 +108,7 @@ struct ReportSummary {
   // The latest entries (at most kReportEntries), each a JSON array, oldest
   // first.
   std::vector<std::string> entries;
+  std::vector<ListedEntry> listed;  // the same entries, as listed
 };
 
 constexpr size_t kReportEntries = 5000;
