@@ -27,6 +27,7 @@ namespace {
 constexpr int kFirstRetryMilliseconds = 100;
 constexpr int kLastRetryMilliseconds = 10000;
 constexpr int kPollMilliseconds = 20;
+constexpr int kIdleMilliseconds = 100;
 
 struct Item {
   std::string message;  // empty for bytes passed over (then only the mark counts)
@@ -121,6 +122,13 @@ class ShipOutput : public FollowOutput {
           ++outstanding;
         }
         ++sent;
+      }
+      if (outstanding == 0 && sent == queue_.size()) {
+        // Nothing to send or to hear of: wait for the reader's next entry.
+        if (sent > 0 && Acknowledged(0, sent)) changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::milliseconds(kIdleMilliseconds),
+                          [this, sent] { return stop_ || queue_.size() > sent; });
+        continue;
       }
       lock.unlock();
       // Items are removed from the front only by this thread, and a deque

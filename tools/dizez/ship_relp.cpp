@@ -27,7 +27,9 @@ constexpr int kConnectMilliseconds = 3000;
 // A collector that acknowledges nothing for this long while messages are
 // outstanding is taken as gone (a cut link shows no error for minutes).
 constexpr int kAnswerMilliseconds = 5000;
-constexpr size_t kWindow = 128;
+constexpr size_t kWindow = 1024;
+// What is sent at once: frames are gathered up to this many bytes.
+constexpr size_t kGather = 1 << 16;
 constexpr int kMaxTxnr = 999999999;
 constexpr char kOffers[] = "relp_version=0\nrelp_software=dizez\ncommands=syslog";
 
@@ -67,7 +69,7 @@ class RelpTransport : public ShipTransport {
     }
     if (outstanding_.empty()) lastProgress_ = Clock::now();
     outstanding_.push_back({Queue("syslog", message), false});
-    return Pump(0, why) >= 0;
+    return out_.size() < kGather || Pump(0, why) >= 0;
   }
 
   long Poll(int timeoutMs, std::string& why) override {
