@@ -31,7 +31,8 @@ std::shared_ptr<LibraryImpl> Registered(const std::string& name) {
 // Calls LibMain; throws when the library does not start.
 void Start(const std::string& name, HINSTANCE instance, const StaticEntryPoints& entries) {
   if (entries.libMain(static_cast<uint16_t>(AsDesktopHandle(instance)), 0, 0, "") == 0) {
-    throw Error(ErrorKind::LoadFailed, "library " + name + " failed to start (LibMain returned 0)");
+    throw Error(ErrorKind::LoadFailed,
+                "library " + Shortened(name) + " failed to start (LibMain returned 0)");
   }
 }
 

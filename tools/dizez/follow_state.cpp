@@ -129,11 +129,12 @@ std::optional<SavedState> LoadState(const std::string& path) {
   std::ifstream in(path);
   if (!in) {
     if (errno == ENOENT) return std::nullopt;
-    throw Failure(path + ": cannot read the state: " + std::strerror(errno));
+    throw Failure(Shortened(path) + ": cannot read the state: " + std::strerror(errno));
   }
   std::string line;
   if (!std::getline(in, line) || line != kStateHeader) {
-    throw Failure(path + ": not a follower's state (it begins with \"" + kStateHeader + "\")");
+    throw Failure(Shortened(path) + ": not a follower's state (it begins with \"" + kStateHeader +
+                  "\")");
   }
   SavedState state;
   bool offset = false;
@@ -152,7 +153,7 @@ std::optional<SavedState> LoadState(const std::string& path) {
     if (key == "format" && value == "comma") state.mark.format = logs::LogFormat::Comma;
   }
   if (state.log.empty() || !offset || !hash) {
-    throw Failure(path + ": the state is incomplete (log, offset and hash are needed)");
+    throw Failure(Shortened(path) + ": the state is incomplete (log, offset and hash are needed)");
   }
   return state;
 }

@@ -337,7 +337,8 @@ int FollowLog(const LogFollowOptions& options) {
   if (!options.state.empty()) {
     if (const std::optional<SavedState> saved = LoadState(options.state)) {
       if (saved->log != log) {
-        throw Failure(options.state + ": the state of " + saved->log + ", not of " + log);
+        throw Failure(Shortened(options.state) + ": the state of " + Shortened(saved->log) +
+                      ", not of " + Shortened(log));
       }
       plan = PlanResume(log, saved->mark);
     }

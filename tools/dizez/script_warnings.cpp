@@ -50,7 +50,8 @@ void WarnUnusedHandlers(ScriptState& state) {
   lua_pop(lua, 1);
   std::sort(unused.begin(), unused.end());
   for (const std::string& name : unused) {
-    Warn(Shortened(name) + " is never called: no control event has that name" + DidYouMean(name, handlers));
+    Warn(Shortened(name) + " is never called: no control event has that name" +
+         DidYouMean(name, handlers));
   }
 }
 

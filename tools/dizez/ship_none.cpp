@@ -7,7 +7,8 @@ namespace dizez::tool {
 
 std::unique_ptr<FollowOutput> MakeShipOutput(const ShipOptions& options, StateWriter state) {
   (void)state;
-  throw UsageError("--to " + options.target + ": shipping to a collector is not built on this system");
+  throw UsageError("--to " + Shortened(options.target) +
+                   ": shipping to a collector is not built on this system");
 }
 
 }  // namespace dizez::tool

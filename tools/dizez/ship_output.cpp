@@ -191,7 +191,7 @@ class ShipOutput : public FollowOutput {
 std::unique_ptr<FollowOutput> MakeShipOutput(const ShipOptions& options, StateWriter state) {
   const std::string host = options.host.empty() ? ThisHostName() : options.host;
   const std::string bad = CheckHostName(host);
-  if (!bad.empty()) throw UsageError("--host: " + host + " cannot name a host: " + bad);
+  if (!bad.empty()) throw UsageError("--host: " + Shortened(host) + " cannot name a host: " + bad);
   std::string why;
   std::unique_ptr<ShipTransport> transport = MakeShipTransport(options.target, why);
   if (!transport) throw UsageError(why);

@@ -20,6 +20,7 @@
 #include <deque>
 
 #include "ship_transport.h"
+#include "tool_error.h"
 
 namespace dizez::tool {
 
@@ -133,7 +134,7 @@ class DatagramTransport : public ShipTransport {
     const int size = static_cast<int>(kDatagramBuffer);
     ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-      why = path_ + ": " + std::strerror(errno);
+      why = Shortened(path_) + ": " + std::strerror(errno);
       Disconnect();
       return false;
     }
@@ -195,7 +196,7 @@ int ConnectTcp(const std::string& host, const std::string& port, int timeoutMs, 
   addrinfo* found = nullptr;
   const int status = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
   if (status != 0) {
-    why = host + ": " + ::gai_strerror(status);
+    why = Shortened(host) + ": " + ::gai_strerror(status);
     return -1;
   }
   int fd = -1;
@@ -239,7 +240,7 @@ std::unique_ptr<ShipTransport> MakeShipTransport(const std::string& target, std:
   if (target.rfind("unix:", 0) == 0 && target.size() > 5) {
     return std::make_unique<DatagramTransport>(target.substr(5));
   }
-  why = "--to: " + target +
+  why = "--to: " + Shortened(target) +
         " is not a collector (relp://HOST:PORT, tcp://HOST:PORT, syslog or unix:PATH)";
   return nullptr;
 }
