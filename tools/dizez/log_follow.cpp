@@ -31,6 +31,7 @@ namespace {
 // Looked at this often even when no change is signalled.
 constexpr int kPollMilliseconds = 50;
 constexpr size_t kReadSize = 1 << 16;
+constexpr int kEventReads = 4;
 // The last bytes read, looked for again at their place before reading on:
 // enough to hold the last entry or two, which tell one log's bytes from
 // another's (their numbers, times and texts) where their endings agree.
@@ -115,7 +116,8 @@ class Follower {
     while (!g_stopped && !done() && !output_.Broken()) {
       Step();
       FlushBatch();
-      if (done()) break;
+      // A signal that came during the step ends it now, not after a wait.
+      if (done() || g_stopped) break;
       Wait();
     }
     output_.Flush();
@@ -132,12 +134,12 @@ class Follower {
     pending_ = false;
   }
 
-  // Opens the log; at its end unless fromStart (then whole). Without
-  // waiting for a pipe's writer: what is not a regular file is refused.
-  bool Open(bool fromStart) {
+  // Opens the log into fd_ when it is a regular file (without waiting for
+  // a pipe's writer); anything else is refused, said once until a regular
+  // file is there again.
+  bool OpenRegular(struct stat& st) {
     fd_ = ::open(options_.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) return false;
-    struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
       if (!refused_) {
         std::fprintf(stderr, "dizez: %s: not a regular file; waiting for a log there\n",
@@ -149,6 +151,13 @@ class Follower {
       return false;
     }
     refused_ = false;
+    return true;
+  }
+
+  // Opens the log; at its end unless fromStart (then whole).
+  bool Open(bool fromStart) {
+    struct stat st {};
+    if (!OpenRegular(st)) return false;
     inode_ = st.st_ino;
     device_ = st.st_dev;
     const off_t end = fromStart ? 0 : ::lseek(fd_, 0, SEEK_END);
@@ -164,10 +173,8 @@ class Follower {
 
   // Opens the log to go on from a saved position.
   bool OpenAt(const FollowMark& from) {
-    fd_ = ::open(options_.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) return false;
     struct stat st {};
-    ::fstat(fd_, &st);
+    if (!OpenRegular(st)) return false;
     inode_ = st.st_ino;
     device_ = st.st_dev;
     Begin(options_.file, from);
@@ -298,8 +305,12 @@ class Follower {
     }
     pollfd watch{notify_, POLLIN, 0};
     if (::poll(&watch, 1, kPollMilliseconds) > 0) {
+      // The events are only a cue to look again: read a few times at most,
+      // so that another file of the directory written without a pause
+      // cannot hold the follower here.
       char events[4096];
-      while (::read(notify_, events, sizeof events) > 0) {
+      for (int k = 0; k < kEventReads && !g_stopped && ::read(notify_, events, sizeof events) > 0;
+           ++k) {
       }
     }
   }
