@@ -2,6 +2,9 @@
 #include "bench_support.h"
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +17,8 @@
 #include <vector>
 
 #include "record/hoststr.h"
+
+extern char** environ;
 
 namespace bench {
 namespace {
@@ -122,6 +127,35 @@ size_t SizeOf(const std::string& path) {
 
 void LetNewFilesAge() {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+ChildRun RunChild(const std::vector<std::string>& args, bool quiet) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    std::fprintf(stderr, "bench: cannot run %s\n", args[0].c_str());
+    std::exit(2);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "bench: %s %s failed\n", args[0].c_str(),
+                 args.size() > 1 ? args[1].c_str() : "");
+    std::exit(2);
+  }
+  ChildRun run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.maxRssKb = usage.ru_maxrss;
+  return run;
 }
 
 void FloorAppend(const char* path, const std::string& bytes) {

@@ -82,6 +82,16 @@ void UnlockedFloorAppend(const char* path, const std::string& bytes);
 // be traced.
 double SyscallsPerCall(const std::function<void()>& call);
 
+// A whole program run as a child (args[0] looked up in PATH), its standard
+// output (and with quiet its standard error) to /dev/null, waited for: its
+// wall time and peak memory. Ends the run when it cannot start or does not
+// exit 0.
+struct ChildRun {
+  double seconds = 0;
+  long maxRssKb = 0;
+};
+ChildRun RunChild(const std::vector<std::string>& args, bool quiet = false);
+
 // Targets checked at the end of the run; a target whose benchmarks were not
 // run (filtered out) is left out. A ratio target compares the fastest
 // repetition of two benchmarks run in this process; a figure is a number

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,34 +127,9 @@ void MakeLog(const std::string& path, Writer writer, bool comma, uint64_t size) 
   std::filesystem::rename(path + ".part", path);
 }
 
-struct ChildRun {
-  double seconds = 0;
-  long maxRssKb = 0;
-};
-
-// Runs args with standard output to outFd (or /dev/null), waits for it.
+// The reading programs, run whole.
 ChildRun Run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    Fail("cannot run " + args[0]);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    Fail(args[0] + " " + args[1] + " failed");
-  }
-  ChildRun run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.maxRssKb = usage.ru_maxrss;
-  return run;
+  return RunChild(args);
 }
 
 std::string LogPath(const char* name) {

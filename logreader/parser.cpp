@@ -5,7 +5,7 @@
 // joined with the pieces after it, unless the next piece is an entry by
 // itself (an entry starts where its start stands).
 //
-// The work stays linear in the bytes (the ratio logread_stray_vs_clean):
+// The work stays linear in the bytes (the ratios log_show_*_stray_vs_clean):
 // a piece or joined pieces are parsed only when their last bytes can end an
 // entry; whether a piece is an entry by itself is settled once; and the
 // pieces already joined with the first one in vain are not joined again
