@@ -129,7 +129,7 @@ void LetNewFilesAge() {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
-ChildRun RunChild(const std::vector<std::string>& args, bool quiet) {
+ProgramRun RunProgram(const std::vector<std::string>& args, bool quiet) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -152,7 +152,7 @@ ChildRun RunChild(const std::vector<std::string>& args, bool quiet) {
                  args.size() > 1 ? args[1].c_str() : "");
     std::exit(2);
   }
-  ChildRun run;
+  ProgramRun run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.maxRssKb = usage.ru_maxrss;
   return run;

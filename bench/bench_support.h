@@ -86,11 +86,11 @@ double SyscallsPerCall(const std::function<void()>& call);
 // output (and with quiet its standard error) to /dev/null, waited for: its
 // wall time and peak memory. Ends the run when it cannot start or does not
 // exit 0.
-struct ChildRun {
+struct ProgramRun {
   double seconds = 0;
   long maxRssKb = 0;
 };
-ChildRun RunChild(const std::vector<std::string>& args, bool quiet = false);
+ProgramRun RunProgram(const std::vector<std::string>& args, bool quiet = false);
 
 // Targets checked at the end of the run; a target whose benchmarks were not
 // run (filtered out) is left out. A ratio target compares the fastest

@@ -128,8 +128,8 @@ void MakeLog(const std::string& path, Writer writer, bool comma, uint64_t size) 
 }
 
 // The reading programs, run whole.
-ChildRun Run(const std::vector<std::string>& args) {
-  return RunChild(args);
+ProgramRun Run(const std::vector<std::string>& args) {
+  return RunProgram(args);
 }
 
 std::string LogPath(const char* name) {
@@ -151,14 +151,14 @@ void ShowVsWc(benchmark::State& state, const char* big, const char* small, Write
     // repetition: what the load of the machine left out.
     showSeconds = wcSeconds = 1e9;
     for (int pair = 0; pair < kPairs; ++pair) {
-      const ChildRun w = Run(wc);
-      const ChildRun s = Run(show);
+      const ProgramRun w = Run(wc);
+      const ProgramRun s = Run(show);
       showSeconds = std::min(showSeconds, s.seconds);
       wcSeconds = std::min(wcSeconds, w.seconds);
       memory = std::max(memory, static_cast<double>(s.maxRssKb));
     }
     ratio = showSeconds / wcSeconds;
-    const ChildRun smallShow =
+    const ProgramRun smallShow =
         Run({DIZEZ_BENCH_TOOL, "log", "show", "--format", "json", smallPath});
     memory /= static_cast<double>(smallShow.maxRssKb);
   }

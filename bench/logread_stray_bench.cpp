@@ -121,13 +121,13 @@ void StrayVsClean(benchmark::State& state, const std::vector<std::string>& args,
   };
   double straySeconds = 1e9, cleanSeconds = 1e9, wcSeconds = 1e9;
   for (auto _ : state) {
-    RunChild({"wc", "-l", stray});  // both into the page cache
-    RunChild({"wc", "-l", clean});
+    RunProgram({"wc", "-l", stray});  // both into the page cache
+    RunProgram({"wc", "-l", clean});
     for (int pair = 0; pair < kPairs; ++pair) {
       // Its stray reports written, to /dev/null.
-      straySeconds = std::min(straySeconds, RunChild(with(stray), true).seconds);
-      cleanSeconds = std::min(cleanSeconds, RunChild(with(clean), true).seconds);
-      wcSeconds = std::min(wcSeconds, RunChild({"wc", "-l", stray}).seconds);
+      straySeconds = std::min(straySeconds, RunProgram(with(stray), true).seconds);
+      cleanSeconds = std::min(cleanSeconds, RunProgram(with(clean), true).seconds);
+      wcSeconds = std::min(wcSeconds, RunProgram({"wc", "-l", stray}).seconds);
     }
   }
   const double perByte = (straySeconds / static_cast<double>(std::filesystem::file_size(stray))) /
