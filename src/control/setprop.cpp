@@ -10,6 +10,7 @@
 #include "record/errctl.h"
 #include "record/hoststr.h"
 #include "record/model.h"
+#include "record/properties.h"
 #include "table/table.h"
 #include "win/desktop.h"
 
@@ -31,49 +32,10 @@ struct SetRow {
   uint16_t offset;  // of the value in ErrCtlData
 };
 
-constexpr uint16_t kFirstOwnPosition = kPosErrorNumber;
-constexpr uint16_t kLastOwnPosition = kPosDeveloperMode;
-
 // By position, from 6 to 42.
-constexpr SetRow kSetRows[] = {
-    {SetAction::kErrorNumber, offsetof(ErrCtlData, ErrorNumber)},        // 6
-    {SetAction::kStoreLong, offsetof(ErrCtlData, ErrorLine)},            // 7
-    {SetAction::kReplaceString, kOffErrorTableName},                     // 8
-    {SetAction::kReplaceString, kOffErrorLogName},                       // 9
-    {SetAction::kReplaceString, kOffErrorLogText},                       // 10
-    {SetAction::kIgnore, kOffErrorMessage},                              // 11
-    {SetAction::kIgnore, offsetof(ErrCtlData, ErrorBoxParameters)},      // 12
-    {SetAction::kIgnore, offsetof(ErrCtlData, ErrorBoxResponse)},        // 13
-    {SetAction::kReplaceString, kOffErrorBoxTitle},                      // 14
-    {SetAction::kReplaceString, kOffErrorProcedure},                     // 15
-    {SetAction::kReplaceString, kOffErrorMessageVB},                     // 16
-    {SetAction::kModuleFileName, kOffErrorEXEName},                      // 17
-    {SetAction::kReplaceString, kOffErrorUserID},                        // 18
-    {SetAction::kReplaceString, kOffErrorModule},                        // 19
-    {SetAction::kIgnore, offsetof(ErrCtlData, ErrorLevel)},              // 20
-    {SetAction::kStoreShort, offsetof(ErrCtlData, ErrorLevelOVD)},       // 21
-    {SetAction::kIgnore, offsetof(ErrCtlData, ErrorResult)},             // 22
-    {SetAction::kStoreShort, offsetof(ErrCtlData, ErrorMemoryEnabled)},  // 23
-    {SetAction::kLogOnly, offsetof(ErrCtlData, LogOnly)},                // 24
-    {SetAction::kIgnore, kOffAbout},                                     // 25
-    {SetAction::kStoreShort, offsetof(ErrCtlData, MessageLiteral)},      // 26
-    {SetAction::kStoreShort, offsetof(ErrCtlData, LogEnabled)},          // 27
-    {SetAction::kStoreShort, offsetof(ErrCtlData, BypassLog)},           // 28
-    {SetAction::kStoreShort, offsetof(ErrCtlData, TableEnabled)},        // 29
-    {SetAction::kStoreByte, offsetof(ErrCtlData, LogFormat)},            // 30
-    {SetAction::kReplaceString, kOffUserLogTitle1},                      // 31
-    {SetAction::kReplaceString, kOffUserLogField1},                      // 32
-    {SetAction::kReplaceString, kOffUserLogTitle2},                      // 33
-    {SetAction::kReplaceString, kOffUserLogField2},                      // 34
-    {SetAction::kReplaceString, kOffUserLogTitle3},                      // 35
-    {SetAction::kReplaceString, kOffUserLogField3},                      // 36
-    {SetAction::kReplaceString, kOffUserLogTitle4},                      // 37
-    {SetAction::kReplaceString, kOffUserLogField4},                      // 38
-    {SetAction::kReplaceString, kOffUserLogTitle5},                      // 39
-    {SetAction::kReplaceString, kOffUserLogField5},                      // 40
-    {SetAction::kStoreShort, offsetof(ErrCtlData, DisplayNumber)},       // 41
-    {SetAction::kStoreShort, offsetof(ErrCtlData, DeveloperMode)},       // 42
-};
+#define DIZEZ_SET_ROW(position, name, field, type, access, set, log) {SetAction::k##set, kOff##field},
+constexpr SetRow kSetRows[] = {DIZEZ_OWN_PROPERTIES(DIZEZ_SET_ROW)};
+#undef DIZEZ_SET_ROW
 static_assert(sizeof kSetRows / sizeof kSetRows[0] == kLastOwnPosition - kFirstOwnPosition + 1);
 
 // The buffer GetModuleFileName is first given; a longer path grows it.

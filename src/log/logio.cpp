@@ -3,10 +3,10 @@
 #include "log/logio.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "log/log.h"
 #include "record/errctl.h"
+#include "record/properties.h"
 #include "record/severity.h"
 #include "record/textcut.h"
 
@@ -22,26 +22,14 @@ const size_t kLogOnlyTextSize = sizeof kLogOnlyText - 1;
 bool ReadEntryValues(HCTL hctl, EntryValues* values) {
   const ErrCtlData* record = ErrCtl(hctl);
   if (record == nullptr || record->LogEnabled == 0 || record->BypassLog != 0) return false;
-  values->number = record->ErrorNumber;
-  values->level = record->ErrorLevel;
-  values->levelOverride = record->ErrorLevelOVD;
-  values->response = record->ErrorBoxResponse;
-  values->line = record->ErrorLine;
-  values->userId = record->ErrorUserID;
-  values->exeName = record->ErrorEXEName;
-  values->module = record->ErrorModule;
-  values->procedure = record->ErrorProcedure;
-  values->message = record->ErrorMessage;
-  values->logText = record->ErrorLogText;
-  const HSZ titles[] = {record->UserLogTitle1, record->UserLogTitle2, record->UserLogTitle3,
-                        record->UserLogTitle4, record->UserLogTitle5};
-  const HSZ fields[] = {record->UserLogField1, record->UserLogField2, record->UserLogField3,
-                        record->UserLogField4, record->UserLogField5};
-  static_assert(std::size(titles) == kUserLogCount && std::size(fields) == kUserLogCount);
-  for (size_t k = 0; k < kUserLogCount; ++k) {
-    values->titles[k] = titles[k];
-    values->fields[k] = fields[k];
-  }
+  // Each logged property into its member of values; the rest are passed by.
+#define LOGGED_AS(member) values->member =
+#define NOT_LOGGED (void)
+#define DIZEZ_READ_VALUE(position, name, field, type, access, set, log) log record->field;
+  DIZEZ_OWN_PROPERTIES(DIZEZ_READ_VALUE)
+#undef DIZEZ_READ_VALUE
+#undef NOT_LOGGED
+#undef LOGGED_AS
   return true;
 }
 

@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <iterator>
+
 #include "host/vbapi.h"
+#include "record/properties.h"
 
 #pragma pack(push, 1)
 struct ErrCtlData {
@@ -53,30 +56,12 @@ struct ErrCtlData {
 constexpr size_t kErrCtlDataSize = 117;
 static_assert(sizeof(ErrCtlData) == kErrCtlDataSize, "ErrCtlData is 117 bytes");
 
-// Byte offsets of the string properties, for the host-string helpers.
-enum : uint16_t {
-  kOffErrorTableName = 6,
-  kOffErrorLogName = 10,
-  kOffErrorLogText = 14,
-  kOffErrorMessage = 18,
-  kOffErrorBoxTitle = 26,
-  kOffErrorProcedure = 30,
-  kOffErrorMessageVB = 34,
-  kOffErrorEXEName = 38,
-  kOffErrorUserID = 42,
-  kOffErrorModule = 46,
-  kOffAbout = 60,
-  kOffUserLogTitle1 = 73,
-  kOffUserLogField1 = 77,
-  kOffUserLogTitle2 = 81,
-  kOffUserLogField2 = 85,
-  kOffUserLogTitle3 = 89,
-  kOffUserLogField3 = 93,
-  kOffUserLogTitle4 = 97,
-  kOffUserLogField4 = 101,
-  kOffUserLogTitle5 = 105,
-  kOffUserLogField5 = 109,
-};
+// Byte offsets of the properties' values (kOffErrorNumber ...), for the
+// host-string helpers and the set rows.
+#define DIZEZ_OFFSET_OF(position, name, field, type, access, set, log) \
+  kOff##field = offsetof(ErrCtlData, field),
+enum : uint16_t { DIZEZ_OWN_PROPERTIES(DIZEZ_OFFSET_OF) };
+#undef DIZEZ_OFFSET_OF
 
 // The five user log title and field pairs, in the order the log entries
 // show them and the reset puts them back.
@@ -92,76 +77,66 @@ inline constexpr UserLogPair kUserLogPairs[] = {
 
 static_assert(offsetof(ErrCtlData, ErrorNumber) == 0);
 static_assert(offsetof(ErrCtlData, ErrorLine) == 2);
-static_assert(offsetof(ErrCtlData, ErrorTableName) == kOffErrorTableName);
-static_assert(offsetof(ErrCtlData, ErrorLogName) == kOffErrorLogName);
-static_assert(offsetof(ErrCtlData, ErrorLogText) == kOffErrorLogText);
-static_assert(offsetof(ErrCtlData, ErrorMessage) == kOffErrorMessage);
+static_assert(offsetof(ErrCtlData, ErrorTableName) == 6);
+static_assert(offsetof(ErrCtlData, ErrorLogName) == 10);
+static_assert(offsetof(ErrCtlData, ErrorLogText) == 14);
+static_assert(offsetof(ErrCtlData, ErrorMessage) == 18);
 static_assert(offsetof(ErrCtlData, ErrorBoxParameters) == 22);
 static_assert(offsetof(ErrCtlData, ErrorBoxResponse) == 24);
-static_assert(offsetof(ErrCtlData, ErrorBoxTitle) == kOffErrorBoxTitle);
-static_assert(offsetof(ErrCtlData, ErrorProcedure) == kOffErrorProcedure);
-static_assert(offsetof(ErrCtlData, ErrorMessageVB) == kOffErrorMessageVB);
-static_assert(offsetof(ErrCtlData, ErrorEXEName) == kOffErrorEXEName);
-static_assert(offsetof(ErrCtlData, ErrorUserID) == kOffErrorUserID);
-static_assert(offsetof(ErrCtlData, ErrorModule) == kOffErrorModule);
+static_assert(offsetof(ErrCtlData, ErrorBoxTitle) == 26);
+static_assert(offsetof(ErrCtlData, ErrorProcedure) == 30);
+static_assert(offsetof(ErrCtlData, ErrorMessageVB) == 34);
+static_assert(offsetof(ErrCtlData, ErrorEXEName) == 38);
+static_assert(offsetof(ErrCtlData, ErrorUserID) == 42);
+static_assert(offsetof(ErrCtlData, ErrorModule) == 46);
 static_assert(offsetof(ErrCtlData, ErrorLevel) == 50);
 static_assert(offsetof(ErrCtlData, ErrorLevelOVD) == 52);
 static_assert(offsetof(ErrCtlData, ErrorResult) == 54);
 static_assert(offsetof(ErrCtlData, ErrorMemoryEnabled) == 56);
 static_assert(offsetof(ErrCtlData, LogOnly) == 58);
-static_assert(offsetof(ErrCtlData, About) == kOffAbout);
+static_assert(offsetof(ErrCtlData, About) == 60);
 static_assert(offsetof(ErrCtlData, MessageLiteral) == 64);
 static_assert(offsetof(ErrCtlData, LogEnabled) == 66);
 static_assert(offsetof(ErrCtlData, BypassLog) == 68);
 static_assert(offsetof(ErrCtlData, TableEnabled) == 70);
 static_assert(offsetof(ErrCtlData, LogFormat) == 72);
-static_assert(offsetof(ErrCtlData, UserLogTitle1) == kOffUserLogTitle1);
-static_assert(offsetof(ErrCtlData, UserLogField1) == kOffUserLogField1);
-static_assert(offsetof(ErrCtlData, UserLogTitle2) == kOffUserLogTitle2);
-static_assert(offsetof(ErrCtlData, UserLogField2) == kOffUserLogField2);
-static_assert(offsetof(ErrCtlData, UserLogTitle3) == kOffUserLogTitle3);
-static_assert(offsetof(ErrCtlData, UserLogField3) == kOffUserLogField3);
-static_assert(offsetof(ErrCtlData, UserLogTitle4) == kOffUserLogTitle4);
-static_assert(offsetof(ErrCtlData, UserLogField4) == kOffUserLogField4);
-static_assert(offsetof(ErrCtlData, UserLogTitle5) == kOffUserLogTitle5);
-static_assert(offsetof(ErrCtlData, UserLogField5) == kOffUserLogField5);
+static_assert(offsetof(ErrCtlData, UserLogTitle1) == 73);
+static_assert(offsetof(ErrCtlData, UserLogField1) == 77);
+static_assert(offsetof(ErrCtlData, UserLogTitle2) == 81);
+static_assert(offsetof(ErrCtlData, UserLogField2) == 85);
+static_assert(offsetof(ErrCtlData, UserLogTitle3) == 89);
+static_assert(offsetof(ErrCtlData, UserLogField3) == 93);
+static_assert(offsetof(ErrCtlData, UserLogTitle4) == 97);
+static_assert(offsetof(ErrCtlData, UserLogField4) == 101);
+static_assert(offsetof(ErrCtlData, UserLogTitle5) == 105);
+static_assert(offsetof(ErrCtlData, UserLogField5) == 109);
 static_assert(offsetof(ErrCtlData, DisplayNumber) == 113);
 static_assert(offsetof(ErrCtlData, DeveloperMode) == 115);
 
-// Property list positions (also the wParam of property messages).
+// Property list positions (also the wParam of property messages):
+// kPosErrorNumber ... kPosDeveloperMode, and the host's standard property the
+// trigger reads.
+#define DIZEZ_POSITION_OF(position, name, field, type, access, set, log) kPos##field = position,
 enum : uint16_t {
-  kPosEnabled = 5,  // the host's standard property the trigger reads
-  kPosErrorNumber = 6,
-  kPosErrorLine = 7,
-  kPosErrorTableName = 8,
-  kPosErrorLogName = 9,
-  kPosErrorLogText = 10,
-  kPosErrorMessage = 11,
-  kPosErrorBoxParameters = 12,
-  kPosErrorBoxResponse = 13,
-  kPosErrorBoxTitle = 14,
-  kPosErrorProcedure = 15,
-  kPosErrorMessageVB = 16,
-  kPosErrorEXEName = 17,
-  kPosErrorUserID = 18,
-  kPosErrorModule = 19,
-  kPosErrorLevel = 20,
-  kPosErrorLevelOVD = 21,
-  kPosErrorResult = 22,
-  kPosErrorMemoryEnabled = 23,
-  kPosLogOnly = 24,
-  kPosAbout = 25,
-  kPosMessageLiteral = 26,
-  kPosLogEnabled = 27,
-  kPosBypassLog = 28,
-  kPosTableEnabled = 29,
-  kPosLogFormat = 30,
-  kPosUserLogTitle1 = 31,
-  kPosUserLogField5 = 40,
-  kPosDisplayNumber = 41,
-  kPosDeveloperMode = 42,
-  kPropertyCount = 43,
+  kPosEnabled = 5,
+  DIZEZ_OWN_PROPERTIES(DIZEZ_POSITION_OF)
 };
+#undef DIZEZ_POSITION_OF
+constexpr uint16_t kFirstOwnPosition = kPosErrorNumber;
+constexpr uint16_t kLastOwnPosition = kPosDeveloperMode;
+constexpr uint16_t kPropertyCount = kLastOwnPosition + 1;
+
+// The list holds every position from the first own one to the last, in order.
+#define DIZEZ_POSITION(position, name, field, type, access, set, log) position,
+inline constexpr uint16_t kOwnPositions[] = {DIZEZ_OWN_PROPERTIES(DIZEZ_POSITION)};
+#undef DIZEZ_POSITION
+constexpr bool PositionsRunInOrder() {
+  for (uint16_t k = 0; k < std::size(kOwnPositions); ++k) {
+    if (kOwnPositions[k] != kFirstOwnPosition + k) return false;
+  }
+  return std::size(kOwnPositions) == kLastOwnPosition - kFirstOwnPosition + 1u;
+}
+static_assert(PositionsRunInOrder(), "the property list runs from position 6 to 42 in order");
 
 // The control's record, fetched afresh from the host. Valid until the next
 // host call that creates a string or fires an event.
