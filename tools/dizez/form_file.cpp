@@ -334,8 +334,10 @@ bool IsFormName(std::string_view word) {
 }
 
 std::string NotAFormName(const std::string& name) {
-  return "\"" + Shortened(name) +
-         "\" is not a control name: a name is a letter followed by letters, digits, _ or .";
+  std::string message = "\"";
+  message += Shortened(name);
+  message += "\" is not a control name: a name is a letter followed by letters, digits, _ or .";
+  return message;
 }
 
 std::string FormatFormOver(const FormFile& read, const std::vector<ControlToSave>& controls) {
