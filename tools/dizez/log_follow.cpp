@@ -165,7 +165,7 @@ class Follower {
     from.device = st.st_dev;
     from.inode = st.st_ino;
     from.offset = static_cast<uint64_t>(end < 0 ? 0 : end);
-    from.hash = HashOfPrefix(fd_, from.offset).value_or(PrefixHash::kEmpty);
+    if (hashing_) from.hash = HashOfPrefix(fd_, from.offset).value_or(PrefixHash::kEmpty);
     Begin(options_.file, from);
     ::lseek(fd_, static_cast<off_t>(from.offset), SEEK_SET);
     return true;
@@ -187,7 +187,8 @@ class Follower {
     Begin(file.path, file.from);
     ::lseek(file.fd, static_cast<off_t>(file.from.offset), SEEK_SET);
     ReadAvailable(file.fd);
-    parser_.Finish();
+    // Stopped halfway, what is held is no entry: the next run reads on.
+    if (!g_stopped) parser_.Finish();
     ::close(file.fd);
     file.fd = -1;
     FlushBatch();
@@ -207,6 +208,11 @@ class Follower {
   // The bytes up to end are settled: the position and its hash move there.
   void Settled(uint64_t end) {
     if (end <= mark_.offset) return;
+    mark_.format = parser_.format();
+    if (!hashing_) {
+      mark_.offset = end;
+      return;
+    }
     const size_t count = static_cast<size_t>(end - mark_.offset);
     hash_.Add(std::string_view(unhashed_).substr(unhashedHead_, count));
     unhashedHead_ += count;
@@ -216,7 +222,6 @@ class Follower {
     }
     mark_.offset = end;
     mark_.hash = hash_.value();
-    mark_.format = parser_.format();
   }
 
   // The generation's name, from the file and its first entry.
@@ -237,7 +242,7 @@ class Follower {
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return;
       const std::string_view read(chunk.data(), static_cast<size_t>(got));
-      unhashed_.append(read);
+      if (hashing_) unhashed_.append(read);
       parser_.Feed(read);
       if (read.size() >= kMarkSize) {
         tail_.assign(read.substr(read.size() - kMarkSize));
@@ -289,6 +294,7 @@ class Follower {
       // Renamed or removed: the old file is read to its end, then the new
       // one from its start.
       ReadAvailable();
+      if (g_stopped) return;
       parser_.Finish();
       ::close(fd_);
       fd_ = -1;
@@ -331,6 +337,9 @@ class Follower {
   std::string tail_;  // the last bytes read, ending where the reading stopped
   long printed_ = 0;
   bool pending_ = false;
+  // Whether the position's hash is kept: for a state file, and for the
+  // generation's name that shipped messages carry.
+  const bool hashing_ = !options_.state.empty() || !options_.to.empty();
   bool refused_ = false;  // the name led to no regular file, and that was said
 };
 
