@@ -129,11 +129,11 @@ bool Run(const std::vector<std::string>& argv, const std::string& output) {
 class Namespace {
  public:
   Namespace() : name_("dizez-collector-" + std::to_string(::getpid())), out_("/dev/null") {
-    made_ = Run({"ip", "netns", "add", name_}, out_) &&
-            Run({"ip", "netns", "exec", name_, "ip", "link", "set", "lo", "up"}, out_);
+    added_ = Run({"ip", "netns", "add", name_}, out_);
+    made_ = added_ && Run({"ip", "netns", "exec", name_, "ip", "link", "set", "lo", "up"}, out_);
   }
   ~Namespace() {
-    if (made_) Run({"ip", "netns", "del", name_}, out_);
+    if (added_) Run({"ip", "netns", "del", name_}, out_);
   }
   bool made() const { return made_; }
   const std::string& name() const { return name_; }
@@ -146,6 +146,7 @@ class Namespace {
  private:
   std::string name_;
   std::string out_;
+  bool added_ = false;
   bool made_ = false;
 };
 
