@@ -4,7 +4,8 @@
 // ships them; the collector is killed (SIGKILL) and started again twice and
 // the followers once, and every entry must arrive, in the order of its log.
 // A second test cuts the link with nftables inside a network namespace of
-// its own, where the machine allows one.
+// its own, where the machine allows one; a third sends to rsyslog's own
+// datagram socket input, set up as the manual says.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -227,6 +228,48 @@ TEST(Collector, EveryEntryArrivesAcrossALinkCutByNftables) {
   EXPECT_NE(scene.Said().find("the collector is back"), std::string::npos) << scene.Said();
   for (Process& follower : followers) follower.Kill(SIGTERM);
   scene.collector.Kill();
+}
+
+// --to unix:PATH (as --to syslog does to /dev/log) into rsyslog's own
+// datagram input, set up as the manual says: rsyslog takes the message as
+// RFC 5424, with its host, application, time and structured data.
+TEST(Collector, RsyslogReadsTheLocalSocketsMessagesAsRfc5424) {
+  if (::access(RSYSLOGD, X_OK) != 0) GTEST_SKIP() << RSYSLOGD << " is not installed";
+  TempDir dir;
+  const std::string socket = dir.Path("log.sock");
+  dizez_test::WriteFile(
+      dir.Path("rsyslog.conf"),
+      "global(workDirectory=\"" + dir.Root() + "\")\n"
+      "module(load=\"imuxsock\" SysSock.Use=\"off\")\n"
+      "module(load=\"mmpstrucdata\")\n"
+      "template(name=\"t\" type=\"list\") { property(name=\"hostname\") constant(value=\" \")"
+      " property(name=\"app-name\") constant(value=\" \")"
+      " property(name=\"timereported\" dateFormat=\"rfc3339\") constant(value=\" \")"
+      " property(name=\"$!rfc5424-sd!dizez@32473!number\") constant(value=\" \")"
+      " property(name=\"msg\") constant(value=\"\\n\") }\n"
+      "ruleset(name=\"r\") { action(type=\"mmpstrucdata\")"
+      " action(type=\"omfile\" file=\"" + dir.Path("out") + "\" template=\"t\") }\n"
+      "input(type=\"imuxsock\" Socket=\"" + socket + "\" ruleset=\"r\""
+      " UseSpecialParser=\"off\" ParseHostname=\"on\" IgnoreTimestamp=\"off\")\n");
+  Process rsyslogd({RSYSLOGD, "-n", "-f", dir.Path("rsyslog.conf"), "-i", dir.Path("pid")},
+                   dir.Path("rsyslog.log"));
+  for (int tries = 0; tries < 200 && ::access(socket.c_str(), F_OK) != 0; ++tries) Sleep(50);
+  ASSERT_EQ(::access(socket.c_str(), F_OK), 0) << dizez_test::ReadFile(dir.Path("rsyslog.log"));
+  dizez_test::WriteFile(dir.Path("app.csv"),
+                        R"("Tue Mar 08 14:05:09 1994","JSMITH","C:\ORDERS\ORDERS.EXE","frmOrder",)"
+                        R"("cmdSave_Click",1042,30,220,"Order locked.","RETRY ","","","","","","")");
+  Process follower({DIZEZ_TOOL, "log", "follow", dir.Path("app.csv"), "--from-start", "--count",
+                    "1", "--host", "desk1", "--to", "unix:" + socket},
+                   dir.Path("follow.err"));
+  EXPECT_EQ(follower.Wait(10000), 0);
+  std::string out;
+  for (int tries = 0; tries < 200 && out.empty(); ++tries) {
+    Sleep(50);
+    if (::access(dir.Path("out").c_str(), F_OK) == 0) out = dizez_test::ReadFile(dir.Path("out"));
+  }
+  // The time is the entry's, in this process's zone (TZ as the test runs).
+  EXPECT_EQ(out.substr(0, 21), "desk1 ORDERS.EXE 1994") << out;
+  EXPECT_NE(out.find(" 1042 Order locked.\n"), std::string::npos) << out;
 }
 
 }  // namespace
