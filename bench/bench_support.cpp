@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -170,6 +171,51 @@ void UnlockedFloorAppend(const char* path, const std::string& bytes) {
   if (fd < 0) Die("open");
   if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) Die("write");
   if (::close(fd) != 0) Die("close");
+}
+
+namespace {
+
+constexpr int kLogOpenFlags = O_RDWR | O_CREAT | O_NOCTTY | O_APPEND | O_NONBLOCK | O_CLOEXEC;
+constexpr unsigned kLogFactsMask =
+    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_BTIME;
+
+// Opens and locks as the log writer does; the descriptor.
+int OpenLockedAsLog(const char* path) {
+  const int fd = ::open(path, kLogOpenFlags, 0666);
+  if (fd < 0) Die("open");
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && ::flock(fd, LOCK_EX) != 0) Die("lock");
+  return fd;
+}
+
+void WriteAndClose(int fd, const std::string& bytes) {
+  if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) Die("write");
+  if (::close(fd) != 0) Die("close");
+}
+
+// Whether statx takes a null name for the descriptor itself (Linux 6.11
+// and later); an older kernel answers EFAULT and gets the empty name.
+bool g_statxNullName = true;
+
+}  // namespace
+
+void SameCallsFloorAppend(const char* path, const std::string& bytes) {
+  const int fd = OpenLockedAsLog(path);
+  struct statx info {};
+  int got = -1;
+  if (g_statxNullName) {
+    got = ::statx(fd, nullptr, AT_EMPTY_PATH, kLogFactsMask, &info);
+    if (got != 0 && errno == EFAULT) g_statxNullName = false;
+  }
+  if (!g_statxNullName) got = ::statx(fd, "", AT_EMPTY_PATH, kLogFactsMask, &info);
+  if (got != 0 || !S_ISREG(info.stx_mode)) Die("statx");
+  WriteAndClose(fd, bytes);
+}
+
+void FstatPeerAppend(const char* path, const std::string& bytes) {
+  const int fd = OpenLockedAsLog(path);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) Die("fstat");
+  WriteAndClose(fd, bytes);
 }
 
 }  // namespace bench

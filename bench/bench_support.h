@@ -76,6 +76,22 @@ void FloorAppend(const char* path, const std::string& bytes);
 // may append. Shown for information.
 void UnlockedFloorAppend(const char* path, const std::string& bytes);
 
+// The same-calls floor: the five system calls a log entry makes, with the
+// log writer's own flags and nothing else: open (read and write, create,
+// append, no blocking, no controlling terminal), flock without blocking
+// (blocking only if another holds it), statx of the open file asking for
+// type, mode, identity, size and birth only (no times), one write, close.
+// Five is the least for the entry's guarantees: no open flag refuses a FIFO
+// with a reader or a device, and the statx tells that with the length and
+// the file's identity.
+void SameCallsFloorAppend(const char* path, const std::string& bytes);
+
+// The same calls with a plain fstat for the statx: what a program that
+// checks the file in the usual way makes. It asks for the file's times,
+// which makes the next write update the inode, so the log writer is faster:
+// a peer, not a floor.
+void FstatPeerAppend(const char* path, const std::string& bytes);
+
 // The system calls that one call of call makes, counted in a child process
 // traced by this one (the difference between two runs of different
 // lengths, so that start and exit do not count); -1 when the child cannot

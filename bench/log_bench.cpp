@@ -1,7 +1,8 @@
-// Whole log entries through the real writers beside their floor (open for
-// appending, lock, one write of the same bytes, close): the 1,800-byte text entry of
-// the worked example and its comma record; and an append to logs of growing
-// size, which must cost the same.
+// Whole log entries through the real writers beside their floors: the
+// 1,800-byte text entry of the worked example and its comma record against
+// the same-calls floor (the writer's five system calls, nothing else), the
+// fstat peer and the 4-call floor; and an append to logs of growing size,
+// which must cost the same.
 #include <chrono>
 
 #include "bench_support.h"
@@ -136,16 +137,17 @@ void BM_AppendAt(benchmark::State& state) {
   std::remove(log.path.c_str());
 }
 
-// The targets: each writer against its floor in alternating batches, and
-// (for information) against the floor without the lock. The logs grow
+// The targets: each writer against the same-calls floor and the fstat peer
+// in alternating batches, and (for information) against the 4-call floor
+// (open for appending, flock, write, close) and the same without the lock. The logs grow
 // through a whole run (a few megabytes) and are cut back only before it:
 // a log cut behind the writer between its entries makes the next entry
 // look at the log's end again, which is not the entry measured here.
 constexpr int kPairs = 300;
 constexpr int kBatch = 8;
 
-void Paired(benchmark::State& state, const std::string& name, Writer writer, const char* target,
-            const char* unlockedInfo) {
+void Paired(benchmark::State& state, const std::string& name, Writer writer,
+            const std::string& figure) {
   const LogOf log = Prepare(name + ".log", writer);
   const LogOf floorLog = Prepare(name + "-floor.log", writer);
   const HCTL hctl = BenchControl::Get().Hctl();
@@ -155,30 +157,33 @@ void Paired(benchmark::State& state, const std::string& name, Writer writer, con
     CutTo(floorLog.path, floorLog.base);
   };
   const auto nothing = [] {};
-  double ratio = 0, unlocked = 0;
+  const auto against = [&](Floor floor) {
+    cut();
+    return PairedRatio(
+        kPairs, kBatch, product, [&] { floor(floorLog.path.c_str(), floorLog.entry); }, nothing);
+  };
+  double same = 0, fstatPeer = 0, fourCalls = 0, unlocked = 0;
   for (auto _ : state) {
-    cut();
-    ratio = PairedRatio(
-        kPairs, kBatch, product, [&] { FloorAppend(floorLog.path.c_str(), floorLog.entry); },
-        nothing);
-    cut();
-    unlocked = PairedRatio(
-        kPairs, kBatch, product,
-        [&] { UnlockedFloorAppend(floorLog.path.c_str(), floorLog.entry); }, nothing);
+    same = against(SameCallsFloorAppend);
+    fstatPeer = against(FstatPeerAppend);
+    fourCalls = against(FloorAppend);
+    unlocked = against(UnlockedFloorAppend);
   }
   cut();
-  state.counters["ratio"] = ratio;
-  state.counters["vs_unlocked_floor"] = unlocked;
-  SetFigure(target, ratio);
-  SetInfo(unlockedInfo, unlocked);
+  state.counters["ratio"] = same;
+  state.counters["vs_fstat_peer"] = fstatPeer;
+  state.counters["vs_4_call_floor"] = fourCalls;
+  SetFigure(figure + "_vs_same_calls_floor", same);
+  SetFigure(figure + "_vs_fstat_peer", fstatPeer);
+  SetInfo(figure + "_vs_4_call_floor", fourCalls);
+  SetInfo(figure + "_vs_unlocked_floor", unlocked);
 }
 
 void BM_PairedTextEntry(benchmark::State& state) {
-  Paired(state, "paired-text", WriteTextLog, "text_entry_1800_bytes",
-         "text_entry_vs_unlocked_floor");
+  Paired(state, "paired-text", WriteTextLog, "text_entry_1800_bytes");
 }
 void BM_PairedCommaRecord(benchmark::State& state) {
-  Paired(state, "paired-comma", WriteCommaLog, "comma_record", "comma_record_vs_unlocked_floor");
+  Paired(state, "paired-comma", WriteCommaLog, "comma_record");
 }
 
 // An append to a 1 GB log against one to a 1 KB log, alternating.
@@ -247,7 +252,7 @@ void BM_PairedDurableCommaRecord(benchmark::State& state) {
   SetInfo("comma_record_durable_microseconds", microseconds);
 }
 
-// System calls per entry: the writer's less its floor's.
+// System calls per entry: the writer's less the 4-call floor's.
 void CountSyscalls(benchmark::State& state, const std::string& name, Writer writer,
                    const char* figure) {
   const LogOf log = Prepare(name + ".log", writer);
@@ -295,11 +300,13 @@ BENCHMARK(BM_SyscallsTextEntry)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SyscallsCommaRecord)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 const Targets kTargets([] {
-  AddFigureTarget("text_entry_1800_bytes", "BM_PairedTextEntry", 1.25);
-  AddFigureTarget("comma_record", "BM_PairedCommaRecord", 1.25);
+  AddFigureTarget("text_entry_1800_bytes_vs_same_calls_floor", "BM_PairedTextEntry", 1.05);
+  AddFigureTarget("comma_record_vs_same_calls_floor", "BM_PairedCommaRecord", 1.05);
+  AddFigureTarget("text_entry_1800_bytes_vs_fstat_peer", "BM_PairedTextEntry", 1.00);
+  AddFigureTarget("comma_record_vs_fstat_peer", "BM_PairedCommaRecord", 1.00);
   // An append to a 1 GB log against one to a 1 KB log: it must not grow.
   AddFigureTarget("append_growth_1GB_vs_1KB", "BM_PairedAppendGrowth", 1.25);
-  // At most one system call more than the floor's.
+  // At most one system call more than the 4-call floor's: the statx.
   AddFigureTarget("syscalls_text_entry_over_floor", "BM_SyscallsTextEntry", 1);
   AddFigureTarget("syscalls_comma_record_over_floor", "BM_SyscallsCommaRecord", 1);
 });

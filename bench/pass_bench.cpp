@@ -98,8 +98,8 @@ void BM_PassUnlockedFloor(benchmark::State& state) {
   PassFloor(state, "pass-unlocked-floor.log", UnlockedFloorAppend);
 }
 
-// The target: the pass against the floor of its record, in alternating
-// batches; and (for information) against the floor without the lock.
+// The target: the pass against the same-calls floor of its record, in
+// alternating batches; and (for information) against the 4-call floor.
 void BM_PairedPass(benchmark::State& state) {
   constexpr int kPairs = 300;
   constexpr int kBatch = 8;
@@ -124,24 +124,25 @@ void BM_PairedPass(benchmark::State& state) {
     CutTo(floorPath, floorBase);
   };
   const auto nothing = [] {};
-  double ratio = 0, unlocked = 0;
+  double ratio = 0, fourCalls = 0;
   for (auto _ : state) {
     cut();
     ratio = PairedRatio(
-        kPairs, kBatch, pass, [&] { FloorAppend(floorPath.c_str(), log.record); }, nothing);
+        kPairs, kBatch, pass, [&] { SameCallsFloorAppend(floorPath.c_str(), log.record); },
+        nothing);
     cut();
-    unlocked = PairedRatio(
-        kPairs, kBatch, pass, [&] { UnlockedFloorAppend(floorPath.c_str(), log.record); }, nothing);
+    fourCalls = PairedRatio(
+        kPairs, kBatch, pass, [&] { FloorAppend(floorPath.c_str(), log.record); }, nothing);
   }
   cut();
   if (!PassCameOut() || !TableCacheLoaded()) state.SkipWithError("the pass did not run as set");
   state.counters["ratio"] = ratio;
-  state.counters["vs_unlocked_floor"] = unlocked;
-  SetFigure("pass_cache_comma_level_75", ratio);
-  SetInfo("pass_vs_unlocked_floor", unlocked);
+  state.counters["vs_4_call_floor"] = fourCalls;
+  SetFigure("pass_cache_comma_level_75_vs_same_calls_floor", ratio);
+  SetInfo("pass_vs_4_call_floor", fourCalls);
 }
 
-// System calls per pass, less the floor's of the record it appends.
+// System calls per pass, less the 4-call floor's of the record it appends.
 void BM_SyscallsPass(benchmark::State& state) {
   const PassLog& log = PreparePass();
   const std::string floorPath = ScratchPath("pass-syscalls-floor.log");
@@ -220,7 +221,7 @@ BENCHMARK(BM_SyscallsPass)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassSoak)->Iterations(1)->Unit(benchmark::kSecond);
 
 const Targets kTargets([] {
-  AddFigureTarget("pass_cache_comma_level_75", "BM_PairedPass", 1.5);
+  AddFigureTarget("pass_cache_comma_level_75_vs_same_calls_floor", "BM_PairedPass", 1.15);
   AddFigureTarget("syscalls_pass_over_floor", "BM_SyscallsPass", 1);
   // A leak of 1 byte a pass would show as about 10,000 KB in ten million passes.
   AddFigureTarget("soak_rss_growth_kb", "BM_PassSoak", 256);

@@ -1,11 +1,12 @@
 // Whole processes: `dizez run` of an application (bench/whole/app.lua)
-// against plain lua5.4 running the script a user would write instead
-// (bench/whole/plain.lua), which composes the same entries as strings and
-// appends them with open, write and close. The two run in alternating
-// pairs; each figure is the median, over the pairs, of the product's time
-// over the script's. The first pair's logs and box traces must be the same
-// bytes, the timestamps masked. Start-up is `dizez run` of a script that
-// does nothing against `lua5.4 -e ''`.
+// against the lean script a user would write instead (bench/whole/lean.lua:
+// constants composed once, one write an entry, no seek), run by lua5.4 and
+// by luajit; with a table, against the same script reading the table once
+// into a Lua table. The two run in alternating pairs; each figure is the
+// median, over the pairs, of the product's time over the script's. The
+// first pair's logs and box traces must be the same bytes, the timestamps
+// masked. Start-up is `dizez run` of a script that does nothing against
+// `lua5.4 -e ''`, and `dizez --version` against that empty script.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,6 +28,7 @@ namespace {
 
 constexpr int kPairs = 11;  // at least 10, odd for a plain median
 constexpr char kLua[] = "lua5.4";
+constexpr char kLuaJit[] = "luajit";
 // Every table record's level: an entry in the log, no box.
 constexpr int16_t kLogOnlyLevel = 75;
 
@@ -87,13 +89,16 @@ std::string MaskTimestamps(std::string s) {
 }
 
 // One path: what the application does, how many passes, the table's size
-// (0: none) and whether the boxes are answered.
+// (0: none), whether the boxes are answered, the peer's interpreter and the
+// target.
 struct WholePath {
   const char* figure;
   const char* kind;
   int passes;
   int records;
   bool boxes;
+  const char* interpreter;
+  double limit;
 };
 
 const std::string& TableOf(int records) {
@@ -115,7 +120,7 @@ std::string Answers(int boxes) {
 void RunWholePath(benchmark::State& state, const WholePath& path) {
   const std::string app = WholeScript("app.lua");
   const std::string productLog = ScratchPath(std::string("whole-") + path.kind + ".log");
-  const std::string plainLog = ScratchPath(std::string("whole-") + path.kind + "-plain.log");
+  const std::string plainLog = ScratchPath(std::string("whole-") + path.kind + "-peer.log");
   const std::string productErr = productLog + ".err", plainErr = plainLog + ".err";
   const std::string passes = std::to_string(path.passes);
   const std::string answers = path.boxes ? Answers(path.passes) : "";
@@ -124,7 +129,7 @@ void RunWholePath(benchmark::State& state, const WholePath& path) {
   if (path.boxes) product.insert(product.end(), {"--answers", answers});
   product.insert(product.end(), {app, path.kind, productLog, passes});
   std::vector<std::string> plain = {
-      kLua, WholeScript("plain.lua"), path.kind, plainLog, passes, app, answers};
+      path.interpreter, WholeScript("lean.lua"), path.kind, plainLog, passes, app, answers};
   if (path.records != 0) {
     const std::string& table = TableOf(path.records);
     for (auto* argv : {&product, &plain}) {
@@ -171,26 +176,29 @@ void RunWholePath(benchmark::State& state, const WholePath& path) {
 }
 
 constexpr WholePath kPaths[] = {
-    {"whole_comma_log_only", "comma", 20000, 0, false},
-    {"whole_text_log_only", "text", 20000, 0, false},
-    {"whole_box_scripted_answers", "box", 5000, 0, true},
-    {"whole_file_lookup_1000", "file", 500, 1000, false},
-    {"whole_file_lookup_32767", "file", 20, kLargestTable, false},
-    {"whole_cache_1000", "cache", 20000, 1000, false},
-    {"whole_cache_32767", "cache", 20000, kLargestTable, false},
+    {"whole_comma_log_only_vs_lean_lua", "comma", 20000, 0, false, kLua, 0.75},
+    {"whole_comma_log_only_vs_luajit", "comma", 20000, 0, false, kLuaJit, 0.9},
+    {"whole_text_log_only_vs_lean_lua", "text", 20000, 0, false, kLua, 0.75},
+    {"whole_text_log_only_vs_luajit", "text", 20000, 0, false, kLuaJit, 0.9},
+    {"whole_box_scripted_answers_vs_lean_lua", "box", 5000, 0, true, kLua, 0.75},
+    {"whole_box_scripted_answers_vs_luajit", "box", 5000, 0, true, kLuaJit, 0.9},
+    {"whole_file_lookup_1000_vs_table_once_lua", "file", 500, 1000, false, kLua, 0.8},
+    {"whole_file_lookup_32767_vs_table_once_lua", "file", 20, kLargestTable, false, kLua, 0.8},
+    {"whole_cache_1000_vs_table_once_lua", "cache", 20000, 1000, false, kLua, 0.8},
+    {"whole_cache_32767_vs_table_once_lua", "cache", 20000, kLargestTable, false, kLua, 0.8},
 };
 
 void BM_Whole(benchmark::State& state) {
   RunWholePath(state, kPaths[state.range(0)]);
 }
 
-// Start-up: batches of runs of an application that does nothing against
-// batches of `lua5.4 -e ''`, alternating.
-void BM_WholeStartUp(benchmark::State& state) {
+// Batches of runs of product against batches of runs of floor,
+// alternating; the median of the product's time over the floor's, or -1
+// when a run failed.
+double PairedStarts(const std::vector<std::string>& product,
+                    const std::vector<std::string>& floor) {
   constexpr int kBatch = 20;
   const std::string err = ScratchPath("start-up.err");
-  const std::vector<std::string> product = {DIZEZ_BENCH_TOOL, "run", WholeScript("empty.lua")};
-  const std::vector<std::string> plain = {kLua, "-e", ""};
   bool failed = false;
   const auto batch = [&](const std::vector<std::string>& argv) {
     double total = 0;
@@ -202,27 +210,40 @@ void BM_WholeStartUp(benchmark::State& state) {
     return total;
   };
   std::vector<double> ratios;
-  for (auto _ : state) {
-    for (int pair = 0; pair < kPairs; ++pair) {
-      double productTime = 0, plainTime = 0;
-      if (pair % 2 == 0) {
-        productTime = batch(product);
-        plainTime = batch(plain);
-      } else {
-        plainTime = batch(plain);
-        productTime = batch(product);
-      }
-      ratios.push_back(productTime / plainTime);
+  for (int pair = 0; pair < kPairs; ++pair) {
+    double productTime = 0, floorTime = 0;
+    if (pair % 2 == 0) {
+      productTime = batch(product);
+      floorTime = batch(floor);
+    } else {
+      floorTime = batch(floor);
+      productTime = batch(product);
     }
+    ratios.push_back(productTime / floorTime);
   }
   std::remove(err.c_str());
-  if (failed) {
+  if (failed) return -1;
+  std::nth_element(ratios.begin(), ratios.begin() + kPairs / 2, ratios.end());
+  return ratios[kPairs / 2];
+}
+
+// Start-up: `dizez run` of an application that does nothing against
+// `lua5.4 -e ''`; and `dizez --version` against that empty application.
+void BM_WholeStartUp(benchmark::State& state) {
+  const std::vector<std::string> empty = {DIZEZ_BENCH_TOOL, "run", WholeScript("empty.lua")};
+  double startUp = 0, version = 0;
+  for (auto _ : state) {
+    startUp = PairedStarts(empty, {kLua, "-e", ""});
+    version = PairedStarts({DIZEZ_BENCH_TOOL, "--version"}, empty);
+  }
+  if (startUp < 0 || version < 0) {
     state.SkipWithError("a run failed");
     return;
   }
-  std::nth_element(ratios.begin(), ratios.begin() + kPairs / 2, ratios.end());
-  state.counters["ratio"] = ratios[kPairs / 2];
-  SetFigure("start_up_empty_script", ratios[kPairs / 2]);
+  state.counters["ratio"] = startUp;
+  state.counters["version_vs_empty_script"] = version;
+  SetFigure("start_up_empty_script_vs_lua", startUp);
+  SetFigure("version_vs_empty_script", version);
 }
 
 BENCHMARK(BM_Whole)
@@ -234,9 +255,10 @@ BENCHMARK(BM_WholeStartUp)->Iterations(1)->Unit(benchmark::kSecond);
 const Targets kTargets([] {
   // The product knows its format; a script only composes strings.
   for (size_t i = 0; i < std::size(kPaths); ++i) {
-    AddFigureTarget(kPaths[i].figure, "BM_Whole/" + std::to_string(i), 0.8);
+    AddFigureTarget(kPaths[i].figure, "BM_Whole/" + std::to_string(i), kPaths[i].limit);
   }
-  AddFigureTarget("start_up_empty_script", "BM_WholeStartUp", 1.25);
+  AddFigureTarget("start_up_empty_script_vs_lua", "BM_WholeStartUp", 1.1);
+  AddFigureTarget("version_vs_empty_script", "BM_WholeStartUp", 1.0);
 });
 
 }  // namespace
