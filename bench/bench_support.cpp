@@ -155,6 +155,8 @@ ProgramRun RunProgram(const std::vector<std::string>& args, bool quiet) {
   }
   ProgramRun run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.cpuSeconds = double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec) +
+                   1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
   run.maxRssKb = usage.ru_maxrss;
   return run;
 }
@@ -195,6 +197,9 @@ void WriteAndClose(int fd, const std::string& bytes) {
 // Whether statx takes a null name for the descriptor itself (Linux 6.11
 // and later); an older kernel answers EFAULT and gets the empty name.
 bool g_statxNullName = true;
+// Called through a pointer, as the log writer calls it: the C library's
+// declaration asks for a name.
+int (*g_statx)(int, const char*, int, unsigned, struct statx*) = ::statx;
 
 }  // namespace
 
@@ -203,10 +208,10 @@ void SameCallsFloorAppend(const char* path, const std::string& bytes) {
   struct statx info {};
   int got = -1;
   if (g_statxNullName) {
-    got = ::statx(fd, nullptr, AT_EMPTY_PATH, kLogFactsMask, &info);
+    got = g_statx(fd, nullptr, AT_EMPTY_PATH, kLogFactsMask, &info);
     if (got != 0 && errno == EFAULT) g_statxNullName = false;
   }
-  if (!g_statxNullName) got = ::statx(fd, "", AT_EMPTY_PATH, kLogFactsMask, &info);
+  if (!g_statxNullName) got = g_statx(fd, "", AT_EMPTY_PATH, kLogFactsMask, &info);
   if (got != 0 || !S_ISREG(info.stx_mode)) Die("statx");
   WriteAndClose(fd, bytes);
 }

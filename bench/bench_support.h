@@ -100,10 +100,11 @@ double SyscallsPerCall(const std::function<void()>& call);
 
 // A whole program run as a child (args[0] looked up in PATH), its standard
 // output (and with quiet its standard error) to /dev/null, waited for: its
-// wall time and peak memory. Ends the run when it cannot start or does not
-// exit 0.
+// wall time, user and system time and peak memory. Ends the run when it
+// cannot start or does not exit 0.
 struct ProgramRun {
   double seconds = 0;
+  double cpuSeconds = 0;
   long maxRssKb = 0;
 };
 ProgramRun RunProgram(const std::vector<std::string>& args, bool quiet = false);

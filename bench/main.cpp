@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "logread_logs.h"
 #include "target_line.h"
 
 namespace bench {
@@ -130,12 +131,15 @@ void SetFigure(const std::string& name, double measured) {
 }  // namespace bench
 
 int main(int argc, char** argv) {
-  // Our own flag, taken out before the library sees the rest.
+  // Our own flags, taken out before the library sees the rest.
   constexpr char kSoakFlag[] = "--soak_passes=";
+  constexpr char kLogFlag[] = "--log_mb=";
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], kSoakFlag, sizeof kSoakFlag - 1) == 0) {
       bench::SetSoakPasses(std::atol(argv[i] + sizeof kSoakFlag - 1));
+    } else if (std::strncmp(argv[i], kLogFlag, sizeof kLogFlag - 1) == 0) {
+      bench::SetBigLogMegabytes(std::atol(argv[i] + sizeof kLogFlag - 1));
     } else {
       argv[kept++] = argv[i];
     }
