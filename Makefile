@@ -87,15 +87,20 @@ fuzz-ci:
 # mingw-w64 for x86-64 and i686 in their own build directories; the parity
 # tests run them under Wine beside this desktop's build (README: "dizez on
 # Windows").
-build-win64/CMakeCache.txt:
+# Lua and SQLite for the Windows tool, built from Debian's source packages.
+build-windeps/.ready:
+	@scripts/install-deps windows
+	scripts/windows-deps build-windeps
+
+build-win64/CMakeCache.txt: build-windeps/.ready
 	@scripts/install-deps windows
 	cmake --preset win64
 
-build-win32/CMakeCache.txt:
+build-win32/CMakeCache.txt: build-windeps/.ready
 	@scripts/install-deps windows
 	cmake --preset win32
 
-windows: build-win64/CMakeCache.txt build-win32/CMakeCache.txt
+windows: build-windeps/.ready build-win64/CMakeCache.txt build-win32/CMakeCache.txt
 	cmake --build --preset win64 -j $(JOBS)
 	cmake --build --preset win32 -j $(JOBS)
 
