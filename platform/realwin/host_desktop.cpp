@@ -4,6 +4,10 @@
 // messages go through the thread's real queue.
 #include "vbhost/desktop.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 namespace dizez::vbhost::desktop {
 namespace {
 
@@ -21,6 +25,12 @@ std::string LastErrorText() {
     why.pop_back();
   }
   return why + " (error " + std::to_string(code) + ")";
+}
+
+// The path the running program's module goes by; "" for its own file.
+std::string& ApplicationPath() {
+  static std::string path;
+  return path;
 }
 
 }  // namespace
@@ -44,8 +54,10 @@ bool LoaderRunsStartUp() {
   return true;
 }
 
-// Every task's application is the running program.
-HINSTANCE ApplicationModule(const std::string&) {
+// Every task's application is the running program, whose file name is
+// the application's path from then on (HostModuleFileName).
+HINSTANCE ApplicationModule(const std::string& path) {
+  ApplicationPath() = path;
   return GetModuleHandleA(nullptr);
 }
 
@@ -81,3 +93,27 @@ void PumpMessages() {
 }
 
 }  // namespace dizez::vbhost::desktop
+
+// The host's answer for module names (the control's GetModuleFileName): the
+// application's path for the running program's module, the desktop's for
+// any other, each as the desktop gives one (a name cut to fit the buffer
+// and the buffer's size returned when it does not fit).
+extern "C" DWORD HostModuleFileName(HMODULE module, char* buffer, DWORD size) {
+  using dizez::vbhost::desktop::ApplicationPath;
+  const std::string& path = ApplicationPath();
+  if ((module != nullptr && module != GetModuleHandleA(nullptr)) || path.empty()) {
+    return GetModuleFileNameA(module, buffer, size);
+  }
+  if (size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  const size_t copied = std::min(path.size(), static_cast<size_t>(size) - 1);
+  std::memcpy(buffer, path.data(), copied);
+  buffer[copied] = '\0';
+  if (path.size() >= size) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  return static_cast<DWORD>(copied);
+}

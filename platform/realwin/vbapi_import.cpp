@@ -86,6 +86,12 @@ void VBDestroyHlstr(HLSTR string) {
   if (call != nullptr) call(string);
 }
 
+// A program that does not answer for module names leaves them to the desktop.
+DWORD HostModuleFileName(HMODULE module, char* buffer, DWORD size) {
+  DIZEZ_HOST_OPERATION(HostModuleFileName);
+  return call != nullptr ? call(module, buffer, size) : GetModuleFileNameA(module, buffer, size);
+}
+
 int VBDialogBoxParam(HINSTANCE library, const char* templateName, DLGPROC proc, LPARAM param) {
   DIZEZ_HOST_OPERATION(VBDialogBoxParam);
   return call != nullptr ? call(library, templateName, proc, param) : -1;

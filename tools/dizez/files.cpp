@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "move_into_place.h"
 #include "tool_error.h"
 
 namespace dizez::tool {
@@ -162,7 +163,7 @@ void WriteFileAtomically(const std::string& path, const std::string& bytes) {
     failRemoving(error);
   }
   if (::close(fd) != 0) failRemoving(errno);
-  if (::rename(temporary.c_str(), target.c_str()) != 0) failRemoving(errno);
+  if (!MoveIntoPlace(temporary, target)) failRemoving(errno);
 }
 
 }  // namespace dizez::tool

@@ -18,6 +18,15 @@
 #include <cstddef>
 #include <cstdint>
 
+// A module's file name as the host tells it: the host answers for the
+// module of the application it runs (a script's path where the program is
+// a script's host), the desktop for every other module. The control asks
+// the host, as it does on our own desktop, where the host registers the
+// application's module under the application's path.
+extern "C" DWORD HostModuleFileName(HMODULE module, char* buffer, DWORD size);
+#undef GetModuleFileName
+#define GetModuleFileName HostModuleFileName
+
 // The desktop's error codes by the names the control gives them.
 constexpr WORD kErrorAccessDenied = ERROR_ACCESS_DENIED;
 constexpr WORD kErrorSharingViolation = ERROR_SHARING_VIOLATION;
