@@ -110,3 +110,8 @@ int dizez_posix_rename(const char* from, const char* to) {
   errno = ErrnoOf(GetLastError());
   return -1;
 }
+
+ssize_t readlink(const char*, char*, size_t) {
+  errno = EINVAL;
+  return -1;
+}

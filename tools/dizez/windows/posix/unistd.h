@@ -20,3 +20,5 @@ char* realpath(const char* path, char* resolved);
 // Reads at OFFSET: the desktop moves the file's position to the end of
 // what was read, which no caller here relies on either way.
 ssize_t pread(int fd, void* buffer, size_t size, off_t offset);
+// No name is a symbolic link to the desktop's C library: -1, errno EINVAL.
+ssize_t readlink(const char* path, char* buffer, size_t size);
