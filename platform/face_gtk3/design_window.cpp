@@ -135,9 +135,22 @@ std::string Describe(Designer& designer) {
   return text;
 }
 
+// Whether every row of the list has its place: a list rebuilt after a
+// change is laid out only when the toolkit comes to it, later on a busy
+// machine.
+bool Settled(const Designer& designer) {
+  for (const PropertyEditor& editor : designer.editors) {
+    if (gtk_widget_get_allocated_width(editor.widget) <= 1) return false;
+  }
+  return true;
+}
+
 // The hook hears of the window again once a change has settled.
 gboolean DescribeAgain(gpointer data) {
+  constexpr int kSettleTries = 50;
   auto& designer = *static_cast<Designer*>(data);
+  if (!Settled(designer) && ++designer.unsettledTries < kSettleTries) return G_SOURCE_CONTINUE;
+  designer.unsettledTries = 0;
   designer.describeLater = 0;
   if (designer.state->hook != nullptr && !designer.closed) {
     designer.state->hook(designer.state->hookContext, Describe(designer).c_str());

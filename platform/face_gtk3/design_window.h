@@ -50,6 +50,7 @@ struct Designer {
   bool updating = false;  // the editors are being filled, not edited
   bool closed = false;
   guint describeLater = 0;  // the hook's call after a change, pending
+  int unsettledTries = 0;   // times the hook's call waited for the places
 
   // A line below the list: a confirmation, or an error in its own colour.
   void Status(const std::string& text, bool error);
