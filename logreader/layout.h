@@ -53,6 +53,15 @@ PieceResult ParseCommaRecordPrefix(std::string_view piece, Entry& entry);
 // value. npos when record does not end so.
 size_t WithoutFencedStart(std::string_view record);
 
+// Which of the fixed lines after a text entry's free texts stand whole in
+// piece: the lines from "Module: " to the message's dashes (kWhereMark),
+// from the response's dashes to the application heading's (kResponseMark).
+// Neither holds a line of stars, so none of them runs across an entry start:
+// pieces joined into one entry hold them only where one of the pieces does.
+constexpr unsigned kWhereMark = 1;
+constexpr unsigned kResponseMark = 2;
+unsigned TextLandmarks(std::string_view piece);
+
 // Whether piece ends with a text entry's closing star line and the CR LF
 // before it.
 bool EndsWithClosingLine(std::string_view piece);

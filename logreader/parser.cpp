@@ -52,12 +52,16 @@ struct LogParser::State {
     // Whether the piece from here to the next start is an entry by itself;
     // known only once the next start has arrived (the piece is closed).
     Alone alone = Alone::Unknown;
+    // A text piece's TextLandmarks, once closed; kNoMarks before.
+    unsigned marks = kNoMarks;
   };
+  static constexpr unsigned kNoMarks = ~0u;
   std::deque<Start> starts;  // of the pieces not settled, in order
   // The pieces 1 to joined-1 are closed, no entry by themselves, and no
   // entry joined with the first piece: the first piece's search goes on
-  // after them.
+  // after them. joinedMarks: the landmarks of pieces 0 to joined-1.
   size_t joined = 1;
+  unsigned joinedMarks = 0;
   Entry entry;
 
   size_t StartSize() const {
@@ -128,6 +132,25 @@ struct LogParser::State {
   bool CanEnd(std::string_view piece) const {
     if (*format == LogFormat::Comma) return !piece.empty() && piece.back() == '"';
     return EndsWithClosingLine(piece) || WithoutTornTextStart(piece) != std::string_view::npos;
+  }
+
+  // The text landmarks of piece k, kept once it is closed.
+  unsigned Marks(size_t k) {
+    Start& start = starts[k];
+    if (start.marks != kNoMarks) return start.marks;
+    const size_t from = start.pos + start.skip;
+    const unsigned marks = TextLandmarks(std::string_view(buf).substr(from, EndOf(k) - from));
+    if (k + 1 < starts.size()) start.marks = marks;
+    return marks;
+  }
+
+  // Whether pieces 0 to j hold the fixed lines that joined text pieces
+  // need to read as one entry (any comma pieces may).
+  bool JoinedMayRead(size_t j) {
+    if (*format != LogFormat::Text) return true;
+    unsigned marks = 0;
+    for (size_t k = 0; k <= j; ++k) marks |= Marks(k);
+    return marks == (kWhereMark | kResponseMark);
   }
 
   // Try(k, k) without prefix, settled once the piece is closed; emit hands
@@ -234,7 +257,7 @@ struct LogParser::State {
       Drop(1);
       return;
     }
-    const size_t other = next > 0 && Try(0, next, false) ? next : 0;
+    const size_t other = next > 0 && JoinedMayRead(next) && Try(0, next, false) ? next : 0;
     const size_t from = starts[0].pos + starts[0].skip;
     std::string reason =
         format == LogFormat::Text ? "an entry that is not whole" : "a record that is not whole";
@@ -262,6 +285,8 @@ struct LogParser::State {
         continue;
       }
       bool settled = false;
+      const bool text = *format == LogFormat::Text;
+      unsigned marks = text && joined == 1 ? Marks(0) : joinedMarks;
       for (size_t j = joined; j < closed && j < kMaxJoined; ++j) {
         if (Alone(j)) {
           // An entry starts where its start stands; that the joined pieces
@@ -270,12 +295,17 @@ struct LogParser::State {
           settled = true;
           break;
         }
-        if (Try(0, j, true)) {
+        // Joined text pieces read only when their fixed lines are there.
+        if (text) marks |= Marks(j);
+        if ((!text || marks == (kWhereMark | kResponseMark)) && Try(0, j, true)) {
           Drop(j + 1);
           settled = true;
           break;
         }
-        if (j + 1 < starts.size()) joined = j + 1;
+        if (j + 1 < starts.size()) {
+          joined = j + 1;
+          joinedMarks = marks;
+        }
       }
       if (settled) continue;
       if (mode == Mode::Final || closed >= kMaxJoined) {

@@ -251,16 +251,21 @@ size_t FindClose(std::string_view s, size_t from) {
   return found;
 }
 
+// Where the executable name may end: an empty line before "Module: ".
+const std::string kWhereNeedle =
+    "\r\n\r\n" + std::string(kModuleLabel) + std::string(kColWhere - kModuleLabel.size(), ' ');
+// Where the message may end: the response's dash line and heading.
+const std::string kResponseNeedle = std::string(kCrLf) + std::string(kRuleResponse, '-') +
+                                    std::string(kContentWidth - kRuleResponse, ' ') +
+                                    std::string(kCrLf) + std::string(kResponseHeading);
+
 // Counts the readings of the entry from the message on (at most two);
 // the first is left in entry.
 int ReadFromMessage(std::string_view s, size_t pos, size_t close, Entry& entry,
                     std::string& reason) {
-  static const std::string kNeedle = std::string(kCrLf) + std::string(kRuleResponse, '-') +
-                                     std::string(kContentWidth - kRuleResponse, ' ') +
-                                     std::string(kCrLf) + std::string(kResponseHeading);
   int readings = 0;
   Entry trial;
-  for (size_t end : TextEnds(s, pos, kNeedle)) {
+  for (size_t end : TextEnds(s, pos, kResponseNeedle)) {
     if (end > close) break;
     Entry& into = readings == 0 ? entry : trial;
     const size_t after = ParseResponse(s, end + 2, into);
@@ -278,6 +283,26 @@ bool IsTextStart(std::string_view at) {
   if (at.size() < kTextStartSize) return false;
   return IsStars(at.substr(0, kContentWidth)) && at.substr(kContentWidth, 2) == kCrLf &&
          at.substr(kLineWidth, kDateLabel.size()) == kDateLabel;
+}
+
+unsigned TextLandmarks(std::string_view piece) {
+  Entry scratch;
+  unsigned marks = 0;
+  for (size_t at = piece.find(kWhereNeedle); at != std::string_view::npos;
+       at = piece.find(kWhereNeedle, at + 1)) {
+    if (ParseWhere(piece, at + 4, scratch) != std::string_view::npos) {
+      marks |= kWhereMark;
+      break;
+    }
+  }
+  for (size_t at = piece.find(kResponseNeedle); at != std::string_view::npos;
+       at = piece.find(kResponseNeedle, at + 1)) {
+    if (ParseResponse(piece, at + 2, scratch) != std::string_view::npos) {
+      marks |= kResponseMark;
+      break;
+    }
+  }
+  return marks;
 }
 
 bool EndsWithClosingLine(std::string_view piece) {
@@ -381,12 +406,9 @@ PieceResult ParseTextEntry(std::string_view s, Entry& entry) {
     result.reason = "no closing star line";
     return result;
   }
-  // The executable name ends at an empty line before "Module: ".
-  static const std::string kNeedle =
-      "\r\n\r\n" + std::string(kModuleLabel) + std::string(kColWhere - kModuleLabel.size(), ' ');
   int readings = 0;
   Entry trial = entry;
-  for (size_t end : TextEnds(s, pos, kNeedle)) {
+  for (size_t end : TextEnds(s, pos, kWhereNeedle)) {
     if (end > close) break;
     Entry& into = readings == 0 ? entry : trial;
     const size_t after = ParseWhere(s, end + 4, into);
