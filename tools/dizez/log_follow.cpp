@@ -294,8 +294,8 @@ class Follower {
       // Renamed or removed: the old file is read to its end, then the new
       // one from its start.
       ReadAvailable();
-      if (g_stopped) return;
-      parser_.Finish();
+      // Stopped halfway, what is held is no entry: the next run reads on.
+      if (!g_stopped) parser_.Finish();
       ::close(fd_);
       fd_ = -1;
       std::fprintf(stderr, "dizez: %s: replaced; reading the new file from its start\n",
