@@ -30,6 +30,10 @@ static_assert(kFieldCount == 16);
 // Quoted fields followed by a comma: the timestamp, four texts, the message,
 // the response, the application text and four user fields.
 constexpr size_t kQuotedSeparators = 12;
+// The message, the first field of no bounded length: what comes before it
+// lies within kFrontSize bytes of the record's start.
+constexpr size_t kFirstWhole = 7;
+static_assert(kShape[kFirstWhole] == Field::Whole);
 // Quote-comma places looked at before a record is given up as unclear.
 constexpr size_t kMaxBreaks = 4096;
 // Ends tried for a record followed by bytes that are not a record.
@@ -225,6 +229,7 @@ class Shape {
   }
 
   int Count(size_t k, size_t pos, std::array<Span, kShape.size()>& spans) {
+    if (k == stop_) return pos < s_.size() && s_[pos] == '"' ? 1 : 0;
     if (k == kShape.size()) return pos == s_.size() ? 1 : 0;
     const uint64_t key = (static_cast<uint64_t>(pos) << 4) | k;
     if (dead_.Contains(key)) return 0;
@@ -298,6 +303,18 @@ class Shape {
   std::vector<size_t>& breaks_;
   DeadStates& dead_;
   int enough_ = 2;
+  size_t stop_ = kShape.size();  // the field at which a reading of the front ends
+
+ public:
+  // Whether the fields up to the message (which opens a reading's whole
+  // values) can be read from the record's start.
+  bool FrontReads() {
+    stop_ = kFirstWhole;
+    std::array<Span, kShape.size()> spans{};
+    const bool reads = Count(0, kCommaStartSize, spans, 1) > 0;
+    stop_ = kShape.size();
+    return reads;
+  }
 };
 
 }  // namespace
@@ -412,6 +429,15 @@ PieceResult ParseCommaRecord(std::string_view s, Entry& entry) {
   if (entry.ambiguous)
     result.reason = "a value holds \",\": the record can be cut more than one way";
   return result;
+}
+
+bool CommaFrontReads(std::string_view record) {
+  static_assert(kCommaFrontSize >= kCommaStartSize + 4 * (kFieldRoom + 3) + 3 * (kIntRoom + 1) + 1);
+  if (record.size() < kCommaStartSize || !IsCommaStart(record)) return false;
+  thread_local std::vector<size_t> breaks;
+  thread_local DeadStates dead;
+  Shape shape(record.substr(0, std::min(record.size(), kCommaFrontSize)), breaks, dead);
+  return shape.FrontReads();
 }
 
 PieceResult ParseCommaRecordPrefix(std::string_view s, Entry& entry) {

@@ -42,6 +42,11 @@ PieceResult ParseTextEntry(std::string_view piece, Entry& entry);
 // record starts at the opening quote of the timestamp, without the CR LF
 // before it, and must end with the closing quote of the last field.
 PieceResult ParseCommaRecord(std::string_view record, Entry& entry);
+// Whether the fields before the message of a record starting record can be
+// read from its first kCommaFrontSize bytes (the most they take): records
+// joined into one need that of their first one.
+constexpr size_t kCommaFrontSize = 2048;
+bool CommaFrontReads(std::string_view record);
 // The first record that a prefix of piece holds, ending at a quote; end
 // tells where. For a record followed by bytes that are not one.
 PieceResult ParseCommaRecordPrefix(std::string_view piece, Entry& entry);

@@ -62,6 +62,9 @@ struct LogParser::State {
   // after them. joinedMarks: the landmarks of pieces 0 to joined-1.
   size_t joined = 1;
   unsigned joinedMarks = 0;
+  // Whether the first piece's front reads (comma log), once known.
+  enum class Front : uint8_t { Unknown, Reads, DoesNot };
+  Front front = Front::Unknown;
   Entry entry;
 
   size_t StartSize() const {
@@ -144,10 +147,23 @@ struct LogParser::State {
     return marks;
   }
 
-  // Whether pieces 0 to j hold the fixed lines that joined text pieces
-  // need to read as one entry (any comma pieces may).
+  // Whether the first record's fields before its message read, over the
+  // bytes held from its start: they read over any pieces joined to it only
+  // if they do so (more bytes only add readings). Kept once the bytes are
+  // as long as those fields can be.
+  bool FrontReads() {
+    const size_t from = starts[0].pos + starts[0].skip;
+    if (front != Front::Unknown) return front == Front::Reads;
+    const bool reads = CommaFrontReads(std::string_view(buf).substr(from, kCommaFrontSize));
+    if (buf.size() - from >= kCommaFrontSize) front = reads ? Front::Reads : Front::DoesNot;
+    return reads;
+  }
+
+  // Whether pieces 0 to j hold what joined pieces need to read as one
+  // entry: text pieces the fixed lines after the free texts, comma pieces
+  // a first record whose fields before the message read.
   bool JoinedMayRead(size_t j) {
-    if (*format != LogFormat::Text) return true;
+    if (*format == LogFormat::Comma) return FrontReads();
     unsigned marks = 0;
     for (size_t k = 0; k <= j; ++k) marks |= Marks(k);
     return marks == (kWhereMark | kResponseMark);
@@ -246,6 +262,7 @@ struct LogParser::State {
     head = count < starts.size() ? starts[count].pos : buf.size();
     starts.erase(starts.begin(), starts.begin() + count);
     joined = 1;
+    front = Front::Unknown;
   }
 
   // The first piece is no entry by itself nor the start of a longer one:
@@ -297,7 +314,8 @@ struct LogParser::State {
         }
         // Joined text pieces read only when their fixed lines are there.
         if (text) marks |= Marks(j);
-        if ((!text || marks == (kWhereMark | kResponseMark)) && Try(0, j, true)) {
+        const bool mayRead = text ? marks == (kWhereMark | kResponseMark) : FrontReads();
+        if (mayRead && Try(0, j, true)) {
           Drop(j + 1);
           settled = true;
           break;
