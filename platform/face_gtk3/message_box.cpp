@@ -115,19 +115,21 @@ std::string Describe(GtkWidget* window, GtkWidget* label, const Box& box, int de
   return text;
 }
 
-}  // namespace
-
-int ShowBox(FaceState& state, const win::ui::MessageBoxRequest& request) {
-  const std::vector<int> answers = win::ui::ButtonsOf(request.style);
-  const int defaultAnswer = win::ui::DefaultButtonOf(request.style);
-  Box box;
+// What Esc and the close button answer: Cancel where the box has it, OK on
+// a box with OK alone, else 0 (nothing).
+int EscapeAnswerOf(const std::vector<int>& answers) {
   for (int answer : answers) {
-    if (answer == win::IDCANCEL) box.escapeAnswer = win::IDCANCEL;
+    if (answer == win::IDCANCEL) return win::IDCANCEL;
   }
-  if (answers.size() == 1 && answers.front() == win::IDOK) box.escapeAnswer = win::IDOK;
+  if (answers.size() == 1 && answers.front() == win::IDOK) return win::IDOK;
+  return 0;
+}
 
+// The box's window: its caption, centred on the innermost window open (or
+// the screen), closable only where Esc answers.
+GtkWidget* NewBoxWindow(FaceState& state, const std::string& caption, const Box& box) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), DisplayText(request.caption).c_str());
+  gtk_window_set_title(GTK_WINDOW(window), caption.c_str());
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
   gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
   gtk_window_set_position(GTK_WINDOW(window), Innermost(state) != nullptr
@@ -135,8 +137,12 @@ int ShowBox(FaceState& state, const win::ui::MessageBoxRequest& request) {
                                                   : GTK_WIN_POS_CENTER);
   gtk_window_set_deletable(GTK_WINDOW(window), box.escapeAnswer != 0);
   gtk_container_set_border_width(GTK_CONTAINER(window), kBorder);
+  return window;
+}
 
-  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, kSpacing);
+// The row of the style's icon (box.iconName, "" for none) and the text,
+// which wraps past kTextWidthChars; returns the text's label.
+GtkWidget* AddTextRow(GtkWidget* column, const win::ui::MessageBoxRequest& request, Box& box) {
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kSpacing);
   for (const IconOfStyle& icon : kIcons) {
     if (icon.icon == (request.style & win::MB_ICONMASK)) box.iconName = icon.name;
@@ -153,11 +159,17 @@ int ShowBox(FaceState& state, const win::ui::MessageBoxRequest& request) {
   gtk_widget_set_valign(label, GTK_ALIGN_CENTER);
   gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(column), row, TRUE, TRUE, 0);
+  return label;
+}
 
+// The buttons in the desktop's order, each with its mnemonic, into
+// box.buttons; returns the default one (marked by its border), or null.
+GtkWidget* AddButtons(GtkWidget* column, const std::vector<int>& answers, int defaultAnswer,
+                      Box& box) {
   GtkWidget* buttons = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
   gtk_button_box_set_layout(GTK_BUTTON_BOX(buttons), GTK_BUTTONBOX_CENTER);
   gtk_box_set_spacing(GTK_BOX(buttons), kButtonSpacing);
-  GtkWidget* focused = nullptr;
+  GtkWidget* defaultButton = nullptr;
   for (int answer : answers) {
     char mnemonic = 0;
     const std::string text = MnemonicLabel(LabelOf(answer), &mnemonic);
@@ -167,31 +179,50 @@ int ShowBox(FaceState& state, const win::ui::MessageBoxRequest& request) {
     gtk_container_add(GTK_CONTAINER(buttons), button);
     box.buttons.push_back({answer, mnemonic, button});
     if (answer == defaultAnswer) {
-      focused = button;
+      defaultButton = button;
       ApplyStyle(button, kDefaultStyle);
     }
   }
   gtk_box_pack_start(GTK_BOX(column), buttons, FALSE, FALSE, 0);
+  return defaultButton;
+}
+
+// A scripted answer: a negative code closes the window, any other clicks
+// the button of that answer (none when the box has no such button).
+void Press(GtkWidget* window, const Box& box, int code) {
+  if (code < 0) {
+    gtk_window_close(GTK_WINDOW(window));
+    return;
+  }
+  for (const BoxButton& button : box.buttons) {
+    if (button.answer == code) gtk_button_clicked(GTK_BUTTON(button.widget));
+  }
+}
+
+}  // namespace
+
+int ShowBox(FaceState& state, const win::ui::MessageBoxRequest& request) {
+  const std::vector<int> answers = win::ui::ButtonsOf(request.style);
+  const int defaultAnswer = win::ui::DefaultButtonOf(request.style);
+  Box box;
+  box.escapeAnswer = EscapeAnswerOf(answers);
+
+  GtkWidget* window = NewBoxWindow(state, DisplayText(request.caption), box);
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, kSpacing);
+  GtkWidget* label = AddTextRow(column, request, box);
+  GtkWidget* defaultButton = AddButtons(column, answers, defaultAnswer, box);
   gtk_container_add(GTK_CONTAINER(window), column);
   g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), &box);
   g_signal_connect(window, "key-press-event", G_CALLBACK(OnKey), &box);
-  if (focused != nullptr) {
-    gtk_widget_grab_default(focused);
-    gtk_window_set_focus(GTK_WINDOW(window), focused);
+  if (defaultButton != nullptr) {
+    gtk_widget_grab_default(defaultButton);
+    gtk_window_set_focus(GTK_WINDOW(window), defaultButton);
   }
 
   RunModal(
       state, window, [&] { return box.answered; },
       [&] { return Describe(window, label, box, defaultAnswer); },
-      [&](int code) {
-        if (code < 0) {
-          gtk_window_close(GTK_WINDOW(window));
-          return;
-        }
-        for (const BoxButton& button : box.buttons) {
-          if (button.answer == code) gtk_button_clicked(GTK_BUTTON(button.widget));
-        }
-      });
+      [&](int code) { Press(window, box, code); });
   return box.answered ? box.answer : 0;
 }
 

@@ -4,8 +4,10 @@
 // (no display or terminal, or --face scripted) it is drawn once and closed.
 #include <cstdio>
 
+#include "command_line.h"
 #include "commands.h"
 #include "face_option.h"
+#include "tool_command.h"
 #include "tool_error.h"
 
 namespace dizez::tool {
@@ -43,6 +45,14 @@ int ShowAbout(const AboutOptions& options) {
   SetUserInterface(FaceOptions{});
   if (!shown) throw Failure("the About box could not be opened");
   return kExitOk;
+}
+
+std::unique_ptr<ToolCommand> AboutCommandLine(CLI::App& app, UsageFormatter& usage) {
+  auto about = std::make_unique<OptionsCommand<AboutOptions>>(ShowAbout);
+  about->command = app.add_subcommand("about", "Show the control's About box");
+  usage.SetUsage(about->command, "dizez about [--face FACE]");
+  AddFaceOption(about->command, &about->options.face, "drawn once on standard output");
+  return about;
 }
 
 }  // namespace dizez::tool

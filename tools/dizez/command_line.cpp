@@ -5,6 +5,7 @@
 #include <set>
 
 #include "nearest.h"
+#include "tool_command.h"
 #include "tool_error.h"
 
 namespace dizez::tool {
@@ -92,6 +93,10 @@ std::string UsageFormatter::make_usage(const CLI::App* app, std::string name) co
   const auto found = usages_.find(app);
   if (found == usages_.end()) return CLI::Formatter::make_usage(app, std::move(name));
   return "Usage: " + found->second + "\n";
+}
+
+bool Parsed(const CLI::App* command) {
+  return command != nullptr && command->parsed();
 }
 
 std::string CommandPath(const CLI::App* command) {
@@ -201,8 +206,7 @@ std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args
           return Prefix(command) + Shortened(arg) + " gives no " + Metavariable(option);
         }
         return Prefix(command) + Shortened(arg) + " gives no " + Metavariable(option) + "; write " +
-               Shortened(name) +
-               " \"\" for an empty one";
+               Shortened(name) + " \"\" for an empty one";
       }
       if (takesValue && !attached) {
         if (i + 1 >= args.size()) {

@@ -163,10 +163,14 @@ bool LogCommands::Chosen() const {
   return log_->parsed();
 }
 
-int LogCommands::Run() {
+int LogCommands::Run(const ParsedLine&) {
   if (show_->parsed()) return ShowLogs(showOptions_);
   if (follow_->parsed()) return FollowLog(followOptions_);
   return ReportLogs(reportOptions_);
+}
+
+std::unique_ptr<ToolCommand> LogCommandLine(CLI::App& app, UsageFormatter& usage) {
+  return std::make_unique<LogCommands>(app, usage);
 }
 
 }  // namespace dizez::tool

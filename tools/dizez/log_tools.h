@@ -11,6 +11,7 @@
 
 #include "dizez/logreader.h"
 #include "pattern.h"
+#include "tool_command.h"
 
 namespace CLI {
 class App;
@@ -134,13 +135,12 @@ int ReportLogs(const LogReportOptions& options);
 class UsageFormatter;
 
 // The `log` command and its three sub-commands on app, their usage lines
-// given to usage; Run dispatches the one chosen (Chosen tells whether one
-// was).
-class LogCommands {
+// given to usage; Run dispatches the one chosen.
+class LogCommands : public ToolCommand {
  public:
   LogCommands(CLI::App& app, UsageFormatter& usage);
-  bool Chosen() const;
-  int Run();
+  bool Chosen() const override;
+  int Run(const ParsedLine& line) override;
 
  private:
   CLI::App* log_;

@@ -18,10 +18,8 @@
 #include "command_line.h"
 #include "commands.h"
 #include "common/ascii.h"
-#include "face_option.h"
-#include "log_tools.h"
+#include "tool_command.h"
 #include "tool_error.h"
-#include "warnings.h"
 
 #ifndef DIZEZ_VERSION
 #define DIZEZ_VERSION "unknown"
@@ -94,6 +92,75 @@ int Handled(Command&& command) {
   }
 }
 
+// The commands' words, "run, properties, ... table or log" (last: the
+// word before the last one).
+std::string CommandWords(const char* between, const char* last) {
+  std::string words;
+  const size_t count = std::size(kToolCommands);
+  for (size_t k = 0; k < count; ++k) {
+    if (k > 0) words += k + 1 == count ? last : between;
+    words += kToolCommands[k].word;
+  }
+  return words;
+}
+
+// "Commands: run, properties, ..." with every command and sub-command, in
+// lines of at most kFooterWidth, each broken between two commands.
+constexpr size_t kFooterWidth = 80;
+std::string CommandsFooter() {
+  std::vector<std::string> items;
+  for (const CommandEntry& entry : kToolCommands) {
+    std::istringstream words(entry.helpWords);
+    for (std::string item; std::getline(words >> std::ws, item, ',');) items.push_back(item);
+  }
+  std::string footer = "Commands:";
+  size_t lineLength = footer.size();
+  for (size_t k = 0; k < items.size(); ++k) {
+    const std::string piece = items[k] + (k + 1 == items.size() ? "." : ",");
+    const bool breaks = lineLength + 1 + piece.size() > kFooterWidth;
+    footer += breaks ? "\n" : " ";
+    lineLength = breaks ? 0 : lineLength + 1;
+    footer += piece;
+    lineLength += piece.size();
+  }
+  return footer + "\n";
+}
+
+// Parses argv into app and its commands' options, and gives line what
+// comes after a "--". The exit status when that is all the line asks for
+// (help) or when it is wrong, else none.
+std::optional<int> ParseLine(CLI::App& app, int argc, char** argv, ParsedLine* line) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  size_t separator = std::string::npos;
+  const std::string problem = CheckCommandLine(app, args, &separator);
+  if (!problem.empty()) return Usage(problem);
+  // "dizez run [OPTION...] -- SCRIPT [ARG...]": the words after "--" are the
+  // script and its arguments as they stand (a script may be named -x.lua);
+  // the parser reads what comes before.
+  const int parsed = separator == std::string::npos ? argc : static_cast<int>(separator) + 1;
+  line->separated = separator != std::string::npos;
+  line->afterSeparator.assign(argv + std::min(argc, parsed + 1), argv + argc);
+  try {
+    app.parse(parsed, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return kExitOk;
+  } catch (const CLI::CallForAllHelp&) {
+    std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
+    return kExitOk;
+  } catch (const CLI::ParseError& error) {
+    // What the check above does not foresee, in the parser's words.
+    CLI::App* command = &app;
+    for (CLI::App* sub = command; sub != nullptr;) {
+      command = sub;
+      const auto parsed = sub->get_subcommands();
+      sub = parsed.empty() ? nullptr : parsed.front();
+    }
+    return Usage(Plain(command, error.what()));
+  }
+  return std::nullopt;
+}
+
 int Main(int argc, char** argv) {
   // "dizez run SCRIPT [ARG...]", an application started with no option: the
   // parser would find just this (the script and its arguments as they
@@ -117,164 +184,26 @@ int Main(int argc, char** argv) {
   // or every one (for the help, the suggestions and the errors). Building
   // the parsers of the others took an eighth of what starting a run costs.
   const std::string first = argc > 1 ? argv[1] : "";
-  constexpr const char* kCommands[] = {"run", "properties", "about", "design", "table", "log"};
-  const bool named =
-      std::find(std::begin(kCommands), std::end(kCommands), first) != std::end(kCommands);
-  const auto reaches = [&](const char* command) { return !named || first == command; };
-
-  RunOptions run;
-  CLI::App* runCommand = nullptr;
-  if (reaches("run")) {
-    runCommand = app.add_subcommand("run", "Run a Lua script as the application");
-    runCommand->add_option("--form", run.form, "Place the controls of this form file first")
-        ->type_name("FILE");
-    runCommand
-        ->add_option("--answers", run.answers,
-                     "Answers of the message boxes, in order: ok, cancel, abort, retry, "
-                     "ignore, yes, no or 1 to 7, comma separated")
-        ->type_name("LIST");
-    runCommand->add_flag("--design", run.design,
-                         "Run with the host at design time, as the form designer does: "
-                         "properties have their design-time access and setting ErrorNumber "
-                         "runs no pass");
-    runCommand->add_flag("-q,--quiet", run.quiet, "Write no warnings about lost work");
-    AddFaceOption(runCommand, &run.face, "the --answers only");
-    runCommand->prefix_command();
-    formatter->SetUsage(runCommand,
-                        "dizez run [--form FILE] [--answers LIST] [--design] [--quiet] "
-                        "[--face FACE] SCRIPT [ARG...]");
-    runCommand->footer(
-        "SCRIPT is a Lua file, or - to read the script from standard input. Everything after\n"
-        "SCRIPT is the script's own (its arg table). Put -- before a SCRIPT whose name\n"
-        "begins with -.");
+  const auto named = [&](const CommandEntry& entry) { return first == entry.word; };
+  const bool anyNamed = std::any_of(std::begin(kToolCommands), std::end(kToolCommands), named);
+  std::vector<std::unique_ptr<ToolCommand>> commands;
+  for (const CommandEntry& entry : kToolCommands) {
+    if (!anyNamed || named(entry)) commands.push_back(entry.make(app, *formatter));
   }
-
-  PropertiesOptions properties;
-  CLI::App* propertiesCommand = nullptr;
-  if (reaches("properties")) {
-    propertiesCommand = app.add_subcommand("properties", "List a control's design-time properties");
-    propertiesCommand->add_option("--form", properties.form, "Load the controls of this form file")
-        ->type_name("FILE");
-    propertiesCommand
-        ->add_option("CONTROL", properties.control,
-                     "The control to list (the form's only one by default)")
-        ->type_name("");
-    propertiesCommand
-        ->add_option("--set", properties.sets, "Set a design-time property first (repeatable)")
-        ->type_name("NAME=VALUE")
-        ->allow_extra_args(false);
-    propertiesCommand->add_option("--save", properties.save, "Save the form to this file")
-        ->type_name("FILE");
-    formatter->SetUsage(propertiesCommand,
-                        "dizez properties [--form FILE] [CONTROL] [--set NAME=VALUE ...] "
-                        "[--save FILE]");
-  }
-
-  AboutOptions about;
-  CLI::App* aboutCommand = nullptr;
-  if (reaches("about")) {
-    aboutCommand = app.add_subcommand("about", "Show the control's About box");
-    formatter->SetUsage(aboutCommand, "dizez about [--face FACE]");
-    AddFaceOption(aboutCommand, &about.face, "drawn once on standard output");
-  }
-
-  DesignOptions design;
-  CLI::App* designCommand = nullptr;
-  if (reaches("design")) {
-    designCommand =
-        app.add_subcommand("design", "Edit a form in the design-time window (needs a display)");
-    designCommand
-        ->add_option("FORM", design.form,
-                     "The form file to edit and save (a new form when it does not exist)")
-        ->type_name("");
-    AddFaceOption(designCommand, &design.face, "as none: design takes no answers");
-    formatter->SetUsage(designCommand, "dizez design [--face FACE] [FORM]");
-  }
-
-  std::string source;
-  std::string output;
-  std::string table;
-  CLI::App* compileCommand = nullptr;
-  CLI::App* dumpCommand = nullptr;
-  CLI::App* checkCommand = nullptr;
-  if (reaches("table")) {
-    CLI::App* tableCommand = app.add_subcommand("table", "Message table tools");
-    tableCommand->require_subcommand(1);
-    formatter->SetUsage(tableCommand, "dizez table compile|dump|check ...");
-    compileCommand =
-        tableCommand->add_subcommand("compile", "Compile a table source into a table file");
-    compileCommand->add_option("SOURCE", source, "The table source")->required()->type_name("");
-    compileCommand->add_option("-o,--output", output, "The table file to write")
-        ->required()
-        ->type_name("TABLE");
-    formatter->SetUsage(compileCommand, "dizez table compile SOURCE -o TABLE");
-    dumpCommand = tableCommand->add_subcommand("dump", "Print the source of a table file");
-    dumpCommand->add_option("TABLE", table, "The table file")->required()->type_name("");
-    formatter->SetUsage(dumpCommand, "dizez table dump TABLE");
-    checkCommand =
-        tableCommand->add_subcommand("check", "Check a table file for unreachable records");
-    checkCommand->add_option("TABLE", table, "The table file")->required()->type_name("");
-    formatter->SetUsage(checkCommand, "dizez table check TABLE");
-  }
-
-  std::optional<LogCommands> logCommands;
-  if (reaches("log")) logCommands.emplace(app, *formatter);
   // Set last: a command made after it would take it as its own.
-  app.footer(
-      "Commands: run, properties, about, design, table compile, table dump,\n"
-      "table check, log show, log follow, log report.\n"
-      "'dizez COMMAND --help' describes a command; man dizez has the whole reference.\n");
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  size_t separator = std::string::npos;
-  const std::string problem = CheckCommandLine(app, args, &separator);
-  if (!problem.empty()) return Usage(problem);
-  // "dizez run [OPTION...] -- SCRIPT [ARG...]": the words after "--" are the
-  // script and its arguments as they stand (a script may be named -x.lua);
-  // the parser reads what comes before.
-  const int parsed = separator == std::string::npos ? argc : static_cast<int>(separator) + 1;
-  const std::vector<std::string> afterSeparator(argv + std::min(argc, parsed + 1), argv + argc);
-  try {
-    app.parse(parsed, argv);
-  } catch (const CLI::CallForHelp&) {
-    std::fputs(app.help().c_str(), stdout);
-    return kExitOk;
-  } catch (const CLI::CallForAllHelp&) {
-    std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
-    return kExitOk;
-  } catch (const CLI::ParseError& error) {
-    // What the check above does not foresee, in the parser's words.
-    CLI::App* command = &app;
-    for (CLI::App* sub = command; sub != nullptr;) {
-      command = sub;
-      const auto parsed = sub->get_subcommands();
-      sub = parsed.empty() ? nullptr : parsed.front();
-    }
-    return Usage(Plain(command, error.what()));
-  }
+  app.footer(CommandsFooter() +
+             "'dizez COMMAND --help' describes a command; man dizez has the whole reference.\n");
+  ParsedLine line;
+  if (const std::optional<int> done = ParseLine(app, argc, argv, &line)) return *done;
   if (version) {
     std::printf("dizez %s\n", DIZEZ_VERSION);
     return kExitOk;
   }
 
-  const auto chosen = [](const CLI::App* command) { return command != nullptr && *command; };
-  if (chosen(runCommand)) {
-    return Handled([&] {
-      run.script = separator == std::string::npos ? runCommand->remaining() : afterSeparator;
-      if (separator == std::string::npos && !run.script.empty() && run.script.front().size() > 1 &&
-          run.script.front()[0] == '-') {
-        throw UsageError("run: unknown option " + Shortened(run.script.front()));
-      }
-      return RunScript(run);
-    });
+  for (const std::unique_ptr<ToolCommand>& command : commands) {
+    if (command->Chosen()) return Handled([&] { return command->Run(line); });
   }
-  if (chosen(propertiesCommand)) return Handled([&] { return ListProperties(properties); });
-  if (chosen(aboutCommand)) return Handled([&] { return ShowAbout(about); });
-  if (chosen(designCommand)) return Handled([&] { return DesignForm(design); });
-  if (chosen(compileCommand)) return Handled([&] { return CompileTable(source, output); });
-  if (chosen(dumpCommand)) return Handled([&] { return DumpTableFile(table); });
-  if (chosen(checkCommand)) return Handled([&] { return CheckTableFile(table); });
-  if (logCommands && logCommands->Chosen()) return Handled([&] { return logCommands->Run(); });
-  return Usage("a command is required: run, properties, about, design, table or log");
+  return Usage("a command is required: " + CommandWords(", ", " or "));
 }
 
 }  // namespace

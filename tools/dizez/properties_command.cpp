@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "command_line.h"
 #include "commands.h"
 #include "common/ascii.h"
 #include "files.h"
 #include "form_host.h"
 #include "property_text.h"
+#include "tool_command.h"
 #include "tool_error.h"
 
 namespace dizez::tool {
@@ -109,6 +111,27 @@ int ListProperties(const PropertiesOptions& options) {
   }
   std::fputs(listing.c_str(), stdout);
   return kExitOk;
+}
+
+std::unique_ptr<ToolCommand> PropertiesCommandLine(CLI::App& app, UsageFormatter& usage) {
+  auto properties = std::make_unique<OptionsCommand<PropertiesOptions>>(ListProperties);
+  PropertiesOptions& options = properties->options;
+  CLI::App* command = app.add_subcommand("properties", "List a control's design-time properties");
+  command->add_option("--form", options.form, "Load the controls of this form file")
+      ->type_name("FILE");
+  command
+      ->add_option("CONTROL", options.control,
+                   "The control to list (the form's only one by default)")
+      ->type_name("");
+  command->add_option("--set", options.sets, "Set a design-time property first (repeatable)")
+      ->type_name("NAME=VALUE")
+      ->allow_extra_args(false);
+  command->add_option("--save", options.save, "Save the form to this file")->type_name("FILE");
+  usage.SetUsage(command,
+                 "dizez properties [--form FILE] [CONTROL] [--set NAME=VALUE ...] "
+                 "[--save FILE]");
+  properties->command = command;
+  return properties;
 }
 
 }  // namespace dizez::tool

@@ -12,10 +12,12 @@
 #include <filesystem>
 
 #include "answers.h"
+#include "command_line.h"
 #include "commands.h"
 #include "face_option.h"
 #include "form_host.h"
 #include "script_host.h"
+#include "tool_command.h"
 #include "tool_error.h"
 #include "warnings.h"
 
@@ -124,6 +126,59 @@ int RunScript(const RunOptions& options) {
   if (outcome.interrupted || g_interrupted != 0) throw Interrupted();
   if (!outcome.message.empty()) throw Failure(outcome.message);
   return outcome.exitCode;
+}
+
+namespace {
+
+class RunCommand : public ToolCommand {
+ public:
+  RunCommand(CLI::App& app, UsageFormatter& usage) {
+    command_ = app.add_subcommand("run", "Run a Lua script as the application");
+    command_->add_option("--form", options_.form, "Place the controls of this form file first")
+        ->type_name("FILE");
+    command_
+        ->add_option("--answers", options_.answers,
+                     "Answers of the message boxes, in order: ok, cancel, abort, retry, "
+                     "ignore, yes, no or 1 to 7, comma separated")
+        ->type_name("LIST");
+    command_->add_flag("--design", options_.design,
+                       "Run with the host at design time, as the form designer does: "
+                       "properties have their design-time access and setting ErrorNumber "
+                       "runs no pass");
+    command_->add_flag("-q,--quiet", options_.quiet, "Write no warnings about lost work");
+    AddFaceOption(command_, &options_.face, "the --answers only");
+    command_->prefix_command();
+    usage.SetUsage(command_,
+                   "dizez run [--form FILE] [--answers LIST] [--design] [--quiet] "
+                   "[--face FACE] SCRIPT [ARG...]");
+    command_->footer(
+        "SCRIPT is a Lua file, or - to read the script from standard input. Everything after\n"
+        "SCRIPT is the script's own (its arg table). Put -- before a SCRIPT whose name\n"
+        "begins with -.");
+  }
+
+  bool Chosen() const override { return command_->parsed(); }
+
+  // The script and its arguments: the words after "--", else what the parser
+  // left, where a first word like an option is one run does not know.
+  int Run(const ParsedLine& line) override {
+    options_.script = line.separated ? line.afterSeparator : command_->remaining();
+    if (!line.separated && !options_.script.empty() && options_.script.front().size() > 1 &&
+        options_.script.front()[0] == '-') {
+      throw UsageError("run: unknown option " + Shortened(options_.script.front()));
+    }
+    return RunScript(options_);
+  }
+
+ private:
+  CLI::App* command_;
+  RunOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<ToolCommand> RunCommandLine(CLI::App& app, UsageFormatter& usage) {
+  return std::make_unique<RunCommand>(app, usage);
 }
 
 }  // namespace dizez::tool

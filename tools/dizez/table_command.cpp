@@ -1,11 +1,14 @@
-// `dizez table compile | dump | check`: the file side of the table tools.
+// `dizez table compile | dump | check`: their command line and the file side
+// of the table tools.
 #include <cstdio>
 #include <filesystem>
 
+#include "command_line.h"
 #include "commands.h"
 #include "files.h"
 #include "table/record.h"
 #include "table_tools.h"
+#include "tool_command.h"
 #include "tool_error.h"
 
 namespace dizez::tool {
@@ -50,6 +53,52 @@ int CheckTableFile(const std::string& table) {
   for (const std::string& finding : report.findings) out += finding + "\n";
   std::fputs(out.c_str(), stdout);
   return report.findings.empty() ? kExitOk : kExitFailure;
+}
+
+namespace {
+
+class TableCommand : public ToolCommand {
+ public:
+  TableCommand(CLI::App& app, UsageFormatter& usage) {
+    table_ = app.add_subcommand("table", "Message table tools");
+    table_->require_subcommand(1);
+    usage.SetUsage(table_, "dizez table compile|dump|check ...");
+    compile_ = table_->add_subcommand("compile", "Compile a table source into a table file");
+    compile_->add_option("SOURCE", source_, "The table source")->required()->type_name("");
+    compile_->add_option("-o,--output", output_, "The table file to write")
+        ->required()
+        ->type_name("TABLE");
+    usage.SetUsage(compile_, "dizez table compile SOURCE -o TABLE");
+    dump_ = table_->add_subcommand("dump", "Print the source of a table file");
+    dump_->add_option("TABLE", tableFile_, "The table file")->required()->type_name("");
+    usage.SetUsage(dump_, "dizez table dump TABLE");
+    check_ = table_->add_subcommand("check", "Check a table file for unreachable records");
+    check_->add_option("TABLE", tableFile_, "The table file")->required()->type_name("");
+    usage.SetUsage(check_, "dizez table check TABLE");
+  }
+
+  bool Chosen() const override { return table_->parsed(); }
+
+  int Run(const ParsedLine&) override {
+    if (compile_->parsed()) return CompileTable(source_, output_);
+    if (dump_->parsed()) return DumpTableFile(tableFile_);
+    return CheckTableFile(tableFile_);
+  }
+
+ private:
+  CLI::App* table_;
+  CLI::App* compile_;
+  CLI::App* dump_;
+  CLI::App* check_;
+  std::string source_;
+  std::string output_;
+  std::string tableFile_;
+};
+
+}  // namespace
+
+std::unique_ptr<ToolCommand> TableCommandLine(CLI::App& app, UsageFormatter& usage) {
+  return std::make_unique<TableCommand>(app, usage);
 }
 
 }  // namespace dizez::tool
