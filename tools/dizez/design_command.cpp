@@ -4,12 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "command_line.h"
 #include "commands.h"
 #include "design_session.h"
 #include "face_option.h"
 #include "form_host.h"
-#include "tool_command.h"
 #include "tool_error.h"
 
 namespace dizez::tool {
@@ -49,20 +47,6 @@ int DesignForm(const DesignOptions& options) {
   window->RunDesign(session);
   SetUserInterface(FaceOptions{});
   return kExitOk;
-}
-
-std::unique_ptr<ToolCommand> DesignCommandLine(CLI::App& app, UsageFormatter& usage) {
-  auto design = std::make_unique<OptionsCommand<DesignOptions>>(DesignForm);
-  CLI::App* command =
-      app.add_subcommand("design", "Edit a form in the design-time window (needs a display)");
-  command
-      ->add_option("FORM", design->options.form,
-                   "The form file to edit and save (a new form when it does not exist)")
-      ->type_name("");
-  AddFaceOption(command, &design->options.face, "as none: design takes no answers");
-  usage.SetUsage(command, "dizez design [--face FACE] [FORM]");
-  design->command = command;
-  return design;
 }
 
 }  // namespace dizez::tool
