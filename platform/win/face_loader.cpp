@@ -2,31 +2,79 @@
 // at run time, the terminal face on the controlling terminal, and the
 // toolbox image variant a display asks for.
 #include <dlfcn.h>
+#include <limits.h>
+#include <link.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "win/program.h"
 #include "win/window_face.h"
 
 namespace win::ui {
 namespace {
 
 constexpr const char* kControllingTerminal = "/dev/tty";
-constexpr const char* kModuleSubdirectory = "/dizez/";
+constexpr const char* kModuleSubdirectory = "dizez";
 constexpr int kMonochromeDepth = 1;
 
-// The directory of the platform library (this file's code), "" when it
-// cannot be told.
-std::string PlatformDirectory() {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&PlatformDirectory), &info) == 0 ||
-      info.dli_fname == nullptr) {
-    return "";
-  }
-  const std::string path(info.dli_fname);
+#ifndef DIZEZ_FACE_DIR_FROM_BIN
+#define DIZEZ_FACE_DIR_FROM_BIN "../lib/dizez"
+#endif
+
+std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The directories that may hold the face's module, in the order they are
+// tried: beside the file that holds this code and in its dizez/
+// subdirectory (the shared library, as installed or in the build tree),
+// then, for the program itself, in the installed library directory as it
+// lies from the program's directory (bin/ to <libdir>/dizez). The program
+// is found by the kernel's link, so the name it was started by (a bare
+// name found through PATH, a relative path) does not matter.
+std::vector<std::string> FaceDirectories() {
+  std::vector<std::string> directories;
+  const auto add = [&directories](const std::string& directory) {
+    if (directory.empty()) return;
+    if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+      directories.push_back(directory);
+    }
+  };
+  Dl_info info{};
+  link_map* object = nullptr;
+  // The main program's link map has an empty name: its code lies in the
+  // executable, not in a library.
+  if (::dladdr1(reinterpret_cast<void*>(&FaceDirectories), &info,
+                reinterpret_cast<void**>(&object), RTLD_DL_LINKMAP) != 0 &&
+      object != nullptr && object->l_name != nullptr && *object->l_name != '\0') {
+    char resolved[PATH_MAX];
+    const std::string library =
+        ::realpath(object->l_name, resolved) != nullptr ? resolved : object->l_name;
+    add(DirectoryOf(library));
+    add(DirectoryOf(library) + "/" + kModuleSubdirectory);
+  }
+  const std::string program = ExecutableDirectory();
+  if (!program.empty()) {
+    add(program);
+    add(program + "/" + kModuleSubdirectory);
+    add(program + "/" + DIZEZ_FACE_DIR_FROM_BIN);
+  }
+  return directories;
+}
+
+std::string Joined(const std::vector<std::string>& directories) {
+  std::string text;
+  for (size_t i = 0; i < directories.size(); ++i) {
+    if (i != 0) text += i + 1 == directories.size() ? " or " : ", ";
+    text += directories[i];
+  }
+  return text;
 }
 
 bool Named(const char* variable) {
@@ -41,20 +89,20 @@ struct LoadedFace {
 
 LoadedFace Load() {
   if (!DisplayNamed()) return {nullptr, "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
-  const std::string directory = PlatformDirectory();
+  const std::vector<std::string> directories = FaceDirectories();
   std::string reasons;
   void* module = nullptr;
-  for (const std::string& place : {directory + "/", directory + kModuleSubdirectory}) {
-    const std::string path = place + kWindowFaceModule;
+  for (const std::string& directory : directories) {
+    const std::string path = directory + "/" + kWindowFaceModule;
     if (::access(path.c_str(), F_OK) != 0) continue;
     module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module != nullptr) break;
     reasons = ::dlerror();
   }
   if (module == nullptr) {
-    return {nullptr, reasons.empty()
-                         ? std::string(kWindowFaceModule) + " is not installed beside " + directory
-                         : reasons};
+    return {nullptr, reasons.empty() ? std::string(kWindowFaceModule) + " is not installed in " +
+                                           Joined(directories)
+                                     : reasons};
   }
   // The module stays loaded for the life of the process: a GUI toolkit
   // cannot be unloaded once started.

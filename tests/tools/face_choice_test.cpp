@@ -37,6 +37,10 @@ TEST(FaceChoice, UnknownFacesAreUsageErrorsAndTheWindowNeedsADisplay) {
        2,
        "dizez: DIZEZ_FACE: unknown face \"windows\""},
       {{"about", "--face", "nothing"}, {}, 2, "dizez: --face: unknown face \"nothing\""},
+      {{"run", "--face", "windw", "app.lua"},
+       {},
+       2,
+       "dizez: --face: unknown face \"windw\" (did you mean window?)"},
       {{"run", "--face", "window", "app.lua"},
        {},
        1,
@@ -158,7 +162,7 @@ TEST(FaceChoice, TheWindowFaceIsLoadedOnlyWhenChosenAndAutoFallsBackWhenItCannot
        {"run", "--face", "window", "app.lua"},
        1,
        nullptr,
-       "dizez: the window face cannot start: dizez-face-gtk3.so is not installed beside"},
+       "dizez: the window face cannot start: dizez-face-gtk3.so is not installed in "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,6 +180,57 @@ TEST(FaceChoice, TheWindowFaceIsLoadedOnlyWhenChosenAndAutoFallsBackWhenItCannot
     }
   }
   EXPECT_FALSE(FileExists(dir.Path("form.frm")));
+}
+
+// Auto at a named display that gives no windows says why, once a run (two
+// boxes here), unless --quiet; with no display named nothing is expected.
+TEST(FaceChoice, AutoSaysOnceWhyANamedDisplayGetsNoWindows) {
+  TempDir dir;
+  WriteFile(dir.Path("app.lua"), kTwoBoxes);
+  namespace fs = std::filesystem;
+  const fs::path built = fs::path(DIZEZ_TOOL).parent_path();
+  const std::string bare = dir.Path("bare");
+  fs::create_directory(bare);
+  for (const char* name : {"dizez", "libdizez-platform.so.1", "RAZIZ100.so"}) {
+    fs::copy_file(fs::canonical(built / name), fs::path(bare) / name);
+  }
+  struct Case {
+    const char* name;
+    std::string tool;
+    std::vector<std::string> args;
+    const char* display;
+    std::string warning;  // "" for none
+  };
+  const std::string kWarning = "dizez: warning: no windows at this desktop: ";
+  const Case cases[] = {
+      {"no server",
+       DIZEZ_TOOL,
+       {"run", "--answers", "no", "app.lua"},
+       kDeadDisplay,
+       kWarning + "cannot open the display :5999; the boxes go nowhere (they answer 0)\n"},
+      {"no module",
+       bare + "/dizez",
+       {"run", "--answers", "no", "app.lua"},
+       kDeadDisplay,
+       kWarning + "dizez-face-gtk3.so is not installed in " + bare + ", " + bare + "/dizez or " +
+           bare + "/../lib/dizez; the boxes go nowhere (they answer 0)\n"},
+      {"quiet", DIZEZ_TOOL, {"run", "--quiet", "--answers", "no", "app.lua"}, kDeadDisplay, ""},
+      {"no display named", DIZEZ_TOOL, {"run", "--answers", "no", "app.lua"}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun run = RunToolAt(c.tool, c.args, dir.Root(), {{"DISPLAY", c.display}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "first\t7\nsecond\t0\n");
+    const size_t at = run.err.find("dizez: warning: no windows");
+    if (c.warning.empty()) {
+      EXPECT_EQ(at, std::string::npos) << run.err;
+    } else {
+      ASSERT_NE(at, std::string::npos) << run.err;
+      EXPECT_EQ(run.err.substr(at, c.warning.size()), c.warning);
+      EXPECT_EQ(run.err.find("dizez: warning: no windows", at + 1), std::string::npos) << run.err;
+    }
+  }
 }
 
 TEST(FaceChoice, TheTerminalFaceReadsStandardInputWhenItIsNoTerminal) {

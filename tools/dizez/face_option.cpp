@@ -3,9 +3,13 @@
 #include "face_option.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "cli.h"
+#include "nearest.h"
 #include "tool_error.h"
+#include "warnings.h"
+#include "win/window_face.h"
 
 namespace dizez::tool {
 namespace {
@@ -16,7 +20,9 @@ constexpr char kFaceNames[] = "auto, window, terminal, scripted or none";
 FaceKind Parsed(const std::string& name, const std::string& source) {
   FaceKind kind = FaceKind::Auto;
   if (!ParseFaceKind(name, &kind)) {
-    throw UsageError(source + ": unknown face \"" + Shortened(name) + "\" (" + kFaceNames + ")");
+    const std::vector<std::string> names = {"auto", "window", "terminal", "scripted", "none"};
+    throw UsageError(source + ": unknown face \"" + Shortened(name) + "\"" +
+                     DidYouMean(name, names) + " (" + kFaceNames + ")");
   }
   return kind;
 }
@@ -40,11 +46,24 @@ FaceKind ChosenFace(const std::string& option) {
 }
 
 FaceKind UseFace(const FaceOptions& options) {
+  FaceKind kind = FaceKind::None;
   try {
-    return SetUserInterface(options);
+    kind = SetUserInterface(options);
   } catch (const Error& error) {
     throw Failure(error.what());
   }
+  // At a desktop, auto means windows: when they cannot be had, say why,
+  // once a run, rather than let the boxes go elsewhere unexplained.
+  static bool told = false;
+  if (options.kind == FaceKind::Auto && kind != FaceKind::Window && win::ui::DisplayNamed() &&
+      !told) {
+    told = true;
+    std::string why;
+    win::ui::StartWindowFace(&why);
+    Warn("no windows at this desktop: " + why + "; the boxes go " +
+         (kind == FaceKind::Terminal ? "to the terminal" : "nowhere (they answer 0)"));
+  }
+  return kind;
 }
 
 }  // namespace dizez::tool
