@@ -139,7 +139,7 @@ TEST_F(WindowBoxTest, KeysClicksAndClosingGiveTheAnswerTheDesktopGives) {
 
 TEST_F(WindowBoxTest, TheWindowShowsCaptionIconTextAndButtonsInOrder) {
   struct Case {
-    const char* caption;  // null: the default caption
+    const char* caption;  // null: the default caption ("" is a caption: an empty one)
     UINT style;
     const char* icon;
     std::vector<std::string> buttons;  // label, in order
@@ -147,6 +147,7 @@ TEST_F(WindowBoxTest, TheWindowShowsCaptionIconTextAndButtonsInOrder) {
   };
   const Case cases[] = {
       {nullptr, win::MB_OK | win::MB_ICONSTOP, "dialog-error", {"OK"}, "OK"},
+      {"", win::MB_OK | win::MB_ICONSTOP, "dialog-error", {"OK"}, "OK"},
       {"Question",
        win::MB_YESNOCANCEL | win::MB_ICONQUESTION | win::MB_DEFBUTTON2,
        "dialog-question",

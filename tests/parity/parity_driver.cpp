@@ -251,6 +251,9 @@ void Passes(dizez::Control& err, const std::string& dir) {
   err.OnEvent("ErrorTrap", OnTrap);
   err.OnEvent("ErrorLogSet",
               [](dizez::Control&, dizez::EventArgs&) { std::printf("ErrorLogSet\n"); });
+  // A control whose ErrorBoxTitle was never set passes an empty caption,
+  // which each desktop shows as it is (a missing one would read "Error").
+  Raise(err, "no caption", 1500);
   err.Set("ErrorBoxTitle", std::string("Parity"));
   err.Set("ErrorUserID", std::string("JSMITH"));
   err.Set("ErrorModule", std::string("parity.cpp"));

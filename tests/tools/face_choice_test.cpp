@@ -233,6 +233,28 @@ TEST(FaceChoice, AutoSaysOnceWhyANamedDisplayGetsNoWindows) {
   }
 }
 
+// The control hands the desktop the ErrorBoxTitle text, an empty one when it
+// was never set (not a missing caption, which the desktop would call
+// "Error"): every face shows the box with an empty caption.
+TEST(FaceChoice, ABoxWithoutATitleHasAnEmptyCaptionOnEveryFace) {
+  TempDir dir;
+  WriteFile(dir.Path("app.lua"),
+            "local e = AddControl('DIzez', 'Err')\n"
+            "e.ErrorLevelOVD = 5\n"
+            "e.ErrorMessageVB = 'Saved.'\n"
+            "e.ErrorNumber = 1000\n"
+            "print(e.ErrorResult)\n");
+  const ToolRun scripted = RunTool({"run", "--answers", "ok", "app.lua"}, dir.Root());
+  EXPECT_EQ(scripted.exitCode, 0) << scripted.err;
+  EXPECT_EQ(scripted.err.rfind("message box \"\"\n  icon: information\n  text: Saved.\n", 0), 0u)
+      << scripted.err;
+  const ToolRun terminal =
+      RunTool({"run", "--face", "terminal", "app.lua"}, dir.Root(), {}, "\n");
+  EXPECT_EQ(terminal.exitCode, 0) << terminal.err;
+  // After the beep (BEL).
+  EXPECT_EQ(terminal.out.rfind("\a===  ===\nicon: information\nSaved.\n", 0), 0u) << terminal.out;
+}
+
 TEST(FaceChoice, TheTerminalFaceReadsStandardInputWhenItIsNoTerminal) {
   TempDir dir;
   WriteFile(dir.Path("app.lua"), kTwoBoxes);

@@ -143,8 +143,8 @@ class RunCommand : public ToolCommand {
         ->type_name("LIST");
     command_->add_flag("--design", options_.design,
                        "Run with the host at design time, as the form designer does: "
-                       "properties have their design-time access and setting ErrorNumber "
-                       "runs no pass");
+                       "properties have their design-time access, and one the design-time "
+                       "list does not show (ErrorNumber, LogOnly, ...) cannot be set");
     command_->add_flag("-q,--quiet", options_.quiet, "Write no warnings about lost work");
     AddFaceOption(command_, &options_.face, "the --answers only");
     command_->prefix_command();
