@@ -323,6 +323,9 @@ std::string TakeUserInterfaceError();
 // Whether TakeUserInterfaceError has an error to give: a cheap question for
 // after every call.
 bool UserInterfaceErrorWaiting();
+// How many of the scripted face's answers no box has taken yet (0 when the
+// face in use has none).
+size_t UnusedAnswers();
 // While set, the terminal face reads no answer: a box that waits for one, or
 // is about to, answers as one not shown (0), a dialog closes. Safe to call
 // from a signal handler (an interrupt's), however close to the read it comes.

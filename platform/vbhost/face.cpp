@@ -97,6 +97,12 @@ bool UserInterfaceErrorWaiting() {
   return scripted != nullptr && scripted->HasError();
 }
 
+size_t UnusedAnswers() {
+  const std::shared_ptr<win::ui::Face> current = win::ui::CurrentFace();
+  const auto* scripted = dynamic_cast<const win::ui::ScriptedFace*>(current.get());
+  return scripted != nullptr ? scripted->UnusedAnswers() : 0;
+}
+
 std::string TakeUserInterfaceError() {
   // Asked after every property set: the usual face is answered without
   // taking a share of it.

@@ -106,6 +106,8 @@ class ScriptedFace : public Face {
   // The first error since the last call, or "" for none; clears it.
   std::string TakeError();
   bool HasError() const { return !error_.empty(); }
+  // The answers that no box has taken yet.
+  size_t UnusedAnswers() const { return answers_.size() - next_; }
 
  private:
   std::vector<int> answers_;

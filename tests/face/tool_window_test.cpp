@@ -13,6 +13,7 @@
 
 #include "desktop.h"
 #include "support/scratch.h"
+#include "support/tested_tool.h"
 #include "support/two_boxes.h"
 
 namespace {
@@ -60,6 +61,11 @@ struct ToolCase {
   const char* form = nullptr;  // FORM's text before the run; null: no FORM yet
 };
 
+// Test lists (and so ctest's names) show a case by its name, not its bytes.
+void PrintTo(const ToolCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class WindowToolTest : public ::testing::TestWithParam<ToolCase> {};
 
 TEST_P(WindowToolTest, ShowsAWindowThatKeysAnswer) {
@@ -72,7 +78,7 @@ TEST_P(WindowToolTest, ShowsAWindowThatKeysAnswer) {
   dizez_test::WriteFile(script, kTwoBoxes);
   const std::string form = dir.Path("new.frm");
   if (c.form != nullptr) dizez_test::WriteFile(form, c.form);
-  std::vector<std::string> argv = {"timeout", kRunBound, DIZEZ_TOOL};
+  std::vector<std::string> argv = {"timeout", kRunBound, dizez_test::TestedTool(DIZEZ_TOOL)};
   for (const std::string& arg : c.args) {
     argv.push_back(arg == "SCRIPT" ? script : arg == "FORM" ? form : arg);
   }

@@ -3,12 +3,19 @@
 # and answers in bash, and name every command and option that the tool's
 # help lists (so that a new command cannot be left out); the manual page
 # has a section for every command.
-# Usage: completion_test.sh DIZEZ_TOOL SOURCE_DIR
+# Given SHARE_DIR (an installed tree's share/), the scripts tried are the
+# installed ones.
+# Usage: completion_test.sh DIZEZ_TOOL SOURCE_DIR [SHARE_DIR]
 set -euo pipefail
 tool=$1
 source_dir=$2
 bash_script=$source_dir/completion/dizez.bash
-zsh_script=$source_dir/completion/_dizez
+zsh_dir=$source_dir/completion
+if [ -n "${3:-}" ]; then
+  bash_script=$3/bash-completion/completions/dizez
+  zsh_dir=$3/zsh/vendor-completions
+fi
+zsh_script=$zsh_dir/_dizez
 manual=$source_dir/docs/dizez.1.md
 failed=0
 fail() {
@@ -18,7 +25,7 @@ fail() {
 
 bash -n "$bash_script" || fail "bash cannot read $bash_script"
 zsh -n "$zsh_script" || fail "zsh cannot read $zsh_script"
-zsh -fc "fpath=($source_dir/completion \$fpath); autoload -Uz compinit && compinit -u -D &&
+zsh -fc "fpath=($zsh_dir \$fpath); autoload -Uz compinit && compinit -u -D &&
   autoload +X _dizez" || fail "zsh cannot load _dizez"
 
 # Bash completes as a user would see it.

@@ -43,6 +43,13 @@ TEST(Commands, UsageErrorsExitTwoWithOneLine) {
       {{"properties", "--save", ""}, "dizez: properties: --save \"\" names no FILE"},
       {{"table", "compile", "a.msg", "-o", ""}, "dizez: table compile: -o \"\" names no TABLE"},
       {{"log", "show", "--sqlite", "", "a.log"}, "dizez: log show: --sqlite \"\" names no DB"},
+      // The same for a file named by its place, which was opened as "".
+      {{"run", ""}, "dizez: run: \"\" names no SCRIPT"},
+      {{"run", "--quiet", ""}, "dizez: run: \"\" names no SCRIPT"},
+      {{"log", "show", "a.log", ""}, "dizez: log show: \"\" names no FILE"},
+      {{"table", "compile", "", "-o", "a.tbl"}, "dizez: table compile: \"\" names no SOURCE"},
+      {{"table", "dump", ""}, "dizez: table dump: \"\" names no TABLE"},
+      {{"design", ""}, "dizez: design: \"\" names no FORM"},
       {{"log", "show", "--module=", "a.log"},
        "dizez: log show: --module= gives no GLOB; write --module \"\" for an empty one"},
       {{"--form", "a.frm", "run", "app.lua"},

@@ -294,9 +294,35 @@ TEST(LogShow, ProblemsGoToStandardErrorAndReadingGoesOn) {
   }
 }
 
-TEST(LogShow, TableIsAlignedWithoutATerminal) {
+// A log without an entry is no failure, but is said, in every format; a
+// filter that passes nothing says nothing (the log has entries).
+TEST(LogShow, ALogWithoutEntriesIsSaidOnStandardError) {
   TempDir dir;
+  WriteFile(dir.Path("empty.log"), "");
   WriteFile(dir.Path("app.csv"), Log());
+  for (const char* format : {"table", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    const ToolRun run = RunTool({"log", "show", "--format", format, "empty.log"}, dir.Root());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "dizez: empty.log: no entries\n");
+  }
+  const ToolRun both =
+      RunTool({"log", "show", "--format", "json", "empty.log", "app.csv"}, dir.Root());
+  EXPECT_EQ(both.exitCode, 0);
+  EXPECT_EQ(Numbers(both.out).size(), kRecords.size());
+  EXPECT_EQ(both.err, "dizez: empty.log: no entries\n");
+  const ToolRun none = RunTool({"log", "show", "--number", "5555", "app.csv"}, dir.Root());
+  EXPECT_EQ(none.exitCode, 0);
+  EXPECT_EQ(none.err, "");
+}
+
+TEST(LogShow, TableIsAlignedWithoutATerminalAndKeepsWholeMessages) {
+  TempDir dir;
+  // Piped or in a file, a message is never cut to some terminal's width.
+  Rec longer = kRecords[0];
+  longer.message = std::string(150, 'x') + " end";
+  WriteFile(dir.Path("app.csv"), Log() + "\r\n" + Record(longer));
   const ToolRun run = RunTool({"log", "show", "app.csv"}, dir.Root());
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> lines;
@@ -305,10 +331,11 @@ TEST(LogShow, TableIsAlignedWithoutATerminal) {
     lines.push_back(run.out.substr(at, end - at));
     at = end + 1;
   }
-  ASSERT_EQ(lines.size(), kRecords.size() + 1);
+  ASSERT_EQ(lines.size(), kRecords.size() + 2);
   const size_t message = lines[0].find("MESSAGE");
   ASSERT_NE(message, std::string::npos);
   EXPECT_EQ(lines[1].substr(message), "locked");
+  EXPECT_EQ(lines.back().substr(message), longer.message);
   EXPECT_EQ(lines[3].substr(message), "disk  full") << "line breaks shown as blanks";
   EXPECT_EQ(lines[2].substr(0, 19), "1994-03-09 09:00:00");
 }

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "support/tested_tool.h"
+
 namespace dizez_tool_test {
 namespace {
 
@@ -40,7 +42,7 @@ std::vector<std::string> ListDirectory(const std::string& path) {
 
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
                 const std::map<std::string, std::string>& environment, const std::string& input) {
-  return RunToolAt(DIZEZ_TOOL, args, cwd, environment, input);
+  return RunToolAt(dizez_test::TestedTool(DIZEZ_TOOL), args, cwd, environment, input);
 }
 
 ToolRun RunToolAt(const std::string& tool, const std::vector<std::string>& args,
@@ -77,7 +79,7 @@ ToolRun RunToolAt(const std::string& tool, const std::vector<std::string>& args,
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execv(pointers[0], pointers.data());
+    ::execvp(pointers[0], pointers.data());  // a bare name through PATH
     ::_exit(kExecFailed);
   }
   int status = 0;
@@ -92,7 +94,7 @@ ToolRun RunToolAt(const std::string& tool, const std::vector<std::string>& args,
 
 ToolProcess::ToolProcess(const std::vector<std::string>& args, const std::string& cwd,
                          const std::map<std::string, std::string>& environment) {
-  std::vector<std::string> argv{DIZEZ_TOOL};
+  std::vector<std::string> argv{dizez_test::TestedTool(DIZEZ_TOOL)};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
   for (std::string& arg : argv) pointers.push_back(arg.data());
@@ -116,7 +118,7 @@ ToolProcess::ToolProcess(const std::vector<std::string>& args, const std::string
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execv(pointers[0], pointers.data());
+    ::execvp(pointers[0], pointers.data());  // a bare name through PATH
     ::_exit(kExecFailed);
   }
   ::close(fds[1]);

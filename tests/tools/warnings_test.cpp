@@ -168,6 +168,35 @@ print(c.ErrorResult)
                                      "already running (ErrorResult -2); its entry is not logged"});
 }
 
+// Answers left over when the run ends are counted once, at its end: the
+// script showed fewer boxes than the list was written for.
+TEST_F(Warnings, AnswersNoBoxTookAreCountedAtTheEnd) {
+  const std::string oneBox =
+      "AddControl('DIzez', 'Err')\nErr.ErrorLevelOVD = 5\nErr.ErrorNumber = 5\n"
+      "print(Err.ErrorResult)\n";
+  struct Case {
+    const char* answers;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"ok", {}},
+      {"ok,ok", {"1 answer of --answers was not used"}},
+      {"ok,yes,no,retry", {"3 answers of --answers were not used"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    const ToolRun run = Run(oneBox, {"--answers", c.answers});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "11\n");
+    EXPECT_EQ(WarningLines(run.err), c.warnings) << run.err;
+    // The count comes after everything the run wrote.
+    if (!c.warnings.empty()) {
+      EXPECT_EQ(run.err.substr(run.err.size() - c.warnings[0].size() - 1), c.warnings[0] + "\n");
+    }
+  }
+  EXPECT_TRUE(WarningLines(Run(oneBox, {"--quiet", "--answers", "ok,ok"}).err).empty());
+}
+
 TEST_F(Warnings, QuietSilencesThemAndNothingElseChanges) {
   const std::string script =
       "AddControl('DIzez', 'Err')\nfunction Err_ErrorTrp() end\nErr.ErrorLevelOVD = 5\n"

@@ -87,6 +87,14 @@ bool NamesAFile(const CLI::Option* option) {
   return type == "FILE" || type == "DB" || type == "TABLE" || type == "PAGE";
 }
 
+// A positional that names a file (not a control's name or a script's own
+// argument).
+bool NamesAFilePositional(const CLI::Option* option) {
+  const std::string name = option->get_name();
+  return name == "FILE" || name == "FORM" || name == "SOURCE" || name == "TABLE" ||
+         name == "SCRIPT";
+}
+
 }  // namespace
 
 std::string UsageFormatter::make_usage(const CLI::App* app, std::string name) const {
@@ -239,6 +247,15 @@ std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args
     ++positionals;
     if (!command->get_prefix_command() && positionals > PositionalRoom(*command)) {
       return Prefix(command) + "unexpected argument " + Shortened(arg);
+    }
+    // An empty word where a file is named would be opened as "".
+    if (arg.empty()) {
+      const std::vector<const CLI::Option*> wanted = Positionals(*command);
+      const CLI::Option* at =
+          wanted.empty() ? nullptr : wanted[std::min(positionals, wanted.size()) - 1];
+      if (at != nullptr && NamesAFilePositional(at)) {
+        return Prefix(command) + "\"\" names no " + at->get_name();
+      }
     }
   }
   if (command->get_require_subcommand_min() > 0) {

@@ -277,8 +277,10 @@ constexpr Column kColumns[] = {
     {"TIME", 19, false},   {"NUMBER", 6, true},      {"LEVEL", 6, true},     {"USER", 12, false},
     {"MODULE", 16, false}, {"PROCEDURE", 20, false}, {"RESPONSE", 8, false}, {"MESSAGE", 0, false}};
 constexpr size_t kMinMessageWidth = 20;
-constexpr size_t kDefaultWidth = 132;
+constexpr size_t kNoWidth = 0;  // not a terminal: the message is never cut
 
+// The terminal's width, the table's own or the one its pager shows; else
+// COLUMNS, else none: piped or in a file, a row holds the whole message.
 size_t TerminalWidth(FILE* out) {
   winsize size{};
   if (::ioctl(::fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
@@ -290,7 +292,7 @@ size_t TerminalWidth(FILE* out) {
     const long n = std::strtol(columns, nullptr, 10);
     if (n > 0) return static_cast<size_t>(n);
   }
-  return kDefaultWidth;
+  return kNoWidth;
 }
 
 // Control bytes as spaces, so that a row stays one line; UTF-8 kept whole.
@@ -353,7 +355,7 @@ class TableSink : public BufferedSink {
       used += kColumns[k].width + 1;
     }
     const size_t room = width_ > used + kMinMessageWidth ? width_ - used : kMinMessageWidth;
-    std::string message = Fit(cells.back(), room, false);
+    std::string message = width_ == kNoWidth ? cells.back() : Fit(cells.back(), room, false);
     while (!message.empty() && message.back() == ' ') message.pop_back();
     buffer_ += message;
     buffer_ += '\n';

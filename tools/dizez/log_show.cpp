@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -39,10 +40,12 @@ class Pager {
 // filters in a sink of the output's own, its problems as lines.
 class ShowSegment : public logs::SegmentHandler {
  public:
-  ShowSegment(const std::string& file, const LogFilter& filter, std::unique_ptr<LogSink> sink)
-      : file_(file), filter_(filter), sink_(std::move(sink)) {}
+  ShowSegment(const std::string& file, const LogFilter& filter, std::unique_ptr<LogSink> sink,
+              std::atomic<size_t>* entries)
+      : file_(file), filter_(filter), sink_(std::move(sink)), entries_(entries) {}
   std::unique_ptr<LogSink> TakeSink() { return std::move(sink_); }
   void OnEntry(const logs::Entry& entry) override {
+    entries_->fetch_add(1, std::memory_order_relaxed);
     if (filter_.Matches(entry)) sink_->Put(file_, entry);
   }
   void OnProblem(const logs::Problem& problem) override {
@@ -55,6 +58,7 @@ class ShowSegment : public logs::SegmentHandler {
   const std::string& file_;
   const LogFilter& filter_;
   std::unique_ptr<LogSink> sink_;
+  std::atomic<size_t>* entries_;  // of the whole file, filtered or not
   std::string problems_;
 };
 
@@ -80,6 +84,7 @@ int ShowLogs(const LogShowOptions& options) {
     sink->Begin(file);
     std::string error;
     bool read = false;
+    std::atomic<size_t> entries{0};
     if (sink->MakeSegment() && RegularFile(file)) {
       // CSV and JSON Lines of a file: read on several threads. The segments'
       // sinks, emptied, are used again (their buffers are large).
@@ -97,7 +102,7 @@ int ShowLogs(const LogShowOptions& options) {
               }
             }
             if (!segmentSink) segmentSink = sink->MakeSegment();
-            return std::make_unique<ShowSegment>(file, filter, std::move(segmentSink));
+            return std::make_unique<ShowSegment>(file, filter, std::move(segmentSink), &entries);
           },
           [&](logs::SegmentHandler& handler) {
             auto& segment = static_cast<ShowSegment&>(handler);
@@ -111,6 +116,7 @@ int ShowLogs(const LogShowOptions& options) {
       read = logs::ReadLogFile(
           file,
           [&](const logs::Entry& entry) {
+            entries.fetch_add(1, std::memory_order_relaxed);
             if (filter.Matches(entry)) sink->Put(file, entry);
           },
           [&](const logs::Problem& problem) { ReportProblem(file, problem); }, &error);
@@ -119,6 +125,9 @@ int ShowLogs(const LogShowOptions& options) {
     if (!read) {
       std::fprintf(stderr, "dizez: cannot read %s\n", error.c_str());
       status = kExitFailure;
+    } else if (entries.load() == 0) {
+      // Not an error (a log not yet written to), but never silence.
+      std::fprintf(stderr, "dizez: %s: no entries\n", file.c_str());
     }
   }
   sink->Flush();

@@ -88,6 +88,7 @@ bool DurableLogsAsked() {
 int RunScript(const RunOptions& options) {
   if (options.script.empty()) throw UsageError("run: a SCRIPT is required");
   const std::string& script = options.script.front();
+  if (script.empty()) throw UsageError("run: \"\" names no SCRIPT");
   const std::vector<std::string> args(options.script.begin() + 1, options.script.end());
 
   FaceOptions face;
@@ -122,6 +123,13 @@ int RunScript(const RunOptions& options) {
     outcome = lua.Run();
   }
   std::fflush(stdout);
+  // Answers meant for boxes that never came: a script that ran to its end
+  // went otherwise than the list expected.
+  const size_t unused = UnusedAnswers();
+  if (unused != 0 && !outcome.interrupted && g_interrupted == 0 && outcome.message.empty()) {
+    Warn(std::to_string(unused) + (unused == 1 ? " answer" : " answers") + " of --answers " +
+         (unused == 1 ? "was" : "were") + " not used");
+  }
   SetUserInterface(FaceOptions{});
   if (outcome.interrupted || g_interrupted != 0) throw Interrupted();
   if (!outcome.message.empty()) throw Failure(outcome.message);
