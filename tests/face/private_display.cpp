@@ -60,8 +60,11 @@ void Stop(Server& server) {
 }
 
 std::string Output(const std::vector<std::string>& args, int* status) {
+  // Close-on-exec: a program that another thread starts meanwhile (the
+  // tool, while a thread types into its windows) must not inherit the write
+  // end, or this read waits until that program ends.
   int fds[2];
-  if (::pipe(fds) != 0) return "";
+  if (::pipe2(fds, O_CLOEXEC) != 0) return "";
   std::vector<std::string> copy = args;
   std::vector<char*> argv;
   for (std::string& arg : copy) argv.push_back(arg.data());
