@@ -206,7 +206,7 @@ TEST_F(ToolInputTest, ErrorLinesQuoteEveryValueShortAndEscaped) {
       {"a long DIZEZ_FACE", {"run", "none.lua"}, {{"DIZEZ_FACE", argument}}, 2,
        "dizez: DIZEZ_FACE: unknown face \"" + shown + "\"" + faces},
       {"a line break in DIZEZ_FACE", {"run", "none.lua"}, {{"DIZEZ_FACE", "none\n"}}, 2,
-       "dizez: DIZEZ_FACE: unknown face \"none\\n\"" + faces},
+       "dizez: DIZEZ_FACE: unknown face \"none\\n\" (did you mean none?)" + faces},
       {"a long --face", {"run", "--face", argument, "none.lua"}, {}, 2,
        "dizez: --face: unknown face \"" + shown + "\"" + faces},
       {"a tab in --face", {"about", "--face", "a\tb"}, {}, 2,
