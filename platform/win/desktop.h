@@ -46,6 +46,14 @@ using WPARAM = uint16_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 using INT_PTR = intptr_t;
+// A 64-bit file position or length, whole (QuadPart) or in its two halves.
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  int64_t QuadPart;
+};
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -124,6 +132,10 @@ DWORD GetLastError();
 inline HFILE FileHandleOf(HANDLE handle) {
   return static_cast<HFILE>(reinterpret_cast<intptr_t>(handle));
 }
+// And the handle (for SetFilePointerEx) of a file handle.
+inline HANDLE HandleOfFile(HFILE file) {
+  return reinterpret_cast<HANDLE>(static_cast<intptr_t>(file));
+}
 
 // The origins of _llseek.
 constexpr int FILE_BEGIN = 0;
@@ -132,9 +144,17 @@ constexpr int FILE_END = 2;
 
 // _llseek: from origin FILE_BEGIN, FILE_CURRENT or FILE_END. Returns the new
 // position, or HFILE_ERROR (also when held writes passed on by the move were
-// refused). After a move to the end, writes go to the end as it is when
-// they reach the file.
+// refused). A position that a LONG cannot hold (2 GB and more) is refused
+// with HFILE_ERROR, and the handle stays where it was. After a move to the
+// end, writes go to the end as it is when they reach the file.
 LONG _llseek(HFILE file, LONG offset, int origin);
+// SetFilePointerEx: the same move with 64-bit positions, for files of any
+// size the file system holds. *newPosition (when not null) gets the new
+// position. FALSE for a bad handle or origin and a position before the
+// start (the handle stays where it was), and when held writes passed on by
+// the move were refused (the move is made all the same).
+BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPosition,
+                      DWORD origin);
 
 // _lread / _lwrite: return the number of bytes transferred, or
 // static_cast<UINT>(HFILE_ERROR). A write either writes every byte or fails.
@@ -375,6 +395,7 @@ using win::FILE_END;
 using win::FILE_SHARE_READ;
 using win::FILE_SHARE_WRITE;
 using win::FileHandleOf;
+using win::HandleOfFile;
 using win::FindResource;
 using win::FreeLibrary;
 using win::GENERIC_READ;
@@ -417,6 +438,7 @@ using win::kErrorInvalidParameter;
 using win::kErrorPathNotFound;
 using win::kErrorSharingViolation;
 using win::kErrorTooManyOpenFiles;
+using win::LARGE_INTEGER;
 using win::LoadLibrary;
 using win::LONG;
 using win::LPARAM;
@@ -463,6 +485,7 @@ using win::ResourceTable;
 using win::ResourceTableProc;
 using win::ResourceType;
 using win::SendMessage;
+using win::SetFilePointerEx;
 using win::ShowWindow;
 using win::Sleep;
 using win::SW_HIDE;

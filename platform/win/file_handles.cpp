@@ -261,14 +261,14 @@ void ForgetEnd(const OpenHandle& handle) {
   if (IsKnownFile(handle)) knownEnd.known = false;
 }
 
-long ReadKnownEnd(const OpenHandle& handle, void* buffer, size_t count) {
+int64_t ReadKnownEnd(const OpenHandle& handle, void* buffer, size_t count) {
   const KnownEnd& end = knownEnd;
   if (!handle.lengthKnown || !IsKnownFile(handle) || end.length != handle.length) return -1;
   const off_t first = end.length - static_cast<off_t>(end.to - end.from);
   if (handle.position < first || handle.position > end.length) return -1;
   const size_t got = std::min(count, static_cast<size_t>(end.length - handle.position));
   std::memcpy(buffer, end.room + end.from + (handle.position - first), got);
-  return static_cast<long>(got);
+  return static_cast<int64_t>(got);
 }
 
 bool PassOn(OpenHandle& handle) {

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstddef>
 #include <iterator>
+#include <limits>
 
 #include "fault_table.h"
 #include "file_table.h"
@@ -21,11 +22,11 @@ namespace {
 constexpr int kSeekOrigins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
 static_assert(kSeekOrigins[FILE_BEGIN] == SEEK_SET && kSeekOrigins[FILE_CURRENT] == SEEK_CUR &&
               kSeekOrigins[FILE_END] == SEEK_END);
-constexpr long kTransferError = -1;
+constexpr int64_t kTransferError = -1;
 
 // Reads at offset (pread) until count bytes or the end of the file. The
 // bytes read, or -1.
-long ReadFullyAt(int fd, void* buffer, size_t count, off_t offset) {
+int64_t ReadFullyAt(int fd, void* buffer, size_t count, off_t offset) {
   auto* bytes = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < count) {
@@ -36,11 +37,11 @@ long ReadFullyAt(int fd, void* buffer, size_t count, off_t offset) {
     if (got == 0) break;
     done += static_cast<size_t>(got);
   }
-  return static_cast<long>(done);
+  return static_cast<int64_t>(done);
 }
 
 // The one read behind _lread and _hread.
-long ReadFile(fault::Service service, HFILE file, void* buffer, long bytes) {
+int64_t ReadFile(fault::Service service, HFILE file, void* buffer, int64_t bytes) {
   if (detail::Fails(service)) return kTransferError;
   detail::OpenHandle* handle = detail::HandleOf(file);
   if (handle == nullptr || bytes < 0 || (buffer == nullptr && bytes > 0)) return kTransferError;
@@ -48,7 +49,7 @@ long ReadFile(fault::Service service, HFILE file, void* buffer, long bytes) {
   if (!handle->readable) return kTransferError;
   if (!detail::PassOn(*handle)) return kTransferError;
   const size_t count = static_cast<size_t>(bytes);
-  long got = detail::ReadKnownEnd(*handle, buffer, count);
+  int64_t got = detail::ReadKnownEnd(*handle, buffer, count);
   if (got < 0) {
     got = ReadFullyAt(handle->fd, buffer, count, handle->position);
     if (got < 0) detail::WarnAboutFile("read", nullptr, handle->fd, errno);
@@ -132,6 +133,32 @@ void HoldShort(detail::HeldBytes& held, const char* buffer, UINT bytes) {
   return WriteChecked(detail::HandleOf(file), buffer, bytes);
 }
 
+// The one move behind _llseek and SetFilePointerEx. The held writes are
+// passed on first (*passed: whether the file took them); then the handle
+// moves to offset from origin, unless the new position would lie before
+// the start or past limit (false: the handle stays where it was). A move to
+// the end itself leaves the handle appending.
+bool MoveHandle(detail::OpenHandle& handle, int64_t offset, int origin, int64_t limit,
+                int64_t* position, bool* passed) {
+  *passed = detail::PassOn(handle);
+  const int from = kSeekOrigins[origin];
+  const off_t base = from == SEEK_SET   ? 0
+                     : from == SEEK_CUR ? handle.position
+                                        : detail::LengthOf(handle);
+  int64_t target = 0;
+  if (base < 0 || __builtin_add_overflow(base, offset, &target) || target < 0 || target > limit) {
+    return false;
+  }
+  handle.position = target;
+  if (from != SEEK_CUR || offset != 0) handle.appending = from == SEEK_END && offset == 0;
+  *position = target;
+  return true;
+}
+
+bool IsOrigin(int64_t origin) {
+  return origin >= 0 && origin < static_cast<int64_t>(std::size(kSeekOrigins));
+}
+
 }  // namespace
 
 /******************************************************************
@@ -139,29 +166,46 @@ void HoldShort(detail::HeldBytes& held, const char* buffer, UINT bytes) {
  *
  * Moves the file position: origin 0 from the start, 1 from the current
  * position, 2 from the end. The new position, or HFILE_ERROR for a bad
- * handle or origin, a position before the start, or one beyond what a LONG
- * holds. Held writes are passed on first; when the file refuses them the
- * move is made and HFILE_ERROR reported (and _lclose fails too). A move to
- * the end itself leaves the handle appending: what is written next goes to
- * the end as it is when it reaches the file, until the handle is moved
- * elsewhere.
+ * handle or origin, a position before the start, or one that a LONG cannot
+ * hold (2 GB and more: refused as the desktop refuses it, never wrapped);
+ * the handle then stays where it was. Held writes are passed on first; when
+ * the file refuses them the move is made and HFILE_ERROR reported (and
+ * _lclose fails too). A move to the end itself leaves the handle appending:
+ * what is written next goes to the end as it is when it reaches the file,
+ * until the handle is moved elsewhere.
  */
 LONG _llseek(HFILE file, LONG offset, int origin) {
   if (detail::Fails(fault::Service::Seek)) return HFILE_ERROR;
   detail::OpenHandle* handle = detail::HandleOf(file);
-  if (handle == nullptr || origin < 0 || origin >= static_cast<int>(std::size(kSeekOrigins))) {
+  if (handle == nullptr || !IsOrigin(origin)) return HFILE_ERROR;
+  int64_t position = 0;
+  bool passed = false;
+  if (!MoveHandle(*handle, offset, origin, std::numeric_limits<LONG>::max(), &position, &passed)) {
     return HFILE_ERROR;
   }
-  const bool passed = detail::PassOn(*handle);
-  const int from = kSeekOrigins[origin];
-  const off_t base = from == SEEK_SET   ? 0
-                     : from == SEEK_CUR ? handle->position
-                                        : detail::LengthOf(*handle);
-  const off_t position = base < 0 ? -1 : base + offset;
-  if (position < 0 || position > LONG_MAX) return HFILE_ERROR;
-  handle->position = position;
-  if (from != SEEK_CUR || offset != 0) handle->appending = from == SEEK_END && offset == 0;
   return passed ? static_cast<LONG>(position) : HFILE_ERROR;
+}
+
+/******************************************************************
+ *  SetFilePointerEx
+ *
+ * The move of _llseek with 64-bit positions: a file past 2 or 4 GB is
+ * moved in like any other. FALSE where _llseek answers HFILE_ERROR, but for
+ * positions past what a LONG holds.
+ */
+BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPosition,
+                      DWORD origin) {
+  if (detail::Fails(fault::Service::Seek)) return FALSE;
+  detail::OpenHandle* handle = detail::HandleOf(FileHandleOf(file));
+  if (handle == nullptr || !IsOrigin(origin)) return FALSE;
+  int64_t position = 0;
+  bool passed = false;
+  if (!MoveHandle(*handle, distance.QuadPart, static_cast<int>(origin),
+                  std::numeric_limits<off_t>::max(), &position, &passed)) {
+    return FALSE;
+  }
+  if (newPosition != nullptr) newPosition->QuadPart = position;
+  return passed ? TRUE : FALSE;
 }
 
 /******************************************************************
@@ -173,7 +217,7 @@ LONG _llseek(HFILE file, LONG offset, int origin) {
  */
 UINT _lread(HFILE file, void* buffer, UINT bytes) {
   if (bytes > static_cast<UINT>(INT_MAX)) bytes = static_cast<UINT>(INT_MAX);
-  return static_cast<UINT>(ReadFile(fault::Service::Read, file, buffer, static_cast<long>(bytes)));
+  return static_cast<UINT>(ReadFile(fault::Service::Read, file, buffer, bytes));
 }
 
 /******************************************************************
@@ -183,7 +227,8 @@ UINT _lread(HFILE file, void* buffer, UINT bytes) {
  * HFILE_ERROR (also for a negative count).
  */
 long _hread(HFILE file, void* buffer, long bytes) {
-  return ReadFile(fault::Service::Read, file, buffer, bytes);
+  static_assert(sizeof(long) == sizeof(int64_t), "a read of any size the system gives");
+  return static_cast<long>(ReadFile(fault::Service::Read, file, buffer, bytes));
 }
 
 /******************************************************************

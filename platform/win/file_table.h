@@ -195,7 +195,7 @@ void NoteEnd(const OpenHandle& handle, off_t at, const char* bytes, size_t count
 void ForgetEnd(const OpenHandle& handle);
 // Answers a read of count bytes at the handle's position from the known end:
 // the bytes copied, or -1 when they are not known.
-long ReadKnownEnd(const OpenHandle& handle, void* buffer, size_t count);
+int64_t ReadKnownEnd(const OpenHandle& handle, void* buffer, size_t count);
 
 // What the file services need to know of a file (of its times, only its
 // birth).

@@ -110,7 +110,7 @@ bool LastRecordOpen(LogOutput& out) {
   if (got == 0) return false;
   const bool opensField = got >= 2 && (tail[got - 2] == kComma || tail[got - 2] == '\n');
   if (tail[got - 1] == kQuote && !opensField) return false;
-  const bool wholeLog = got == static_cast<size_t>(out.start);
+  const bool wholeLog = static_cast<int64_t>(got) == out.start;
   size_t from = got;
   for (size_t i = got; i-- > 0;) {
     const bool atLineStart = i >= 2 && tail[i - 2] == '\r' && tail[i - 1] == '\n';

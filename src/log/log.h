@@ -18,20 +18,21 @@ constexpr DWORD kLockWaitMilliseconds = 5000;
 constexpr DWORD kLogAccess = GENERIC_READ | GENERIC_WRITE;
 // OpenLogFile after its first try, whose outcome is first: a log that may
 // be written but not read, and the wait for a log another appender holds.
-HFILE OpenLogFileAfter(HANDLE first, const char* logName, LONG* end, bool* readable);
+HFILE OpenLogFileAfter(HANDLE first, const char* logName, int64_t* end, bool* readable);
 // Opens the log file at its end, with the whole-file lock that keeps other
 // appenders out until the close: a log that exists is opened as it is
 // (content in place; for writing only when it cannot be read), one that
 // does not is created, in one step (CreateFile, OPEN_ALWAYS), and a log
 // that another appender holds is tried again every millisecond for
-// kLockWaitMilliseconds. *end is the log's length, *readable whether it was
+// kLockWaitMilliseconds. *end is the log's length (of any size the file
+// system holds: 64-bit), *readable whether it was
 // opened for reading too. HFILE_ERROR when it cannot be opened in that time
 // or its end cannot be found (then nothing is left open).
 //
 // (The first try is made inline, in the writer's own frame: every frame
 // between a writer and the open's system calls costs a mispredicted return
 // once they come back.)
-inline HFILE OpenLogFile(const char* logName, LONG* end, bool* readable) {
+inline HFILE OpenLogFile(const char* logName, int64_t* end, bool* readable) {
   if (logName == nullptr) logName = "";
   // A log that exists is opened as it is, one that does not is created,
   // in one step: no creation empties what another appender has just

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "log/log.h"
+#include "record/filepos.h"
 #include "record/textcut.h"
 
 namespace {
@@ -108,7 +109,7 @@ void ReportHeldLog(const char* logName) {
 
 }  // namespace
 
-HFILE OpenLogFileAfter(HANDLE log, const char* logName, LONG* end, bool* readable) {
+HFILE OpenLogFileAfter(HANDLE log, const char* logName, int64_t* end, bool* readable) {
   // The wait is timed from the first refusal: a log that opens at the
   // first try never reads the clock.
   bool waiting = false;
@@ -126,8 +127,8 @@ HFILE OpenLogFileAfter(HANDLE log, const char* logName, LONG* end, bool* readabl
       const HFILE file = FileHandleOf(log);
       // A log whose end cannot be found is not written: the entry would
       // land on the earlier ones.
-      *end = _llseek(file, 0, FILE_END);
-      if (*end == HFILE_ERROR) {
+      *end = SeekFile(file, 0, FILE_END);
+      if (*end == kNoPosition) {
         _lclose(file);
         return HFILE_ERROR;
       }

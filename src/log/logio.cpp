@@ -60,7 +60,7 @@ constexpr size_t kKeptNameRoom = 260;
 struct LastEntryEnd {
   char name[kKeptNameRoom];
   size_t nameLength;
-  LONG end;
+  int64_t end;
   bool kept;
 };
 LastEntryEnd g_lastEntryEnd{};
@@ -77,8 +77,8 @@ bool EndsLastEntry(LogOutput& out) {
 
 // Keeps where the entry ended (the name of a log found named is not copied
 // again).
-void KeepLastEntryEnd(const LogOutput& out, LONG end, bool whole) {
-  if (!whole || end == HFILE_ERROR) {
+void KeepLastEntryEnd(const LogOutput& out, int64_t end, bool whole) {
+  if (!whole || end == kNoPosition) {
     g_lastEntryEnd.kept = false;
     return;
   }
@@ -95,14 +95,15 @@ void KeepLastEntryEnd(const LogOutput& out, LONG end, bool whole) {
 }  // namespace
 
 size_t ReadLogTail(LogOutput& out, char* tail, size_t count) {
-  const LONG from = out.start > static_cast<LONG>(count) ? out.start - static_cast<LONG>(count) : 0;
+  const int64_t wanted = static_cast<int64_t>(count);
+  const int64_t from = out.start > wanted ? out.start - wanted : 0;
   if (!out.readable || from == out.start || EndsLastEntry(out)) return 0;
   UINT got = kReadFailed;
-  if (_llseek(out.file, from, FILE_BEGIN) == from) {
+  if (SeekFile(out.file, from, FILE_BEGIN) == from) {
     got = _lread(out.file, tail, static_cast<UINT>(out.start - from));
   }
   // Appending again at the end, whatever the read gave.
-  if (_llseek(out.file, 0, FILE_END) == HFILE_ERROR) out.failed = true;
+  if (SeekFile(out.file, 0, FILE_END) == kNoPosition) out.failed = true;
   if (got != kReadFailed) return got;
   // The end may be a torn entry's, which this one would have to fence.
   out.failed = true;
@@ -118,16 +119,16 @@ namespace {
 // cut-off bytes were; what the entry left at the end is then fenced by the
 // next writer like any torn entry.
 void CutBack(LogOutput& out) {
-  const LONG reached = _llseek(out.file, 0, FILE_CURRENT);
-  const LONG length = _llseek(out.file, 0, FILE_END);
-  if (reached == HFILE_ERROR || length != reached || length <= out.start) return;
-  if (_llseek(out.file, out.start, FILE_BEGIN) == out.start) _lwrite(out.file, "", 0);
+  const int64_t reached = SeekFile(out.file, 0, FILE_CURRENT);
+  const int64_t length = SeekFile(out.file, 0, FILE_END);
+  if (reached == kNoPosition || length != reached || length <= out.start) return;
+  if (SeekFile(out.file, out.start, FILE_BEGIN) == out.start) _lwrite(out.file, "", 0);
 }
 
 }  // namespace
 
-void SettleEntry(LogOutput& out, LONG end) {
-  if (end == HFILE_ERROR) out.failed = true;
+void SettleEntry(LogOutput& out, int64_t end) {
+  if (end == kNoPosition) out.failed = true;
   KeepLastEntryEnd(out, end, !out.failed);
   if (out.failed) CutBack(out);
 }

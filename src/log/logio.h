@@ -11,6 +11,7 @@
 #include "log/log.h"
 #include "record/decimal.h"
 #include "record/errctl.h"
+#include "record/filepos.h"
 #include "record/textcut.h"
 #include "win/desktop.h"
 
@@ -20,7 +21,7 @@
 // the log back to start: an entry is whole or absent.
 struct LogOutput {
   HFILE file;
-  LONG start;
+  int64_t start;
   bool failed;
   const char* name;
   // The log is the one whose end this process keeps (found by ReadLogTail).
@@ -127,16 +128,16 @@ inline void PutLineEnd(LogOutput& out) {
   PutBytes(out, kLineEnd, sizeof kLineEnd);
 }
 // What the close of an entry does before the file is closed: end is where
-// the held bytes ended once passed on (HFILE_ERROR when they were not
+// the held bytes ended once passed on (kNoPosition when they were not
 // taken); a failed entry is cut back.
-void SettleEntry(LogOutput& out, LONG end);
+void SettleEntry(LogOutput& out, int64_t end);
 // Passes the entry on and closes the file; 1 when every write and the close
 // succeeded, else 0, and the log is first cut back to where the entry began
 // (when the desktop lets it be, and nobody else has cut or appended to the
 // log since the open).
 inline int16_t FinishLog(LogOutput& out) {
   // The move passes the held bytes on and says whether the file took them.
-  SettleEntry(out, _llseek(out.file, 0, FILE_CURRENT));
+  SettleEntry(out, SeekFile(out.file, 0, FILE_CURRENT));
   if (_lclose(out.file) == HFILE_ERROR) out.failed = true;
   return out.failed ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "record/errctl.h"
+#include "record/filepos.h"
 #include "record/hoststr.h"
 #include "table/cacheindex.h"
 #include "table/diagnostics.h"
@@ -105,12 +106,12 @@ int LoadTableCache(const char* name) {
   if (!IsValidTableHeader(header, got)) return CloseAndFail(file);
 
   // The length is where the end is, and the read starts again at the start.
-  const long length = _llseek(file, 0, FILE_END);
-  if (_llseek(file, 0, FILE_BEGIN) == HFILE_ERROR) return CloseAndFail(file);
+  // (64-bit: a table of 4 GB and more is measured as it is, not wrapped to
+  // a length under the limit.)
+  const int64_t length = SeekFile(file, 0, FILE_END);
+  if (SeekFile(file, 0, FILE_BEGIN) == kNoPosition) return CloseAndFail(file);
   // A file over the limit is an invalid table: it is not loaded.
-  if (length <= 0 || static_cast<unsigned long>(length) > kTableSizeLimit) {
-    return CloseAndFail(file);
-  }
+  if (length <= 0 || static_cast<uint64_t>(length) > kTableSizeLimit) return CloseAndFail(file);
   const HGLOBAL block = GlobalAlloc(GMEM_DDESHARE, static_cast<DWORD>(length));
   if (block == 0) return CloseAndFail(file);
   auto* records = static_cast<uint8_t*>(GlobalLock(block));
@@ -120,7 +121,7 @@ int LoadTableCache(const char* name) {
   }
   // The whole file in one read; a short read would leave part of the block
   // unset, so it fails the load like a failed read.
-  if (_hread(file, records, length) != length) {
+  if (_hread(file, records, static_cast<long>(length)) != length) {
     ReleaseBlock(block);
     return CloseAndFail(file);
   }
@@ -131,7 +132,7 @@ int LoadTableCache(const char* name) {
     return 0;
   }
   g_tableCache.block = block;
-  g_tableCache.recordCount = static_cast<int32_t>(length / static_cast<long>(kRecordSize));
+  g_tableCache.recordCount = static_cast<int32_t>(length / static_cast<int64_t>(kRecordSize));
   g_tableCache.records = records;
   // The index only speeds look-ups up: when its block cannot be had, the
   // cache is loaded all the same and answered by the walk.

@@ -72,13 +72,17 @@ constexpr size_t kPageAlignment = 4096;
 alignas(kPageAlignment) char g_streamBuffer[kStreamBufferSize];
 alignas(kPageAlignment) uint8_t g_piece[kLargestPieceRecords * kRecordSize];
 
-// The file's length by a seek to its end and back to its start; -1 when
-// either seek fails.
-long StreamLength(std::FILE* stream) {
-  if (std::fseek(stream, 0, SEEK_END) != 0) return -1;
-  const long length = std::ftell(stream);
-  if (length < 0 || std::fseek(stream, 0, SEEK_SET) != 0) return -1;
-  return length;
+// Whether the file holds a byte past the size limit: 1 or 0, found by a
+// look at that byte, and the stream back at its start; -1 when the look or
+// the seek back fails. (Not by the file's length: a stream's long cannot
+// hold the length of a file of 2 or 4 GB on every desktop, while the limit
+// fits it on all of them.)
+int PassesTheSizeLimit(std::FILE* stream) {
+  static_assert(kTableSizeLimit <= 0x7FFFFFFF, "a position a 32-bit long holds");
+  if (std::fseek(stream, static_cast<long>(kTableSizeLimit), SEEK_SET) != 0) return -1;
+  const bool more = std::fgetc(stream) != EOF;
+  if (std::ferror(stream) || std::fseek(stream, 0, SEEK_SET) != 0) return -1;
+  return more ? 1 : 0;
 }
 
 // Room for the line that tells why the table could not be used, and for the
@@ -144,11 +148,9 @@ MessageRecord LookupMessageInFile(HCTL control, int16_t number) {
   }
   std::setvbuf(stream, g_streamBuffer, _IOFBF, kStreamBufferSize);
   // A file over the limit is refused before any of it is read.
-  const long length = StreamLength(stream);
-  if (length < 0) return ReadFailure(stream, name, number);
-  if (static_cast<unsigned long>(length) > kTableSizeLimit) {
-    return CloseAndReturn(stream, FailureResult(number, kInvalidTableText));
-  }
+  const int past = PassesTheSizeLimit(stream);
+  if (past < 0) return ReadFailure(stream, name, number);
+  if (past > 0) return CloseAndReturn(stream, FailureResult(number, kInvalidTableText));
 
   // The first piece holds the header and the records after it.
   size_t records = kFirstPieceRecords;

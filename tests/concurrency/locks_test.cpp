@@ -137,7 +137,7 @@ TEST_F(LocksTest, TheLogOpenerWaitsForAHeldLogWithABound) {
     std::this_thread::sleep_for(kHoldFor);
     ::close(holder.release);
   });
-  win::LONG end = 0;
+  int64_t end = 0;
   bool readable = false;
   std::vector<std::string> heard;
   dizez::SetWarningHandler([&](const std::string& text) { heard.push_back(text); });

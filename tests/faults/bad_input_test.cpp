@@ -142,8 +142,10 @@ TEST_F(BadInputTest, TablesOfEveryWrongShape) {
 
 // Tables by their size: the largest the compiler writes and a file of the
 // limit's 65,536 records are read and loaded; past the limit a table is
-// invalid, whatever it holds, and neither look-up reads it. The files are
-// sparse: the gaps read as records numbered 0, which every look-up passes.
+// invalid, whatever it holds, and neither look-up reads it, past 2 and 4 GB
+// too (where a length wrapped to 32 bits once let the cache load the
+// table's first bytes). The files are sparse: the gaps read as records
+// numbered 0, which every look-up passes.
 TEST_F(BadInputTest, TablesUpToTheSizeLimitAndPastIt) {
   constexpr off_t kLimit = 65536 * 204;
   const std::string header = dizez_test::TableBytes({});
@@ -166,7 +168,17 @@ TEST_F(BadInputTest, TablesUpToTheSizeLimitAndPastIt) {
       {"one record past the limit, the wanted record first", header + wanted, kLimit + 204, false,
        false},
       {"a byte past the limit, the wanted record first", header + wanted, kLimit + 1, false, false},
+      {"2 GB less a byte, the wanted record first", header + wanted, (off_t{1} << 31) - 1, false,
+       false},
       {"2 GB, the wanted record first", header + wanted, off_t{1} << 31, false, false},
+      {"2 GB and 3 bytes, the wanted record first", header + wanted, (off_t{1} << 31) + 3, false,
+       false},
+      {"4 GB less 2 bytes, the wanted record first", header + wanted, (off_t{1} << 32) - 2, false,
+       false},
+      {"4 GB, the wanted record first", header + wanted, off_t{1} << 32, false, false},
+      // Its length wrapped to 32 bits is three whole records and a piece.
+      {"4 GB and 612 bytes, the wanted record first", header + wanted, (off_t{1} << 32) + 612,
+       false, false},
   };
   for (bool memory : {false, true}) {
     for (const Case& c : cases) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
@@ -258,6 +260,57 @@ TEST_F(FilesTest, SeekOrigins) {
   EXPECT_EQ(_lread(file, &byte, 1), 1u);
   EXPECT_EQ(byte, '7');
   EXPECT_EQ(_lclose(file), 0);
+}
+
+// Files of 2 GB and more (sparse): _llseek, whose LONG cannot name such a
+// position, refuses it with HFILE_ERROR and leaves the handle where it was;
+// SetFilePointerEx moves there and answers the whole position; a read there
+// and a write there land at that position.
+TEST_F(FilesTest, PositionsPastWhatALongHoldsAreRefusedByLlseekAndTakenBySetFilePointerEx) {
+  constexpr int64_t kTwoGigabytes = int64_t{1} << 31;
+  constexpr int64_t kFourGigabytes = int64_t{1} << 32;
+  const int64_t sizes[] = {kTwoGigabytes - 3, kTwoGigabytes - 1, kTwoGigabytes,
+                           kTwoGigabytes + 3, kFourGigabytes - 2, kFourGigabytes,
+                           kFourGigabytes + 612};
+  const std::string name = dir_.Path("large.bin");
+  for (const int64_t size : sizes) {
+    SCOPED_TRACE(size);
+    WriteFile(name, "");
+    ASSERT_EQ(::truncate(name.c_str(), size - 2), 0);
+    {
+      std::FILE* file = std::fopen(name.c_str(), "ab");
+      ASSERT_NE(file, nullptr);
+      std::fputs("yz", file);
+      std::fclose(file);
+    }
+    const HFILE file = dizez_test::Open(name.c_str(), OF_READWRITE);
+    ASSERT_GT(file, 0);
+    EXPECT_EQ(_llseek(file, 5, FILE_BEGIN), 5);
+    const bool fits = size <= INT32_MAX;
+    EXPECT_EQ(_llseek(file, 0, FILE_END), fits ? static_cast<LONG>(size) : HFILE_ERROR);
+    EXPECT_EQ(_llseek(file, INT32_MAX, FILE_CURRENT), HFILE_ERROR) << "never wrapped";
+    LARGE_INTEGER position{};
+    ASSERT_TRUE(SetFilePointerEx(HandleOfFile(file), LARGE_INTEGER{}, &position, FILE_CURRENT));
+    EXPECT_EQ(position.QuadPart, fits ? size : 5) << "a refused move leaves the handle";
+    ASSERT_TRUE(SetFilePointerEx(HandleOfFile(file), LARGE_INTEGER{}, &position, FILE_END));
+    EXPECT_EQ(position.QuadPart, size);
+    LARGE_INTEGER back{};
+    back.QuadPart = -2;
+    ASSERT_TRUE(SetFilePointerEx(HandleOfFile(file), back, &position, FILE_END));
+    EXPECT_EQ(position.QuadPart, size - 2);
+    char bytes[3] = {};
+    EXPECT_EQ(_lread(file, bytes, 3), 2u);
+    EXPECT_STREQ(bytes, "yz");
+    EXPECT_EQ(_lwrite(file, "!", 1), 1u);
+    ASSERT_TRUE(SetFilePointerEx(HandleOfFile(file), LARGE_INTEGER{}, &position, FILE_CURRENT));
+    EXPECT_EQ(position.QuadPart, size + 1);
+    LARGE_INTEGER before{};
+    before.QuadPart = -size - 2;
+    EXPECT_FALSE(SetFilePointerEx(HandleOfFile(file), before, &position, FILE_END));
+    EXPECT_EQ(_lclose(file), 0);
+    EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(name)), size + 1);
+  }
+  std::filesystem::remove(name);
 }
 
 // What this process appended under the lock is read back without a call

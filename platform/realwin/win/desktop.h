@@ -36,3 +36,7 @@ constexpr WORD kErrorSharingViolation = ERROR_SHARING_VIOLATION;
 inline HFILE FileHandleOf(HANDLE handle) {
   return static_cast<HFILE>(reinterpret_cast<intptr_t>(handle));
 }
+// And the handle (for SetFilePointerEx) of a file handle.
+inline HANDLE HandleOfFile(HFILE file) {
+  return reinterpret_cast<HANDLE>(static_cast<intptr_t>(file));
+}
