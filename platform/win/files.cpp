@@ -2,9 +2,14 @@
 // probe, creation and whole-file lock) and _lclose. Reads,
 // writes and seeks are in file_io.cpp, the handle table in file_handles.cpp.
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <cstring>
@@ -183,6 +188,55 @@ bool HeldByAnother(int fd) {
   return false;
 }
 
+// The file systems whose files are the system's own state shown as files:
+// a write to one is a command to the system (/proc/sys, a cgroup's limits,
+// a process's name), not a line in a log. What a desktop file on one of
+// them reads or writes is refused.
+struct PseudoFileSystem {
+  decltype(statfs::f_type) magic;
+  const char* name;
+};
+// Two that the system's header does not name.
+constexpr unsigned kConfigFsMagic = 0x62656570;
+constexpr unsigned kFuseControlMagic = 0x65735543;
+constexpr PseudoFileSystem kPseudoFileSystems[] = {
+    {PROC_SUPER_MAGIC, "proc"},        {SYSFS_MAGIC, "sysfs"},
+    {DEBUGFS_MAGIC, "debugfs"},        {TRACEFS_MAGIC, "tracefs"},
+    {SECURITYFS_MAGIC, "securityfs"},  {CGROUP_SUPER_MAGIC, "cgroup"},
+    {CGROUP2_SUPER_MAGIC, "cgroup2"},  {BPF_FS_MAGIC, "bpf"},
+    {PSTOREFS_MAGIC, "pstore"},        {EFIVARFS_MAGIC, "efivarfs"},
+    {kConfigFsMagic, "configfs"},      {SELINUX_MAGIC, "selinuxfs"},
+    {SMACK_MAGIC, "smackfs"},          {BINFMTFS_MAGIC, "binfmt_misc"},
+    {kFuseControlMagic, "fusectl"},    {NSFS_MAGIC, "nsfs"},
+};
+
+// The pseudo file system that the open file lies on, or null. Each of them
+// has a device number of the anonymous kind (major 0), which disk file
+// systems have not: only a file on such a device is asked about (one more
+// call), and the last such device found to be no pseudo one (a tmpfs, an
+// overlay) is not asked about again.
+const char* PseudoFileSystemOf(int fd, const detail::FileFacts& facts) {
+  static dev_t lastPlainDevice = 0;
+  static bool plainKnown = false;
+  if (major(facts.device) != 0) return nullptr;
+  if (plainKnown && facts.device == lastPlainDevice) return nullptr;
+  struct statfs info {};
+  if (sys::calls.fstatfs(fd, &info) != 0) return nullptr;
+  for (const PseudoFileSystem& pseudo : kPseudoFileSystems) {
+    if (info.f_type == pseudo.magic) return pseudo.name;
+  }
+  lastPlainDevice = facts.device;
+  plainKnown = true;
+  return nullptr;
+}
+
+// The reason a file on a pseudo file system is refused, for its warning.
+const char* PseudoRefusal(const char* system) {
+  static std::string reason;
+  reason = std::string("it is on the ") + system + " pseudo file system, not a file";
+  return reason.c_str();
+}
+
 // Why an open file may not be used as asked: 0, or the desktop's error
 // code. *facts is what was found.
 [[gnu::always_inline]] inline WORD RefusalOf(int fd, const char* name, bool write, bool locked,
@@ -191,11 +245,34 @@ bool HeldByAnother(int fd) {
   if (S_ISDIR(facts->mode)) return Refused(kErrorAccessDenied, "it is a directory");
   if (!S_ISREG(facts->mode)) return Refused(kErrorAccessDenied, kNoRegularFile);
   if (write && IsReadOnly(*facts)) return Refused(kErrorAccessDenied, "it is read-only");
+  if (write) {
+    if (const char* system = PseudoFileSystemOf(fd, *facts)) {
+      return Refused(kErrorAccessDenied, PseudoRefusal(system));
+    }
+  }
   // A creation would empty a file that another handle is writing.
   if (!locked && (style & OF_CREATE) && facts->size > 0 && HeldByAnother(fd)) {
     return Refused(kErrorSharingViolation, "another handle is writing it");
   }
   return 0;
+}
+
+// A write past the file-size limit (RLIMIT_FSIZE) is refused like any other
+// refused write (EFBIG), rather than ending the process with SIGXFSZ in the
+// middle of an entry: the desktop stops no program over a file it writes.
+// Set once, at the first open for writing, and only while the signal has
+// its default action (a program that handles it keeps its handling).
+void RefuseWritesPastTheSizeLimit() {
+  static bool settled = false;
+  if (settled) return;
+  settled = true;
+  struct sigaction current {};
+  if (::sigaction(SIGXFSZ, nullptr, &current) != 0) return;
+  if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 // Opens the file for OpenFile into handle: opened without blocking, then
@@ -210,6 +287,7 @@ bool HeldByAnother(int fd) {
 [[gnu::always_inline]] inline WORD OpenDescriptor(const char* name, int flags, UINT style,
                                                   detail::OpenHandle* handle) {
   const bool write = WantsWrite(flags);
+  if (write) RefuseWritesPastTheSizeLimit();
   // A descriptor for writing appends every write (a plain write then
   // appends in one call) until a write elsewhere is asked for.
   const int fd = OpenRetried(name, write ? flags | O_APPEND : flags);

@@ -14,7 +14,7 @@ namespace {
 constexpr size_t kCallCount = static_cast<size_t>(Call::kCount);
 constexpr const char* kNames[] = {"openat", "read",      "pread", "write", "pwrite",  "pwritev2",
                                   "lseek",  "flock",     "statx", "fstat", "fstatat", "faccessat",
-                                  "fcntl",  "ftruncate", "fsync", "close"};
+                                  "fcntl",  "ftruncate", "fsync", "close", "fstatfs"};
 static_assert(std::size(kNames) == kCallCount, "one name per call");
 
 // What is armed on one entry: a failure (errno), or a shortened transfer
@@ -156,10 +156,16 @@ int HookedClose(int fd) {
   return e != 0 ? Failed<int>(e) : closed;
 }
 
+int HookedFstatfs(int fd, struct statfs* info) {
+  if (const int e = Decide(Call::Fstatfs, nullptr)) return Failed<int>(e);
+  return kDefaults.fstatfs(fd, info);
+}
+
 constexpr Calls kHooked = {HookedOpenat, HookedRead,      HookedPread,   HookedWrite,
                            HookedPwrite, HookedPwritev2,  HookedLseek,   HookedFlock,
                            HookedStatx,  HookedFstat,     HookedFstatat, HookedFaccessat,
-                           HookedFcntl,  HookedFtruncate, HookedFsync,   HookedClose};
+                           HookedFcntl,  HookedFtruncate, HookedFsync,   HookedClose,
+                           HookedFstatfs};
 
 void StartWatching() {
   State& state = TheState();

@@ -25,6 +25,7 @@ enum class Call {
   Ftruncate,
   Fsync,
   Close,
+  Fstatfs,
   kCount
 };
 

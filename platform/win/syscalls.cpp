@@ -19,9 +19,9 @@ int Fcntl(int fd, int command, int argument) {
 
 const Calls kDefaults = {Openat,  ::read,      ::pread, ::write, ::pwrite,  ::pwritev2,
                          ::lseek, ::flock,     ::statx, ::fstat, ::fstatat, ::faccessat,
-                         Fcntl,   ::ftruncate, ::fsync, ::close};
+                         Fcntl,   ::ftruncate, ::fsync, ::close, ::fstatfs};
 constinit Calls calls = {Openat,  ::read,      ::pread, ::write, ::pwrite,  ::pwritev2,
                          ::lseek, ::flock,     ::statx, ::fstat, ::fstatat, ::faccessat,
-                         Fcntl,   ::ftruncate, ::fsync, ::close};
+                         Fcntl,   ::ftruncate, ::fsync, ::close, ::fstatfs};
 
 }  // namespace win::sys

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 
@@ -31,6 +32,7 @@ struct Calls {
   int (*ftruncate)(int fd, off_t length);
   int (*fsync)(int fd);
   int (*close)(int fd);
+  int (*fstatfs)(int fd, struct statfs* info);
 };
 
 // The calls in use. Only tests change them (one entry at a time), and put

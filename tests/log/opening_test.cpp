@@ -230,8 +230,16 @@ TEST_P(OpeningTest, TheWarningHandlerHearsWhyAnEntryIsLost) {
         " for writing: No such file or directory"}},
       {"no name", "", 0, {"cannot open a file without a name for writing"}},
       {"a device", "/dev/full", 0, {"cannot open /dev/full for writing: it is not a regular file"}},
+      // A file of a pseudo file system is the system's state: writing this
+      // one would rename the process.
+      {"a file of /proc",
+       "/proc/self/comm",
+       0,
+       {"cannot open /proc/self/comm for writing: it is on the proc pseudo file system, not a "
+        "file"}},
       {"a log that takes the entry", dir.Path("fine.log"), 1, {}},
   };
+  const std::string name = dizez_test::ReadFile("/proc/self/comm");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetExample();
@@ -245,6 +253,7 @@ TEST_P(OpeningTest, TheWarningHandlerHearsWhyAnEntryIsLost) {
     dizez::SetWarningHandler(nullptr);
     EXPECT_EQ(unwatched, c.status);
     EXPECT_EQ(heard, c.warnings);
+    EXPECT_EQ(dizez_test::ReadFile("/proc/self/comm"), name) << "the process kept its name";
   }
 }
 

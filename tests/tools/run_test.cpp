@@ -468,3 +468,50 @@ c.ErrorNumber = 9
 }
 
 }  // namespace
+
+namespace {
+
+// Under a file-size limit (`ulimit -f`) a log entry that would pass it is
+// refused like any refused write: the run warns, goes on and ends as usual,
+// and the log holds whole entries only. Before, SIGXFSZ ended the run in
+// the middle of an entry (exit 153), a torn entry left behind and the rest
+// of the script lost. Both formats: one entry each of the same size, so the
+// log is a whole number of them.
+TEST_F(RunScript, AFileSizeLimitRefusesEntriesAndTheRunGoesOn) {
+  constexpr int kEntries = 40;
+  constexpr size_t kLimitBlocks = 16;  // `ulimit -f` counts 512-byte blocks
+  constexpr size_t kLimit = kLimitBlocks * 512;
+  for (const int format : {0, 1}) {
+    SCOPED_TRACE(format == 0 ? "text" : "comma");
+    WriteFile(Path("app.lua"), "local c = AddControl(\"DIzez\")\n"
+                               "c.ErrorLogName = \"app.log\"; c.LogEnabled = true\n"
+                               "c.LogFormat = " + std::to_string(format) + "\n"
+                               "for i = 1, tonumber(arg[1]) do\n"
+                               "  c.ErrorUserID = \"JSMITH\"; c.ErrorLevelOVD = 60; c.ErrorNumber = 1\n"
+                               "end\n"
+                               "print(\"done\")\n");
+    std::remove(Path("app.log").c_str());
+    ToolRun one = RunTool({"run", "app.lua", "1"}, dir_.Root());
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    const size_t entry = ReadFile(Path("app.log")).size();
+    std::remove(Path("app.log").c_str());
+    const ToolRun run = RunToolAt(
+        "/bin/sh",
+        {"-c", "ulimit -f " + std::to_string(kLimitBlocks) + " && exec \"$0\" \"$@\"", DIZEZ_TOOL,
+         "run", "app.lua", std::to_string(kEntries)},
+        dir_.Root());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "done\n");
+    EXPECT_NE(run.err.find("app.log: File too large"), std::string::npos) << run.err;
+    const size_t log = ReadFile(Path("app.log")).size();
+    // The first entry has no separator before it; every later comma
+    // record has its CR LF.
+    const size_t separator = format == 1 ? 2 : 0;
+    ASSERT_GT(log, 0u);
+    EXPECT_LE(log, kLimit);
+    EXPECT_EQ((log - entry) % (entry + separator), 0u) << "whole entries only: " << log;
+    EXPECT_LT(log, entry * kEntries);
+  }
+}
+
+}  // namespace
