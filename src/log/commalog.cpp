@@ -16,13 +16,10 @@ constexpr char kComma = ',';
 // The record's sixteen fields, found before the log is opened: the texts
 // fetched from the host at once (nothing reaches the host until the record
 // is written) and cut to their fields; the timestamp's bytes are filled in
-// once the log is open. A quoted field is written as its opening quote,
-// its value and its closing quote, a number as its digits; a comma follows
-// every field but the last: each a write of its own.
+// once the log is open. A quoted field is its opening quote, its value and
+// its closing quote, a number its digits; a comma follows every field but
+// the last.
 constexpr size_t kFieldCount = 16;
-
-constexpr char kQuoteByte[] = {kQuote};
-constexpr char kCommaByte[] = {kComma};
 
 struct Field {
   const char* bytes;
@@ -63,23 +60,15 @@ void FindRecordValues(const EntryValues& entry, int16_t action, RecordValues* re
 }
 static_assert(1 + 4 + 3 + 3 + kUserLogCount == kFieldCount, "sixteen fields");
 
-// The record's writes, the file kept at hand between them; after a failed
-// one nothing more is written.
+// The record's fields, quotes and commas.
 void PutRecord(LogOutput& out, const Field* fields) {
-  if (out.failed) return;
-  const HFILE file = out.file;
   for (size_t i = 0; i < kFieldCount; ++i) {
     const Field& field = fields[i];
-    if (field.quoted && _lwrite(file, kQuoteByte, 1) != 1) break;
-    if (field.length != 0) {
-      PutBytes(out, field.bytes, field.length);
-      if (out.failed) return;
-    }
-    if (field.quoted && _lwrite(file, kQuoteByte, 1) != 1) break;
-    if (i + 1 == kFieldCount) return;
-    if (_lwrite(file, kCommaByte, 1) != 1) break;
+    if (field.quoted) PutByte(out, kQuote);
+    PutBytes(out, field.bytes, field.length);
+    if (field.quoted) PutByte(out, kQuote);
+    if (i + 1 < kFieldCount) PutByte(out, kComma);
   }
-  out.failed = true;
 }
 
 // How far back the start of the last record is looked for.
@@ -137,7 +126,7 @@ int16_t WriteCommaLog(HCTL hctl, const char* logName, int16_t action) {
   if (out.start > 0) {
     // A record left open by a writer killed in mid-record is closed first,
     // so that a reader does not take this record into its last field.
-    if (LastRecordOpen(out)) PutBytes(out, kQuoteByte, 1);
+    if (LastRecordOpen(out)) PutByte(out, kQuote);
     PutLineEnd(out);
   }
   FormatTimestamp(record.timestamp);

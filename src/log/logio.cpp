@@ -39,16 +39,73 @@ bool LogNamesAnswer(const EntryValues& values, int16_t action) {
   return values.level <= kHighestAnsweredLevel;
 }
 
-void PutPieces(LogOutput& out, const void* bytes, size_t count) {
-  const char* next = static_cast<const char*>(bytes);
-  // Every text of a real entry is far below one write's limit.
-  do {
+char g_entryRoom[kEntryRoom];
+
+namespace {
+
+// The largest block of global memory (its size is a DWORD).
+constexpr size_t kLargestBlock = UINT32_MAX;
+
+// Writes count bytes, in pieces of kMaxWrite (every text of a real entry
+// is far below it), unless a write failed before.
+void WritePieces(LogOutput& out, const char* bytes, size_t count) {
+  while (count > 0 && !out.failed) {
     const size_t piece = count < kMaxWrite ? count : kMaxWrite;
-    const UINT written = _lwrite(out.file, next, static_cast<UINT>(piece));
-    if (written != piece) out.failed = true;
-    next += piece;
+    if (_lwrite(out.file, bytes, static_cast<UINT>(piece)) != piece) out.failed = true;
+    bytes += piece;
     count -= piece;
-  } while (count > 0);
+  }
+}
+
+// Moves the entry into a block of room for needed bytes at least (twice
+// the room it had, where a block can be that large). false, the entry left
+// where it was, when no block can be had.
+bool GrowRoom(LogOutput& out, size_t needed) {
+  if (needed > kLargestBlock) return false;
+  size_t capacity = out.capacity < kLargestBlock / 2 ? 2 * out.capacity : kLargestBlock;
+  if (capacity < needed) capacity = needed;
+  const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(capacity));
+  char* bytes = block != 0 ? static_cast<char*>(GlobalLock(block)) : nullptr;
+  if (bytes == nullptr) {
+    if (block != 0) GlobalFree(block);
+    return false;
+  }
+  std::memcpy(bytes, out.bytes, out.length);
+  if (out.block != 0) ReleaseEntryBlock(out);
+  out.block = block;
+  out.bytes = bytes;
+  out.capacity = capacity;
+  return true;
+}
+
+}  // namespace
+
+void PutBeyondRoom(LogOutput& out, const void* bytes, size_t count) {
+  const char* from = static_cast<const char*>(bytes);
+  if (!GrowRoom(out, out.length + count)) {
+    // No larger room: what is composed goes first, and what does not fit
+    // the room after it.
+    WriteComposed(out);
+    if (count > out.capacity) {
+      WritePieces(out, from, count);
+      return;
+    }
+  }
+  std::memcpy(out.bytes + out.length, from, count);
+  out.length += count;
+}
+
+void WriteComposed(LogOutput& out) {
+  WritePieces(out, out.bytes, out.length);
+  out.length = 0;
+}
+
+void ReleaseEntryBlock(LogOutput& out) {
+  GlobalUnlock(out.block);
+  GlobalFree(out.block);
+  out.block = 0;
+  out.bytes = g_entryRoom;
+  out.capacity = kEntryRoom;
 }
 
 namespace {

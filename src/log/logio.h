@@ -1,5 +1,5 @@
 // What the two log writers share: the gate, one open log file with its
-// failure flag, and the answer rule.
+// failure flag and the room its entry is composed in, and the answer rule.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +15,21 @@
 #include "record/textcut.h"
 #include "win/desktop.h"
 
+// The room an entry is composed in, the library's own: every entry but
+// one with long free texts fits it. (One entry is composed at a time: on
+// the host's one thread, and nothing reaches the host while it is.)
+constexpr size_t kEntryRoom = 64 * 1024;
+extern char g_entryRoom[kEntryRoom];
+
 // Both writers append through one of these: the open log, the length it
-// had when the entry began (under the lock), and whether a write failed.
-// After the first failed write nothing more is written, and the close takes
-// the log back to start: an entry is whole or absent.
+// had when the entry began (under the lock), the entry as composed so far,
+// and whether a write failed. The entry is composed whole and reaches the
+// file in one write (_lwrite) at the close, so that no other process sees
+// a part of it; a longer one is composed in a block of global memory of its
+// own. Where no block can be had, what is composed goes to the file each
+// time the room fills, in several writes. After the first failed write
+// nothing more is written, and the close takes the log back to start: an
+// entry is whole or absent.
 struct LogOutput {
   HFILE file;
   int64_t start;
@@ -29,6 +40,12 @@ struct LogOutput {
   // Opened for reading too; a log that may only be written is appended to
   // without the look at its end.
   bool readable;
+  // The entry: bytes[0, length) of a room of capacity bytes, g_entryRoom
+  // or (block not 0) the block's.
+  char* bytes;
+  size_t length;
+  size_t capacity;
+  HGLOBAL block;
 };
 
 // Opens the log (OpenLogFile) into out. false when it cannot be opened.
@@ -39,6 +56,10 @@ inline bool OpenLogOutput(LogOutput& out, const char* logName) {
   out.named = false;
   out.start = 0;
   out.name = logName != nullptr ? logName : "";
+  out.bytes = g_entryRoom;
+  out.length = 0;
+  out.capacity = kEntryRoom;
+  out.block = 0;
   out.file = OpenLogFile(logName, &out.start, &out.readable);
   return out.file != HFILE_ERROR;
 }
@@ -92,19 +113,30 @@ bool LogNamesAnswer(const EntryValues& values, int16_t action);
 // failure value of _lwrite.
 constexpr size_t kMaxWrite = INT32_MAX;
 
-// Writes a text longer than one write can carry, in pieces.
-void PutPieces(LogOutput& out, const void* bytes, size_t count);
+// Adds bytes that do not fit the room: to a larger room, or (none to be
+// had) after what is composed has gone to the file.
+void PutBeyondRoom(LogOutput& out, const void* bytes, size_t count);
+// Writes what is composed to the file and empties the room: one write, in
+// pieces of kMaxWrite only past it. Nothing after a failed write.
+void WriteComposed(LogOutput& out);
+// Gives a block the entry grew into back.
+void ReleaseEntryBlock(LogOutput& out);
 
-// One write of bytes (of any length, 0 included) to the file.
+// Adds bytes (of any length, 0 included) to the entry.
 inline void PutBytes(LogOutput& out, const void* bytes, size_t count) {
-  // A write of no bytes would cut the file at the position.
-  if (count == 0 || out.failed) return;
-  if (count >= kMaxWrite) {
-    PutPieces(out, bytes, count);
+  if (count > out.capacity - out.length) {
+    PutBeyondRoom(out, bytes, count);
     return;
   }
-  const UINT written = _lwrite(out.file, static_cast<const char*>(bytes), static_cast<UINT>(count));
-  if (written != count) out.failed = true;
+  if (count != 0) std::memcpy(out.bytes + out.length, bytes, count);
+  out.length += count;
+}
+inline void PutByte(LogOutput& out, char byte) {
+  if (out.length == out.capacity) {
+    PutBeyondRoom(out, &byte, 1);
+    return;
+  }
+  out.bytes[out.length++] = byte;
 }
 // A limit that keeps a text whole.
 constexpr size_t kWholeText = SIZE_MAX;
@@ -118,11 +150,11 @@ inline size_t TextLength(const char* text, size_t limit) {
   }
   return CharacterCut(text, limit);
 }
-// One write of a zero-terminated text, at most limit bytes of it.
+// A zero-terminated text, at most limit bytes of it.
 inline void PutText(LogOutput& out, const char* text, size_t limit) {
   PutBytes(out, text, TextLength(text, limit));
 }
-// One write of CR LF.
+// CR LF.
 inline void PutLineEnd(LogOutput& out) {
   static constexpr char kLineEnd[] = {'\r', '\n'};
   PutBytes(out, kLineEnd, sizeof kLineEnd);
@@ -131,12 +163,15 @@ inline void PutLineEnd(LogOutput& out) {
 // the held bytes ended once passed on (kNoPosition when they were not
 // taken); a failed entry is cut back.
 void SettleEntry(LogOutput& out, int64_t end);
-// Passes the entry on and closes the file; 1 when every write and the close
-// succeeded, else 0, and the log is first cut back to where the entry began
-// (when the desktop lets it be, and nobody else has cut or appended to the
-// log since the open).
+// Writes the entry (one write) and closes the file; 1 when every write and
+// the close succeeded, else 0, and the log is first cut back to where the
+// entry began (when the desktop lets it be, and nobody else has cut or
+// appended to the log since the open).
 inline int16_t FinishLog(LogOutput& out) {
-  // The move passes the held bytes on and says whether the file took them.
+  WriteComposed(out);
+  if (out.block != 0) ReleaseEntryBlock(out);
+  // The move passes bytes the desktop holds on and says whether the file
+  // took them.
   SettleEntry(out, SeekFile(out.file, 0, FILE_CURRENT));
   if (_lclose(out.file) == HFILE_ERROR) out.failed = true;
   return out.failed ? 0 : 1;

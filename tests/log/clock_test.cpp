@@ -176,51 +176,28 @@ TEST_F(ClockLogTest, NamesStayEnglishInAnotherLocale) {
 }
 
 // ---------------------------------------------------------------------------
-// The n-th write fails: nothing more is written, the log is cut back to
-// where the entry began (one write of no bytes, when some of the entry
-// reached the file), closed, and the writer reports the failure. An entry
-// is whole or absent.
+// The entry's one write fails: nothing of it reaches the log, nothing needs
+// cutting back, the log is closed, and the writer reports the failure. An
+// entry is whole or absent. (Writes the file takes in part are in
+// entry_write_test.cpp.)
 TEST_F(ClockLogTest, AFailedWriteLeavesNoPartOfTheEntry) {
   struct Case {
     const char* format;
     int16_t (LogTest::*write)(int16_t);
-    std::vector<std::string> writes;
     std::string before;
-    std::vector<size_t> failing;
   };
-  std::vector<std::string> commaWrites = ExampleCommaWrites(kExampleTimestamp);
-  commaWrites.insert(commaWrites.begin(), kCrLf);
-  const std::vector<std::string> textWrites = ExampleTextWrites(kExampleTimestamp);
-  const std::vector<Case> cases = {
-      {"text",
-       &LogTest::WriteText,
-       textWrites,
-       "earlier\r\n",
-       {1, 2, kExeText + 1, kExeText + 2, kAnswerLine + 1, kFirstBlock + 2, textWrites.size()}},
-      {"comma",
-       &LogTest::WriteComma,
-       commaWrites,
-       "\"earlier\"",
-       {1, 2, 3, kCommaMessage + 2, kCommaResponse + 1, commaWrites.size()}},
-  };
+  const Case cases[] = {{"text", &LogTest::WriteText, "earlier\r\n"},
+                        {"comma", &LogTest::WriteComma, "\"earlier\""}};
   for (const Case& c : cases) {
-    size_t made = 0;  // the writes of the whole entry, empty ones are not made
-    for (const std::string& write : c.writes) made += !write.empty();
-    for (size_t n : c.failing) {
-      if (n > made) n = made;
-      SCOPED_TRACE(testing::Message() << c.format << ": write " << n << " of " << made);
-      PutLog(c.before);
-      SetExample();
-      win::fault::Reset();
-      win::fault::FailNth(win::fault::Service::Write, static_cast<unsigned>(n));
-      EXPECT_EQ((this->*c.write)(kActionDefault), 0);
-      // The writes before the failed one reach the file at the close, and
-      // the cut (one write of no bytes) takes them back; with none, there
-      // is nothing to cut.
-      EXPECT_EQ(win::fault::Calls(win::fault::Service::Write), n == 1 ? 1 : n + 1);
-      EXPECT_EQ(win::fault::Calls(win::fault::Service::Close), 1u);
-      EXPECT_EQ(Log(), c.before);
-    }
+    SCOPED_TRACE(c.format);
+    PutLog(c.before);
+    SetExample();
+    win::fault::Reset();
+    win::fault::FailNth(win::fault::Service::Write, 1);
+    EXPECT_EQ((this->*c.write)(kActionDefault), 0);
+    EXPECT_EQ(win::fault::Calls(win::fault::Service::Write), 1u) << "one write, no cut";
+    EXPECT_EQ(win::fault::Calls(win::fault::Service::Close), 1u);
+    EXPECT_EQ(Log(), c.before);
   }
 }
 

@@ -100,17 +100,6 @@ TEST_F(CommaLogTest, RecordsAreSeparatedAndTheFileNeverEndsInALineEnd) {
                        Join(Expected(second + kCrLf.size())));
 }
 
-// Each quote, value and comma is one write; an empty value is none (a write
-// of no bytes would cut the file).
-TEST_F(CommaLogTest, EachQuoteValueAndCommaIsOneWrite) {
-  SetExample();
-  const unsigned before = win::fault::Calls(win::fault::Service::Write);
-  EXPECT_EQ(WriteComma(), 1);
-  size_t pieces = 0;
-  for (const std::string& piece : Expected()) pieces += !piece.empty();
-  EXPECT_EQ(win::fault::Calls(win::fault::Service::Write) - before, pieces);
-}
-
 // ---------------------------------------------------------------------------
 TEST_F(CommaLogTest, TextFieldsAreCutTo255ExceptMessageAndLogText) {
   struct Case {

@@ -86,13 +86,6 @@ TEST_F(TextLogTest, WhatOthersWroteAfterTheLastEntryIsFencedAsWell) {
   EXPECT_EQ(Log(), "cut, then a torn line\r\n" + Join(Expected(23)));
 }
 
-TEST_F(TextLogTest, EachLineTextAndLineEndIsOneWrite) {
-  SetExample();
-  const unsigned before = win::fault::Calls(win::fault::Service::Write);
-  EXPECT_EQ(WriteText(), 1);
-  EXPECT_EQ(win::fault::Calls(win::fault::Service::Write) - before, Expected().size());
-}
-
 // ---------------------------------------------------------------------------
 // Values cut to their places; the fixed line stays 80 bytes.
 struct CutCase {
