@@ -3,13 +3,15 @@
 // created and written, comma records are kept apart, the message table is
 // cached, a log that exists keeps what it held, and a log that another
 // appender holds is waited for, within a bound past which the entry is not
-// written and a warning says so. Each check prints "ok: ..." or
+// written and a warning says so, and a log past 4 GB gets its entry at its
+// end. Each check prints "ok: ..." or
 // "FAILED: ..."; the exit status is 1 when one failed.
 //   file_calls WORK_DIR
 #include <windows.h>
 #undef LoadLibrary  // the host's, not the desktop's
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -204,6 +206,60 @@ void LogsHeldPastTheBoundAreNotWritten(Fixture& f) {
         "a log held past the wait is named in a warning", said);
 }
 
+// A log of 4 GB and a few bytes (sparse: its earlier bytes a hole, its last
+// a whole record): the record goes at its end after a CR LF, as the
+// desktop's 64-bit positions find it, not at a length wrapped to 32 bits.
+constexpr int64_t kPastFourGigabytes = (int64_t{1} << 32) + 5;
+
+bool MakeSparseLog(const std::string& path, int64_t size, const std::string& end) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER at;
+  at.QuadPart = size - static_cast<int64_t>(end.size());
+  DWORD written = 0;
+  const bool made = SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+                    WriteFile(file, end.data(), static_cast<DWORD>(end.size()), &written, nullptr) &&
+                    written == end.size();
+  CloseHandle(file);
+  return made;
+}
+
+// The bytes of path from offset to its end.
+std::string ReadFrom(const std::string& path, int64_t offset) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  LARGE_INTEGER at;
+  at.QuadPart = offset;
+  std::string bytes;
+  if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) {
+    char piece[4096];
+    DWORD got = 0;
+    while (ReadFile(file, piece, sizeof piece, &got, nullptr) && got > 0) bytes.append(piece, got);
+  }
+  CloseHandle(file);
+  return bytes;
+}
+
+void LogsPastFourGigabytesGetTheirEntryAtTheEnd(Fixture& f) {
+  const std::string log = f.dir + "\\large.log";
+  const std::string earlier = "\"earlier\"";
+  if (!MakeSparseLog(log, kPastFourGigabytes, earlier)) {
+    Check(false, "a comma log past 4 GB gets its record at its end", "cannot make the log");
+    return;
+  }
+  f.err->Set("LogFormat", int64_t{1});
+  f.err->Set("ErrorLogName", log);
+  f.err->Set("ErrorNumber", int64_t{1001});
+  const std::string tail = ReadFrom(log, kPastFourGigabytes - static_cast<int64_t>(earlier.size()));
+  DeleteFileA(log.c_str());
+  const std::string after = earlier + "\r\n\"";
+  Check(tail.size() > after.size() && tail.compare(0, after.size(), after) == 0,
+        "a comma log past 4 GB gets its record at its end, after a CR LF",
+        std::to_string(tail.size()) + " bytes from its old end");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,7 +282,8 @@ int main(int argc, char** argv) {
     Fixture f{dir, &err};
     const std::vector<std::function<void(Fixture&)>> checks = {
         MissingLogsAreCreated, CommaRecordsAreKeptApart, ExistingLogsKeepTheirBytes,
-        TheTableIsCached,      HeldLogsAreWaitedFor,     LogsHeldPastTheBoundAreNotWritten};
+        TheTableIsCached,      HeldLogsAreWaitedFor,     LogsHeldPastTheBoundAreNotWritten,
+        LogsPastFourGigabytesGetTheirEntryAtTheEnd};
     for (const auto& check : checks) {
       err.Set("ErrorTableName", table);
       check(f);
