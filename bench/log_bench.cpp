@@ -43,7 +43,7 @@ void DescribeWorkedExample() {
   record->BypassLog = 0;
 }
 
-using Writer = int16_t (*)(HCTL, const char*, int16_t);
+using Writer = int (*)(HCTL, const char*, int16_t);
 
 // A log holding one entry, and the bytes one more entry appends.
 struct LogOf {

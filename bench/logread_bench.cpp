@@ -27,7 +27,7 @@ constexpr int kPairs = 5;
 constexpr int kFollowEntries = 40;
 constexpr int16_t kActionDefault = 1;
 
-using Writer = int16_t (*)(HCTL, const char*, int16_t);
+using Writer = int (*)(HCTL, const char*, int16_t);
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "logread bench: %s\n", what.c_str());

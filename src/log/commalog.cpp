@@ -116,13 +116,13 @@ bool LastRecordOpen(LogOutput& out) {
 
 }  // namespace
 
-int16_t WriteCommaLog(HCTL hctl, const char* logName, int16_t action) {
+int WriteCommaLog(HCTL hctl, const char* logName, int16_t action) {
   EntryValues entry;
-  if (!ReadEntryValues(hctl, &entry)) return 1;
+  if (ReadEntryValues(hctl, &entry) == 0) return 1;
   RecordValues record;
   FindRecordValues(entry, action, &record);
   LogOutput out{};
-  if (!OpenLogOutput(out, logName)) return 0;
+  if (OpenLogOutput(out, logName) == 0) return 0;
   if (out.start > 0) {
     // A record left open by a writer killed in mid-record is closed first,
     // so that a reader does not take this record into its last field.

@@ -50,5 +50,5 @@ const char* AnswerName(int code);
 
 // Append one entry; 1 when written or when logging is off or bypassed, 0
 // when the file cannot be opened or a write fails.
-int16_t WriteTextLog(HCTL control, const char* logName, int16_t action);
-int16_t WriteCommaLog(HCTL control, const char* logName, int16_t action);
+int WriteTextLog(HCTL control, const char* logName, int16_t action);
+int WriteCommaLog(HCTL control, const char* logName, int16_t action);

@@ -19,9 +19,9 @@ constexpr UINT kReadFailed = static_cast<UINT>(HFILE_ERROR);
 const char kLogOnlyText[] = "This is an Application Log Message only. No user response!";
 const size_t kLogOnlyTextSize = sizeof kLogOnlyText - 1;
 
-bool ReadEntryValues(HCTL hctl, EntryValues* values) {
+int ReadEntryValues(HCTL hctl, EntryValues* values) {
   const ErrCtlData* record = ErrCtl(hctl);
-  if (record == nullptr || record->LogEnabled == 0 || record->BypassLog != 0) return false;
+  if (record == nullptr || record->LogEnabled == 0 || record->BypassLog != 0) return 0;
   // Each logged property into its member of values; the rest are passed by.
 #define LOGGED_AS(member) values->member =
 #define NOT_LOGGED (void)
@@ -30,7 +30,7 @@ bool ReadEntryValues(HCTL hctl, EntryValues* values) {
 #undef DIZEZ_READ_VALUE
 #undef NOT_LOGGED
 #undef LOGGED_AS
-  return true;
+  return 1;
 }
 
 bool LogNamesAnswer(const EntryValues& values, int16_t action) {
@@ -58,31 +58,31 @@ void WritePieces(LogOutput& out, const char* bytes, size_t count) {
 }
 
 // Moves the entry into a block of room for needed bytes at least (twice
-// the room it had, where a block can be that large). false, the entry left
-// where it was, when no block can be had.
-bool GrowRoom(LogOutput& out, size_t needed) {
-  if (needed > kLargestBlock) return false;
+// the room it had, where a block can be that large). 1 when moved; 0, the
+// entry left where it was, when no block can be had.
+int GrowRoom(LogOutput& out, size_t needed) {
+  if (needed > kLargestBlock) return 0;
   size_t capacity = out.capacity < kLargestBlock / 2 ? 2 * out.capacity : kLargestBlock;
   if (capacity < needed) capacity = needed;
   const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(capacity));
   char* bytes = block != 0 ? static_cast<char*>(GlobalLock(block)) : nullptr;
   if (bytes == nullptr) {
     if (block != 0) GlobalFree(block);
-    return false;
+    return 0;
   }
   std::memcpy(bytes, out.bytes, out.length);
   if (out.block != 0) ReleaseEntryBlock(out);
   out.block = block;
   out.bytes = bytes;
   out.capacity = capacity;
-  return true;
+  return 1;
 }
 
 }  // namespace
 
 void PutBeyondRoom(LogOutput& out, const void* bytes, size_t count) {
   const char* from = static_cast<const char*>(bytes);
-  if (!GrowRoom(out, out.length + count)) {
+  if (GrowRoom(out, out.length + count) == 0) {
     // No larger room: what is composed goes first, and what does not fit
     // the room after it.
     WriteComposed(out);

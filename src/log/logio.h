@@ -48,10 +48,10 @@ struct LogOutput {
   HGLOBAL block;
 };
 
-// Opens the log (OpenLogFile) into out. false when it cannot be opened.
+// Opens the log (OpenLogFile) into out. 1 when opened, 0 when it cannot be.
 // (Inline, as FinishLog is: every frame that stands between a writer and
 // a system call costs a mispredicted return once the call comes back.)
-inline bool OpenLogOutput(LogOutput& out, const char* logName) {
+inline int OpenLogOutput(LogOutput& out, const char* logName) {
   out.failed = false;
   out.named = false;
   out.start = 0;
@@ -61,7 +61,7 @@ inline bool OpenLogOutput(LogOutput& out, const char* logName) {
   out.capacity = kEntryRoom;
   out.block = 0;
   out.file = OpenLogFile(logName, &out.start, &out.readable);
-  return out.file != HFILE_ERROR;
+  return out.file != HFILE_ERROR ? 1 : 0;
 }
 // Reads the log's last bytes, at most count, into tail, and leaves the log
 // appending at its end again: what a writer looks at to see whether the log
@@ -100,10 +100,11 @@ struct EntryValues {
   HSZ fields[kUserLogCount];
 };
 
-// Reads the entry's values into *values; false, reading nothing more, when
-// logging is switched off (LogEnabled zero) or bypassed for this error
-// (BypassLog non-zero), or when the control has no record.
-bool ReadEntryValues(HCTL hctl, EntryValues* values);
+// Reads the entry's values into *values: 1 when there is an entry to write;
+// 0, reading nothing more, when logging is switched off (LogEnabled zero) or
+// bypassed for this error (BypassLog non-zero), or when the control has no
+// record.
+int ReadEntryValues(HCTL hctl, EntryValues* values);
 
 // True when the entry names the user's answer: ErrorNumber non-zero, action
 // not ActionLogOnly, ErrorLevel kHighestAnsweredLevel or lower.
@@ -167,7 +168,7 @@ void SettleEntry(LogOutput& out, int64_t end);
 // the close succeeded, else 0, and the log is first cut back to where the
 // entry began (when the desktop lets it be, and nobody else has cut or
 // appended to the log since the open).
-inline int16_t FinishLog(LogOutput& out) {
+inline int FinishLog(LogOutput& out) {
   WriteComposed(out);
   if (out.block != 0) ReleaseEntryBlock(out);
   // The move passes bytes the desktop holds on and says whether the file

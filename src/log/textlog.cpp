@@ -150,11 +150,11 @@ void PutUserBlock(TextEntry& entry, HSZ titleProperty, HSZ fieldProperty) {
 
 }  // namespace
 
-int16_t WriteTextLog(HCTL hctl, const char* logName, int16_t action) {
+int WriteTextLog(HCTL hctl, const char* logName, int16_t action) {
   EntryValues values;
-  if (!ReadEntryValues(hctl, &values)) return 1;
+  if (ReadEntryValues(hctl, &values) == 0) return 1;
   TextEntry entry{};
-  if (!OpenLogOutput(entry.out, logName)) return 0;
+  if (OpenLogOutput(entry.out, logName) == 0) return 0;
   // A log that does not end a line (a writer killed in mid-entry, an
   // outside program's last line) gets a line end first, so that the star
   // line that opens this entry starts a line of its own.

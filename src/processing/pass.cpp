@@ -89,13 +89,12 @@ int16_t ShowBox(HCTL hctl, HWND window, const SeverityBand& band) {
   return static_cast<int16_t>(MessageBox(window, text, title, style));
 }
 
-void WriteLogEntry(HCTL hctl, int16_t action) {
+// Appends the entry in the control's format; 1 when written (or logging is
+// off), 0 when it could not be.
+int WriteLogEntry(HCTL hctl, int16_t action) {
   const char* logName = StringPropertyText(hctl, kOffErrorLogName);
-  if (ErrCtl(hctl)->LogFormat != 0) {
-    WriteCommaLog(hctl, logName, action);
-  } else {
-    WriteTextLog(hctl, logName, action);
-  }
+  if (ErrCtl(hctl)->LogFormat != 0) return WriteCommaLog(hctl, logName, action);
+  return WriteTextLog(hctl, logName, action);
 }
 
 void RunPass(HCTL hctl, HWND window) {
@@ -163,7 +162,12 @@ void RunPass(HCTL hctl, HWND window) {
       ErrCtl(hctl)->ErrorResult = CodeAnswer(answer, level);
     }
   }
-  if (action != ActionNoLog) WriteLogEntry(hctl, action);
+  if (action != ActionNoLog) {
+    // A log entry that could not be written changes nothing the application
+    // reads: the control keeps no log of its own failures and raises none to
+    // the application, and the writer has already left the log as it was.
+    static_cast<void>(WriteLogEntry(hctl, action));
+  }
   ResetErrorProperties(hctl);
 }
 
