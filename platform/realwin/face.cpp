@@ -27,14 +27,16 @@ constexpr const char* kDialogClass = "#32770";
 constexpr const char* kActionOk = "ok";
 constexpr const char* kActionClose = "close";
 
-struct IconWord {
+// The desktop's icon of each box style; its word is the one every face
+// shows (win::ui::IconName).
+struct IconOfStyle {
+  UINT style;
   LPCSTR icon;
-  const char* name;
 };
-const IconWord kIconWords[] = {{IDI_HAND, "stop"},
-                               {IDI_QUESTION, "question"},
-                               {IDI_EXCLAMATION, "exclamation"},
-                               {IDI_ASTERISK, "information"}};
+const IconOfStyle kIconsOfStyles[] = {{MB_ICONSTOP, IDI_HAND},
+                                      {MB_ICONQUESTION, IDI_QUESTION},
+                                      {MB_ICONEXCLAMATION, IDI_EXCLAMATION},
+                                      {MB_ICONINFORMATION, IDI_ASTERISK}};
 
 // The face in use and what it has left to answer.
 struct FaceState {
@@ -115,8 +117,10 @@ ShownBox ReadBox(HWND box) {
       if ((StyleOf(child) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) shown.defaultButton = id;
     } else if (cls == "static" && (StyleOf(child) & SS_TYPEMASK) == SS_ICON) {
       const auto icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
-      for (const IconWord& word : kIconWords) {
-        if (icon != nullptr && icon == LoadIconA(nullptr, word.icon)) shown.icon = word.name;
+      for (const IconOfStyle& entry : kIconsOfStyles) {
+        if (icon != nullptr && icon == LoadIconA(nullptr, entry.icon)) {
+          shown.icon = win::ui::IconName(entry.style);
+        }
       }
     }
   }

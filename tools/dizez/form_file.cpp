@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/ascii.h"
+#include "text_lines.h"
 #include "tool_error.h"
 
 namespace dizez::tool {
@@ -188,17 +189,10 @@ class Reader {
 FormFile ParseForm(const std::string& text, const std::string& fileName) {
   Reader reader(fileName);
   std::vector<std::string> lines;
-  int line = 1;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find('\n', start);
-    const size_t stop = end == std::string::npos ? text.size() : end;
-    reader.Line(line, std::string_view(text).substr(start, stop - start));
-    lines.push_back(text.substr(start, end == std::string::npos ? end : end + 1 - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-    ++line;
-  }
+  ForEachLine(text, [&](int line, std::string_view content, std::string_view whole) {
+    reader.Line(line, content);
+    lines.emplace_back(whole);
+  });
   FormFile form = reader.Finish();
   form.lines = std::move(lines);
   return form;

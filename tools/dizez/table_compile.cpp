@@ -9,6 +9,7 @@
 #include "table/record.h"
 #include "table_text.h"
 #include "table_tools.h"
+#include "text_lines.h"
 #include "tool_error.h"
 
 namespace dizez::tool {
@@ -234,16 +235,9 @@ class Compiler {
 
 std::string CompileTableSource(const std::string& source, const std::string& fileName) {
   Compiler compiler(fileName);
-  int line = 1;
-  size_t start = 0;
-  while (start < source.size()) {
-    const size_t end = source.find('\n', start);
-    const size_t stop = end == std::string::npos ? source.size() : end;
-    compiler.Line(line, std::string_view(source).substr(start, stop - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-    ++line;
-  }
+  ForEachLine(source, [&](int line, std::string_view content, std::string_view) {
+    compiler.Line(line, content);
+  });
   return compiler.Finish();
 }
 
