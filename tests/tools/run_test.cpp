@@ -107,6 +107,8 @@ TEST_F(RunScript, AccessRulesAreLuaErrorsWithFileAndLine) {
       {"c.ErrorEXEName = 'x'", "DIzez1.ErrorEXEName cannot be set at run time"},
       {"c.NoSuch = 1", "DIzez1 has no property NoSuch"},
       {"print(c.NoSuch)", "DIzez1 has no property NoSuch"},
+      {"c.ErrorNumbr = 1", "DIzez1 has no property ErrorNumbr (did you mean ErrorNumber?)"},
+      {"print(c.errorlevl)", "DIzez1 has no property errorlevl (did you mean ErrorLevel?)"},
       {"c.ErrorNumber = '5'", "DIzez1.ErrorNumber takes an integer, not a string"},
       {"c.ErrorLogName = 5", "DIzez1.ErrorLogName takes a string, not an integer"},
       {"c.LogEnabled = 'yes'", "DIzez1.LogEnabled takes a boolean, not a string"},

@@ -77,6 +77,32 @@ TEST_F(Warnings, ALostLogEntryNamesTheFileAndTheReason) {
   }
 }
 
+// A script learns of lost work from Warnings(): what was given since its
+// last call, the same with --quiet, and nothing after a pass that lost
+// nothing. The answers have their names (IDOK ... IDNO).
+TEST_F(Warnings, AScriptTakesThemFromWarnings) {
+  const std::string script =
+      "local c = AddControl('DIzez')\nc.LogEnabled = true\n"
+      "local function pass(log) c.ErrorLogName = log c.ErrorLevelOVD = 5 c.ErrorNumber = 1\n"
+      "  local w = Warnings() print(c.ErrorBoxResponse == IDOK, #w, w[1]) end\n"
+      "pass('app.log') pass('nodir/app.log') pass('app.log')\n"
+      "print(IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO)\n";
+  const std::string out =
+      "true\t0\tnil\n"
+      "true\t1\tcannot open nodir/app.log for writing: No such file or directory\n"
+      "true\t0\tnil\n"
+      "1\t2\t3\t4\t5\t6\t7\n";
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "quiet" : "loud");
+    std::vector<std::string> options = {"--answers", "ok,ok,ok"};
+    if (quiet) options.push_back("--quiet");
+    const ToolRun run = Run(script, options);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, out);
+    EXPECT_EQ(WarningLines(run.err).size(), quiet ? 0u : 1u) << run.err;
+  }
+}
+
 // A table that cannot be opened or read is named once a pass, whether the
 // cache tried it first or not; the user still sees the built-in text.
 TEST_F(Warnings, ATableThatCannotBeUsedNamesTheFileAndTheReason) {

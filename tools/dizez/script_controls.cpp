@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/ascii.h"
+#include "nearest.h"
 #include "script_state.h"
 #include "tool_error.h"
 
@@ -90,9 +91,25 @@ std::string Describe(lua_State* lua, int index) {
   return number;
 }
 
+// A name the control has no property of, named again with the property
+// meant (" (did you mean ErrorNumber?)") when one is near it.
+[[noreturn, gnu::noinline]] void ThrowWithTheNearest(const Error& error, const Control& control,
+                                                     const std::string& name) {
+  std::vector<std::string> names;
+  for (const PropertyInfo& property : control.Properties()) names.push_back(property.name);
+  throw Error(error.kind(), error.what() + DidYouMean(name, names));
+}
+
 int ControlIndex(lua_State* lua) {
   Control* control = CheckControl(lua, StateOf(lua));
-  return PushField(lua, [control](const std::string& name) { return control->Get(name); });
+  return PushField(lua, [control](const std::string& name) {
+    try {
+      return control->Get(name);
+    } catch (const Error& error) {
+      if (error.kind() != ErrorKind::UnknownProperty) throw;
+      ThrowWithTheNearest(error, *control, name);
+    }
+  });
 }
 
 // The set runs on this thread: the handlers it fires run there too.
@@ -141,7 +158,14 @@ class SetText {
 // for the next set by that name. Throws Error (UnknownProperty).
 [[gnu::noinline]] int FindPosition(lua_State* lua, ControlBox& box, const char* key,
                                    size_t length) {
-  const int position = box.control->Property(std::string(key, length)).position;
+  const std::string name(key, length);
+  int position = 0;
+  try {
+    position = box.control->Property(name).position;
+  } catch (const Error& error) {
+    if (error.kind() != ErrorKind::UnknownProperty) throw;
+    ThrowWithTheNearest(error, *box.control, name);
+  }
   KeepPosition(lua, box, key, position);
   return position;
 }

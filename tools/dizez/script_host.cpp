@@ -6,6 +6,8 @@
 
 #include "script_state.h"
 #include "tool_error.h"
+#include "warnings.h"
+#include "win/desktop.h"
 
 extern "C" {
 #include <lualib.h>
@@ -24,6 +26,11 @@ struct ActionConstant {
 };
 constexpr ActionConstant kActions[] = {
     {"ActionCancel", 0}, {"ActionDefault", 1}, {"ActionLogOnly", 2}, {"ActionNoLog", 3}};
+// The message box's answers, as ErrorBoxResponse holds them.
+constexpr ActionConstant kAnswers[] = {
+    {"IDOK", win::IDOK},         {"IDCANCEL", win::IDCANCEL}, {"IDABORT", win::IDABORT},
+    {"IDRETRY", win::IDRETRY},   {"IDIGNORE", win::IDIGNORE}, {"IDYES", win::IDYES},
+    {"IDNO", win::IDNO}};
 
 // os.exit([code]): ends the script with code (true 0, false 1, default 0)
 // by unwinding through the host like an error, so that everything closes.
@@ -36,6 +43,21 @@ int ExitFunction(lua_State* lua) {
   }
   state.exitRequested = true;
   return RaiseExit(lua);
+}
+
+// Warnings(): the warnings of lost work (a log entry not written, a table
+// not read, a nested pass refused) given since the last call, in order, as
+// standard error shows them without "dizez: warning: "; taken, so that the
+// next call gives only newer ones. --quiet does not change them.
+int WarningsFunction(lua_State* lua) {
+  ScriptState& state = StateOf(lua);
+  lua_createtable(lua, static_cast<int>(state.warnings.size()), 0);
+  for (size_t i = 0; i < state.warnings.size(); ++i) {
+    lua_pushlstring(lua, state.warnings[i].data(), state.warnings[i].size());
+    lua_rawseti(lua, -2, static_cast<lua_Integer>(i + 1));
+  }
+  state.warnings.clear();
+  return 1;
 }
 
 // The hook that an interrupt sets: stops the script where it is.
@@ -60,10 +82,16 @@ int Main(lua_State* lua) {
   lua_pop(lua, 1);
   lua_pushcfunction(lua, AddControlFunction);
   lua_setglobal(lua, "AddControl");
-  for (const ActionConstant& action : kActions) {
-    lua_pushinteger(lua, action.value);
-    lua_setglobal(lua, action.name);
+  for (const ActionConstant& constant : kActions) {
+    lua_pushinteger(lua, constant.value);
+    lua_setglobal(lua, constant.name);
   }
+  for (const ActionConstant& constant : kAnswers) {
+    lua_pushinteger(lua, constant.value);
+    lua_setglobal(lua, constant.name);
+  }
+  lua_pushcfunction(lua, WarningsFunction);
+  lua_setglobal(lua, "Warnings");
   // arg[0] is the script, arg[1..n] its arguments, as the lua program has it.
   const int count = static_cast<int>(state.args.size());
   lua_createtable(lua, count, 1);
@@ -144,9 +172,17 @@ ScriptHost::ScriptHost(Form& form, std::string scriptName, std::vector<std::stri
   state_->lua = luaL_newstate();
   if (state_->lua == nullptr) throw std::bad_alloc();
   *static_cast<ScriptState**>(lua_getextraspace(state_->lua)) = state_.get();
+  // The host's warnings go to standard error as before, and are kept for
+  // the script's Warnings().
+  ScriptState* state = state_.get();
+  SetWarningHandler([state](const std::string& text) {
+    state->warnings.push_back(text);
+    Warn(text);
+  });
 }
 
 ScriptHost::~ScriptHost() {
+  WarnForTheHost();
   // The host keeps the handlers; none may call into a closed state.
   UnbindEvents(*state_);
   lua_close(state_->lua);

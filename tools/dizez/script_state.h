@@ -50,6 +50,8 @@ struct ScriptState {
   int exitCode = 0;
   // Set by an interrupt (SIGINT): the script stops as by os.exit(130).
   bool interrupted = false;
+  // The host's warnings not yet taken by Warnings().
+  std::vector<std::string> warnings;
 };
 
 // The state whose address the Lua state keeps in its extra space.
