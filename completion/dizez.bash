@@ -1,5 +1,6 @@
 # bash completion for dizez: commands, their options, the answers of
-# --answers, and files where a command takes one.
+# --answers, the property names of --set, and files where a command takes
+# one.
 _dizez() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=
@@ -30,7 +31,15 @@ _dizez() {
       COMPREPLY=($(compgen -P "$answered" -W "ok cancel abort retry ignore yes no" -- "${cur##*,}"))
       return
       ;;
-    --set | --number | --level-min | --level-max | --since | --until | --module | --procedure | \
+    --set)
+      # NAME= for each property that `dizez properties` lists.
+      local names
+      names=$("${COMP_WORDS[0]}" properties 2> /dev/null | awk 'NR > 1 { print $1 "=" }')
+      compopt -o nospace 2> /dev/null
+      COMPREPLY=($(compgen -W "$names" -- "$cur"))
+      return
+      ;;
+    --number | --level-min | --level-max | --since | --until | --module | --procedure | \
       --user | --grep | --title | --top | --count | --host)
       return
       ;;

@@ -88,6 +88,11 @@ const char kSelfDeclaredHook[] =
     "// Switches that make a call fail. Production\n"
     "//   code never INCLUDES this header.\n#pragma once\n";
 
+// Test lists (and so ctest's names) show a case by its name, not its bytes.
+void PrintTo(const TreeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class LayersTreeTest : public ::testing::TestWithParam<TreeCase> {};
 
 TEST_P(LayersTreeTest, FindsTheBrokenInclude) {

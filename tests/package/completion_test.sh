@@ -30,7 +30,7 @@ zsh -fc "fpath=($zsh_dir \$fpath); autoload -Uz compinit && compinit -u -D &&
 
 # Bash completes as a user would see it.
 complete_words() {
-  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _dizez
+  PATH=$(dirname "$(command -v "$tool")"):$PATH bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _dizez
     printf "%s\n" "${COMPREPLY[@]}"' _ "$bash_script" "$@"
 }
 expect() {
@@ -45,6 +45,8 @@ expect "compile check " dizez table c
 expect "ok,retry " dizez run --answers ok,re
 expect "--form --answers --design --quiet --face --help " dizez run --
 expect "window " dizez about --face w
+expect "ErrorBoxTitle= " dizez properties --set ErrorBoxT
+expect "LogEnabled= LogFormat= " dizez properties --set Log
 expect "--output " dizez table compile a.msg --o
 
 # Every command and option of the tool's help is in both scripts and in

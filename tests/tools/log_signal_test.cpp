@@ -36,11 +36,19 @@ struct Case {
   Command command;
 };
 
-std::string Name(const ::testing::TestParamInfo<Case>& info) {
+std::string CaseName(const Case& c) {
   static const char* kInputs[] = {"StrayHeavy", "DevZero", "Sparse", "LargeClean"};
   static const char* kCommands[] = {"Follow", "Show", "Report"};
-  return std::string(kCommands[static_cast<int>(info.param.command)]) +
-         kInputs[static_cast<int>(info.param.input)];
+  return std::string(kCommands[static_cast<int>(c.command)]) + kInputs[static_cast<int>(c.input)];
+}
+
+std::string Name(const ::testing::TestParamInfo<Case>& info) {
+  return CaseName(info.param);
+}
+
+// Test lists (and so ctest's names) show a case by its name, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << CaseName(c);
 }
 
 // One text entry as the control writes it.
@@ -136,13 +144,13 @@ TEST_P(SignalStopsTheRead, WithinTheBound) {
 
 INSTANTIATE_TEST_SUITE_P(
     LogCommands, SignalStopsTheRead,
-    ::testing::Values(Case{Input::StrayHeavy, Command::Follow}, Case{Input::StrayHeavy, Command::Show},
-                      Case{Input::StrayHeavy, Command::Report}, Case{Input::DevZero, Command::Follow},
-                      Case{Input::DevZero, Command::Show}, Case{Input::DevZero, Command::Report},
-                      Case{Input::Sparse, Command::Follow}, Case{Input::Sparse, Command::Show},
-                      Case{Input::Sparse, Command::Report}, Case{Input::LargeClean, Command::Follow},
-                      Case{Input::LargeClean, Command::Show},
-                      Case{Input::LargeClean, Command::Report}),
+    ::testing::Values(
+        Case{Input::StrayHeavy, Command::Follow}, Case{Input::StrayHeavy, Command::Show},
+        Case{Input::StrayHeavy, Command::Report}, Case{Input::DevZero, Command::Follow},
+        Case{Input::DevZero, Command::Show}, Case{Input::DevZero, Command::Report},
+        Case{Input::Sparse, Command::Follow}, Case{Input::Sparse, Command::Show},
+        Case{Input::Sparse, Command::Report}, Case{Input::LargeClean, Command::Follow},
+        Case{Input::LargeClean, Command::Show}, Case{Input::LargeClean, Command::Report}),
     Name);
 
 // follow given a name that leads to no regular file says so once and waits;
