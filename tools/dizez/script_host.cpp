@@ -27,10 +27,10 @@ struct ActionConstant {
 constexpr ActionConstant kActions[] = {
     {"ActionCancel", 0}, {"ActionDefault", 1}, {"ActionLogOnly", 2}, {"ActionNoLog", 3}};
 // The message box's answers, as ErrorBoxResponse holds them.
-constexpr ActionConstant kAnswers[] = {
-    {"IDOK", win::IDOK},         {"IDCANCEL", win::IDCANCEL}, {"IDABORT", win::IDABORT},
-    {"IDRETRY", win::IDRETRY},   {"IDIGNORE", win::IDIGNORE}, {"IDYES", win::IDYES},
-    {"IDNO", win::IDNO}};
+constexpr ActionConstant kAnswers[] = {{"IDOK", win::IDOK},         {"IDCANCEL", win::IDCANCEL},
+                                       {"IDABORT", win::IDABORT},   {"IDRETRY", win::IDRETRY},
+                                       {"IDIGNORE", win::IDIGNORE}, {"IDYES", win::IDYES},
+                                       {"IDNO", win::IDNO}};
 
 // os.exit([code]): ends the script with code (true 0, false 1, default 0)
 // by unwinding through the host like an error, so that everything closes.
