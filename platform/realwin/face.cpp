@@ -430,4 +430,11 @@ std::string TakeUserInterfaceError() {
   return error;
 }
 
+size_t UnusedAnswers() {
+  const realwin::FaceState& state = realwin::State();
+  return state.nextAnswer < state.options.answers.size()
+             ? state.options.answers.size() - state.nextAnswer
+             : 0;
+}
+
 }  // namespace dizez

@@ -9,7 +9,9 @@
 #include "nearest.h"
 #include "tool_error.h"
 #include "warnings.h"
+#ifndef _WIN32
 #include "win/window_face.h"
+#endif
 
 namespace dizez::tool {
 namespace {
@@ -52,8 +54,10 @@ FaceKind UseFace(const FaceOptions& options) {
   } catch (const Error& error) {
     throw Failure(error.what());
   }
+#ifndef _WIN32
   // At a desktop, auto means windows: when they cannot be had, say why,
-  // once a run, rather than let the boxes go elsewhere unexplained.
+  // once a run, rather than let the boxes go elsewhere unexplained. (The
+  // real desktop's windows are always there.)
   static bool told = false;
   if (options.kind == FaceKind::Auto && kind != FaceKind::Window && win::ui::DisplayNamed() &&
       !told) {
@@ -63,6 +67,7 @@ FaceKind UseFace(const FaceOptions& options) {
     Warn("no windows at this desktop: " + why + "; the boxes go " +
          (kind == FaceKind::Terminal ? "to the terminal" : "nowhere (they answer 0)"));
   }
+#endif
   return kind;
 }
 
