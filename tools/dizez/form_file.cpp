@@ -19,7 +19,6 @@ constexpr char kAssign = '=';
 constexpr char kBegin[] = "begin";
 constexpr char kEnd[] = "end";
 constexpr char kIndent[] = "   ";
-constexpr char kAssignSeparator[] = " =   ";
 constexpr int64_t kTrue = -1;
 constexpr int64_t kFalse = 0;
 constexpr char kTrueWord[] = "True";
