@@ -66,6 +66,15 @@ HINSTANCE LinkedModule(const std::string&, const void*) {
   return GetModuleHandleA(nullptr);
 }
 
+// With no display (Wine without an X server) the desktop makes no window
+// that could be shown; a form or a control that shows none works as a
+// message-only one.
+HWND WindowWithoutDisplay(const char* className, const char* name, DWORD style,
+                          HINSTANCE instance) {
+  return CreateWindowA(className, name, style, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
+                       nullptr);
+}
+
 std::string ProgramPath() {
   std::string path(MAX_PATH, '\0');
   for (;;) {

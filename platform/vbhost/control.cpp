@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vbhost/desktop.h"
 #include "vbhost/internal.h"
 
 namespace dizez::vbhost {
@@ -30,6 +31,10 @@ Form& ControlImpl::Parent() {
 void ControlImpl::CreateWindowFor(HWND parent) {
   window_ = CreateWindow(kControlWindowClass, name_.c_str(), model_->model->windowStyle, 0, 0, 0, 0,
                          parent, 0, WindowClassInstance(), nullptr);
+  if (window_ == 0) {
+    window_ = desktop::WindowWithoutDisplay(kControlWindowClass, name_.c_str(),
+                                            model_->model->windowStyle, WindowClassInstance());
+  }
   if (window_ == 0) {
     throw Error(ErrorKind::CreateFailed, "cannot make the window of control " + Shortened(name_));
   }

@@ -27,6 +27,11 @@ HINSTANCE ApplicationModule(const std::string& path);
 // resources (a resource table of our own desktop; the real desktop finds the
 // program's own). 0 on failure.
 HINSTANCE LinkedModule(const std::string& moduleName, const void* resources);
+// A form's or a control's window where the desktop shows no windows (no
+// display): one that only takes messages, or 0 where the desktop has no
+// such window.
+HWND WindowWithoutDisplay(const char* className, const char* name, DWORD style,
+                          HINSTANCE instance);
 // The real path of the running program.
 std::string ProgramPath();
 // Whether the files the control writes are synced to the disk as each is

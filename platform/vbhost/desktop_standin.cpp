@@ -45,6 +45,11 @@ HINSTANCE ApplicationModule(const std::string& path) {
   return instance;
 }
 
+// Our own desktop makes every window it can; one it did not make stays unmade.
+HWND WindowWithoutDisplay(const char*, const char*, DWORD, HINSTANCE) {
+  return 0;
+}
+
 HINSTANCE LinkedModule(const std::string& moduleName, const void* resources) {
   const HINSTANCE known = win::GetModuleHandle(moduleName.c_str());
   if (known != 0) return known;

@@ -3,6 +3,7 @@
 // it, the after-load message, and the property path of saved forms.
 #include <algorithm>
 
+#include "vbhost/desktop.h"
 #include "vbhost/internal.h"
 
 namespace dizez::vbhost {
@@ -20,6 +21,10 @@ FormImpl::FormImpl(vbhost::Task& task, std::string name) : task_(task), name_(st
   AcquireWindowClasses(task_.instance);
   window_ = CreateWindow(kFormWindowClass, name_.c_str(), 0, 0, 0, 0, 0, 0, 0,
                          WindowClassInstance(), nullptr);
+  if (window_ == 0) {
+    window_ = desktop::WindowWithoutDisplay(kFormWindowClass, name_.c_str(), 0,
+                                            WindowClassInstance());
+  }
   if (window_ == 0) {
     ReleaseWindowClasses();
     throw Error(ErrorKind::CreateFailed, "cannot make the window of form " + Shortened(name_));
