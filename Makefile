@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build deps test-config test demo package screenshots asan asan-test bench fuzz clean windows windows-test
+.PHONY: all build deps test-config test demo package screenshots asan asan-test bench fuzz clean windows windows-test windows-demo
 
 all: build
 
@@ -106,3 +106,7 @@ windows: build-windeps/.ready build-win64/CMakeCache.txt build-win32/CMakeCache.
 
 windows-test: windows build
 	scripts/windows-test build build-win64 build-win32
+
+# The orders demo with dizez.exe under Wine (x86-64), headless.
+windows-demo: windows
+	scripts/windows-demo build-win64

@@ -1,9 +1,10 @@
 // The user-interface faces on the real desktop. Message boxes and dialogs
 // are the desktop's own windows; a face decides who answers them. A hook on
-// the host's thread sees each box and dialog once it is set up: the
-// terminal face leaves it to the person at the desktop, the none face ends
-// it at once with 0 (a box that cannot be shown), and the scripted face
-// presses the scripted button of the real window. What the window shows
+// the host's thread sees each box and dialog once it is set up: a box's
+// listed answers (--answers) come first with every face, pressed on the
+// real window; then the terminal and window faces leave it to the person
+// at the desktop (whose answer is traced as they give it), and the none
+// and scripted faces end it at once with 0 (a box that cannot be shown). What the window shows
 // (caption, text, icon, buttons; a dialog's layout) is read back from the
 // window itself and written to the trace in the words of the other
 // desktops' faces.
@@ -163,11 +164,45 @@ void Press(HWND window, int id) {
                reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
 }
 
+// A box the person at the desktop answers: the button they press is the
+// answer, traced as they press it (kept on the box until it is gone).
+constexpr const char* kPersonProperty = "dizez.person";
+struct PersonBox {
+  ShownBox shown;
+  const char* source;
+  WNDPROC former;
+};
+
+LRESULT CALLBACK TracePersonsAnswer(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* person = static_cast<PersonBox*>(GetPropA(box, kPersonProperty));
+  const WNDPROC former = person->former;
+  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+    const int id = LOWORD(wParam);
+    const std::vector<int>& buttons = person->shown.buttons;
+    if (std::find(buttons.begin(), buttons.end(), id) != buttons.end()) {
+      TraceBox(person->shown, id, person->source);
+    }
+  } else if (message == WM_NCDESTROY) {
+    RemovePropA(box, kPersonProperty);
+    SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(former));
+    delete person;
+  }
+  return CallWindowProcA(former, box, message, wParam, lParam);
+}
+
+void LeaveToPerson(HWND box, const ShownBox& shown, const char* source) {
+  auto* person = new PersonBox{shown, source, nullptr};
+  SetPropA(box, kPersonProperty, person);
+  person->former = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TracePersonsAnswer)));
+}
+
+// The listed answers come first, whatever the face; then the face answers.
 void AnswerBox(HWND box) {
   FaceState& state = State();
   const ShownBox shown = ReadBox(box);
   const bool scripted = state.options.kind == FaceKind::Scripted;
-  if (scripted && state.nextAnswer < state.options.answers.size()) {
+  if (state.nextAnswer < state.options.answers.size()) {
     const int answer = state.options.answers[state.nextAnswer++];
     if (std::find(shown.buttons.begin(), shown.buttons.end(), answer) != shown.buttons.end()) {
       TraceBox(shown, answer, "");
@@ -187,8 +222,8 @@ void AnswerBox(HWND box) {
   const bool person =
       state.options.kind == FaceKind::Terminal || (scripted && state.options.fallBackToTerminal);
   if (person) {
-    // The answer is the person's; the trace says which box they were shown.
-    TraceBox(shown, 0, scripted ? " (fallback)" : "");
+    // The answer is the person's: traced once they give it.
+    LeaveToPerson(box, shown, scripted ? " (fallback)" : "");
     return;
   }
   TraceBox(shown, 0, scripted ? " (fallback)" : "");
@@ -419,6 +454,11 @@ FaceKind SetUserInterface(const FaceOptions& options) {
 // No face of the real desktop reads answers from a terminal: the person at
 // the desktop answers its windows, which an interrupt does not close.
 void SetInputInterrupted(bool) {}
+
+size_t UnusedAnswers() {
+  const realwin::FaceState& state = realwin::State();
+  return state.options.answers.size() - std::min(state.nextAnswer, state.options.answers.size());
+}
 
 bool UserInterfaceErrorWaiting() {
   return !realwin::State().error.empty();

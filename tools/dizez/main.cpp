@@ -176,6 +176,9 @@ int Main(int argc, char** argv) {
   auto formatter = std::make_shared<UsageFormatter>();
   app.formatter(formatter);
   app.require_subcommand(0, 1);
+  // Options begin with - everywhere: a word that begins with / is a path,
+  // also where CLI11 would take it for an option (its Windows default).
+  app.allow_windows_style_options(false);
   bool version = false;
   app.add_flag("--version", version, "Print the version and exit");
   formatter->SetUsage(&app, "dizez [--version] [--help] COMMAND [ARG...]");
