@@ -455,11 +455,6 @@ FaceKind SetUserInterface(const FaceOptions& options) {
 // the desktop answers its windows, which an interrupt does not close.
 void SetInputInterrupted(bool) {}
 
-size_t UnusedAnswers() {
-  const realwin::FaceState& state = realwin::State();
-  return state.options.answers.size() - std::min(state.nextAnswer, state.options.answers.size());
-}
-
 bool UserInterfaceErrorWaiting() {
   return !realwin::State().error.empty();
 }
