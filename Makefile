@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build deps test-config test demo package screenshots asan asan-test bench fuzz clean windows windows-test windows-demo
+.PHONY: all build deps test-config test demo package screenshots asan asan-test bench fuzz clean windows windows-test windows-demo windows-package
 
 all: build
 
@@ -106,6 +106,11 @@ windows: build-windeps/.ready build-win64/CMakeCache.txt build-win32/CMakeCache.
 
 windows-test: windows build
 	scripts/windows-test build build-win64 build-win32
+
+# A zip per target: dizez.exe, RAZIZ100.dll, the manual pages as text and
+# the README's part on the real desktop (build-win64/package, build-win32/package).
+windows-package: windows build
+	scripts/windows-package build build-win64 build-win32
 
 # The orders demo with dizez.exe under Wine (x86-64), headless.
 windows-demo: windows
