@@ -4,6 +4,8 @@
 // messages go through the thread's real queue.
 #include "vbhost/desktop.h"
 
+#include "win/program.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -76,16 +78,7 @@ HWND WindowWithoutDisplay(const char* className, const char* name, DWORD style,
 }
 
 std::string ProgramPath() {
-  std::string path(MAX_PATH, '\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return std::string();
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
+  return win::ExecutablePath();
 }
 
 // The control's DLL closes its files through the desktop's own _lclose, which
