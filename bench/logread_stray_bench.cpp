@@ -1,5 +1,5 @@
 // Reading a text log with another program's lines between its entries, as
-// `echo >>` leaves them while the writers append (the README's outside
+// `echo >>` leaves them while the writers append (docs/RELIABILITY.md's outside
 // appender: a line after three entries in eight): `dizez log show` over it,
 // as JSON Lines (read on several threads) and as the table (one pass),
 // against the same programs over a clean log of the same size, per byte,

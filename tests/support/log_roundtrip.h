@@ -57,7 +57,7 @@ Written Write(dizez::Control& ctl, LogFormat format, const std::string& path,
 // Checks the bytes of a log of three entries (a plain one, the generated
 // one, a plain one) against what was written: "" when they read back as a
 // round trip must, else what differs. Values whose bytes the log cannot
-// tell from its own lines (see the README) are allowed to read otherwise,
+// tell from its own lines (docs/RELIABILITY.md) are allowed to read otherwise,
 // as long as the entries around them read whole.
 std::string Check(LogFormat format, const std::string& bytes, const std::array<Written, 3>& written);
 
