@@ -10,6 +10,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "layout.h"
@@ -18,7 +19,7 @@ namespace dizez::logs::detail {
 namespace {
 
 enum class Field { Cut, Whole, Int16, Int32, Response };
-constexpr size_t kFieldRoom = 255;
+constexpr size_t kFieldRoom = kCommaFieldRoom;
 constexpr size_t kIntRoom = 11;
 // The fields after the timestamp.
 constexpr std::array<Field, 15> kShape = {Field::Cut,      Field::Cut,   Field::Cut,   Field::Cut,
@@ -26,7 +27,7 @@ constexpr std::array<Field, 15> kShape = {Field::Cut,      Field::Cut,   Field::
                                           Field::Response, Field::Whole, Field::Cut,   Field::Cut,
                                           Field::Cut,      Field::Cut,   Field::Cut};
 constexpr size_t kFieldCount = kShape.size() + 1;
-static_assert(kFieldCount == 16);
+static_assert(kFieldCount == kCommaFieldCount);
 // Quoted fields followed by a comma: the timestamp, four texts, the message,
 // the response, the application text and four user fields.
 constexpr size_t kQuotedSeparators = 12;
@@ -40,12 +41,18 @@ constexpr size_t kMaxBreaks = 4096;
 constexpr size_t kMaxPrefixes = 256;
 // What the writers put in the response field: an answer's six-byte name,
 // the name of an answer code that has none, or the log-only text.
-constexpr std::string_view kResponses[] = {"OK    ", "CANCEL", "ABORT ", "RETRY ",        "IGNORE",
-                                           "YES   ", "NO    ", "NONE  ", kLogOnlyResponse};
+constexpr auto kResponses = [] {
+  std::array<std::string_view, std::size(kAnswerNames) + 2> responses{};
+  size_t n = 0;
+  for (std::string_view name : kAnswerNames) responses[n++] = name;
+  responses[n++] = kNoAnswerName;
+  responses[n++] = kLogOnlyText;
+  return responses;
+}();
 
 // Whether value is one of kResponses (told apart by length and first byte).
 bool IsResponse(std::string_view value) {
-  if (value.size() == kLogOnlySize) return value == kLogOnlyResponse;
+  if (value.size() == kLogOnlySize) return value == kLogOnlyText;
   if (value.size() != kAnswerNameSize) return false;
   for (std::string_view response : kResponses) {
     if (response[0] == value[0] && response == value) return true;
@@ -110,10 +117,10 @@ class Shape {
     // comma: a record has fewer commas than quotes).
     breaks_.clear();
     for (size_t i = 1; i < s_.size(); ++i) {
-      const void* hit = std::memchr(s_.data() + i, ',', s_.size() - i);
+      const void* hit = std::memchr(s_.data() + i, kComma, s_.size() - i);
       if (hit == nullptr) break;
       i = static_cast<const char*>(hit) - s_.data();
-      if (s_[i - 1] == '"') breaks_.push_back(i - 1);
+      if (s_[i - 1] == kQuote) breaks_.push_back(i - 1);
     }
     dead_.Clear(breaks_.size() * kShape.size());
   }
@@ -186,12 +193,12 @@ class Shape {
         pos = comma + 1;
         continue;
       }
-      if (pos >= s_.size() || s_[pos] != '"') return 0;
+      if (pos >= s_.size() || s_[pos] != kQuote) return 0;
       const bool last = k + 1 == kShape.size();
       if (!last && next == left) ++next;
       if (!last && next >= breaks_.size()) return 0;
       const size_t close = last ? s_.size() - 1 : breaks_[next++];
-      if (close <= pos || s_[close] != '"') return 0;
+      if (close <= pos || s_[close] != kQuote) return 0;
       const size_t length = close - pos - 1;
       if (field == Field::Cut && length > kFieldRoom) return 0;
       if (field == Field::Response && !IsResponse(s_.substr(pos + 1, length))) return 0;
@@ -217,7 +224,7 @@ class Shape {
     Integer& known = integers_[k];
     if (known.pos != pos) {
       known.pos = pos;
-      known.comma = s_.find(',', pos);
+      known.comma = s_.find(kComma, pos);
       const bool wide = kShape[k] == Field::Int32;
       int64_t value = 0;
       known.ok = known.comma != std::string_view::npos && known.comma - pos <= kIntRoom &&
@@ -229,7 +236,7 @@ class Shape {
   }
 
   int Count(size_t k, size_t pos, std::array<Span, kShape.size()>& spans) {
-    if (k == stop_) return pos < s_.size() && s_[pos] == '"' ? 1 : 0;
+    if (k == stop_) return pos < s_.size() && s_[pos] == kQuote ? 1 : 0;
     if (k == kShape.size()) return pos == s_.size() ? 1 : 0;
     const uint64_t key = (static_cast<uint64_t>(pos) << 4) | k;
     if (dead_.Contains(key)) return 0;
@@ -248,8 +255,8 @@ class Shape {
         for (std::string_view response : kResponses) {
           if (readings >= enough_) break;
           const size_t close = pos + 1 + response.size();
-          if (close + 1 >= s_.size() || s_[pos] != '"' || s_[close] != '"' ||
-              s_[close + 1] != ',' || s_.substr(pos + 1, response.size()) != response) {
+          if (close + 1 >= s_.size() || s_[pos] != kQuote || s_[close] != kQuote ||
+              s_[close + 1] != kComma || s_.substr(pos + 1, response.size()) != response) {
             continue;
           }
           readings += Next(k, pos, close, response.size(), spans, readings);
@@ -257,11 +264,11 @@ class Shape {
         break;
       case Field::Cut:
       case Field::Whole: {
-        if (pos >= s_.size() || s_[pos] != '"') break;
+        if (pos >= s_.size() || s_[pos] != kQuote) break;
         const size_t room = kShape[k] == Field::Cut ? kFieldRoom : s_.size();
         if (last) {
           const size_t close = s_.size() - 1;
-          if (close > pos && s_[close] == '"' && close - pos - 1 <= room) {
+          if (close > pos && s_[close] == kQuote && close - pos - 1 <= room) {
             spans[k] = {pos + 1, close - pos - 1};
             readings = 1;
           }
@@ -320,8 +327,8 @@ class Shape {
 }  // namespace
 
 bool IsCommaStart(std::string_view at) {
-  return at.size() >= kCommaStartSize && at[0] == '"' && at[1 + kTimestampSize] == '"' &&
-         at[2 + kTimestampSize] == ',' && ParseTimestamp(at.substr(1, kTimestampSize));
+  return at.size() >= kCommaStartSize && at[0] == kQuote && at[1 + kTimestampSize] == kQuote &&
+         at[2 + kTimestampSize] == kComma && ParseTimestamp(at.substr(1, kTimestampSize));
 }
 
 size_t FindCommaStart(std::string_view bytes, size_t from) {
@@ -342,11 +349,11 @@ size_t WithoutFencedStart(std::string_view record) {
   // "Tue Mar 08 14:05:09 1994": what each byte of a timestamp may be.
   constexpr std::string_view kForm = "aaa_aaa_dd_dd:dd:dd_dddd";
   static_assert(kForm.size() == kTimestampSize);
-  if (record.size() < 5 || record.back() != '"') return std::string_view::npos;
+  if (record.size() < 5 || record.back() != kQuote) return std::string_view::npos;
   const size_t last = record.size() - 1;
   size_t quote = last;  // the opening quote of the torn start
-  while (quote > 0 && last - quote <= kTimestampSize + 1 && record[quote - 1] != '"') --quote;
-  if (quote < 3 || record[--quote] != '"' || record.substr(quote - 3, 3) != "\"\r\n") {
+  while (quote > 0 && last - quote <= kTimestampSize + 1 && record[quote - 1] != kQuote) --quote;
+  if (quote < 3 || record[--quote] != kQuote || record.substr(quote - 3, 3) != "\"\r\n") {
     return std::string_view::npos;
   }
   const std::string_view part = record.substr(quote + 1, last - quote - 1);
@@ -364,8 +371,8 @@ size_t WithoutFencedStart(std::string_view record) {
 
 PieceResult ParseCommaRecord(std::string_view s, Entry& entry) {
   PieceResult result;
-  const auto time = s.size() >= kCommaStartSize && s[0] == '"' && s[1 + kTimestampSize] == '"' &&
-                            s[2 + kTimestampSize] == ','
+  const auto time = s.size() >= kCommaStartSize && s[0] == kQuote && s[1 + kTimestampSize] == kQuote &&
+                            s[2 + kTimestampSize] == kComma
                         ? ParseTimestamp(s.substr(1, kTimestampSize))
                         : std::nullopt;
   if (!time) {
@@ -409,7 +416,7 @@ PieceResult ParseCommaRecord(std::string_view s, Entry& entry) {
   entry.levelOverridden.reset();
   entry.message.assign(value(7));
   const std::string_view response = value(8);
-  entry.logOnly = response == kLogOnlyResponse;
+  entry.logOnly = response == kLogOnlyText;
   entry.response.clear();
   if (!entry.logOnly) {
     size_t n = response.size();
@@ -448,16 +455,16 @@ PieceResult ParseCommaRecordPrefix(std::string_view s, Entry& entry) {
   // it is counted as tried without being parsed.
   size_t places = 0;
   for (size_t i = 1; i < std::min(s.size(), kCommaStartSize); ++i) {
-    if (s[i - 1] == '"' && s[i] == ',') ++places;
+    if (s[i - 1] == kQuote && s[i] == kComma) ++places;
   }
   size_t tries = 0;
-  for (size_t at = s.find('"', kCommaStartSize);
-       at != std::string_view::npos && tries < kMaxPrefixes; at = s.find('"', at + 1), ++tries) {
+  for (size_t at = s.find(kQuote, kCommaStartSize);
+       at != std::string_view::npos && tries < kMaxPrefixes; at = s.find(kQuote, at + 1), ++tries) {
     if (places >= kQuotedSeparators) {
       PieceResult prefix = ParseCommaRecord(s.substr(0, at + 1), entry);
       if (prefix.ok) return prefix;
     }
-    if (at + 1 < s.size() && s[at + 1] == ',') ++places;
+    if (at + 1 < s.size() && s[at + 1] == kComma) ++places;
   }
   return result;
 }

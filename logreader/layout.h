@@ -13,9 +13,8 @@
 
 namespace dizez::logs::detail {
 
-constexpr size_t kLogOnlySize = sizeof(kLogOnlyResponse) - 1;
+constexpr size_t kLogOnlySize = kLogOnlyText.size();
 static_assert(kLogOnlySize == 58);
-constexpr std::string_view kCrLf = "\r\n";
 
 // A text entry begins with its star line and then the date line's label.
 constexpr size_t kTextStartSize = kLineWidth + kDateLabel.size();

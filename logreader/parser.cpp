@@ -89,14 +89,14 @@ struct LogParser::State {
     const size_t text = FindTextStart(bytes, head);
     // The first record may follow other bytes without a CR LF.
     size_t comma = FindCommaStart(bytes, head);
-    for (size_t at = bytes.find('"', head); at != std::string_view::npos && at < comma;
-         at = bytes.find('"', at + 1)) {
+    for (size_t at = bytes.find(kQuote, head); at != std::string_view::npos && at < comma;
+         at = bytes.find(kQuote, at + 1)) {
       if (IsCommaStart(bytes.substr(at))) {
         comma = at;
         break;
       }
     }
-    const bool bare = comma != std::string_view::npos && bytes[comma] == '"';
+    const bool bare = comma != std::string_view::npos && bytes[comma] == kQuote;
     if (text == std::string_view::npos && comma == std::string_view::npos) {
       const bool tooLong = buf.size() - head > kMaxUnknown;
       if (mode == Mode::Final || tooLong) {
@@ -133,7 +133,7 @@ struct LogParser::State {
   // prefix: a text entry's closing star line (or one followed by a torn
   // entry's start), a comma record's closing quote.
   bool CanEnd(std::string_view piece) const {
-    if (*format == LogFormat::Comma) return !piece.empty() && piece.back() == '"';
+    if (*format == LogFormat::Comma) return !piece.empty() && piece.back() == kQuote;
     return EndsWithClosingLine(piece) || WithoutTornTextStart(piece) != std::string_view::npos;
   }
 
@@ -248,9 +248,9 @@ struct LogParser::State {
     if (from >= to) return;
     const std::string_view rest = std::string_view(buf).substr(from, to - from);
     if (*format == LogFormat::Comma && rest.starts_with(kCrLf) && rest.size() > kCrLf.size() &&
-        rest[kCrLf.size()] == '"') {
+        rest[kCrLf.size()] == kQuote) {
       Report(Problem::Kind::Torn, from + kCrLf.size(), to, "a record that is not whole");
-    } else if (*format == LogFormat::Text && rest.starts_with("*")) {
+    } else if (*format == LogFormat::Text && rest.starts_with(kStar)) {
       Report(Problem::Kind::Torn, from, to, "an entry that is not whole");
     } else {
       Report(Problem::Kind::Stray, from, to, "bytes after the entry");

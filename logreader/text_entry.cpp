@@ -27,10 +27,10 @@ bool LineAt(std::string_view s, size_t pos, Line& line) {
 }
 
 bool AllOf(std::string_view text, char c) {
-  static const std::string kSpaces(kContentWidth, ' ');
-  static const std::string kDashes(kContentWidth, '-');
-  static const std::string kStars(kContentWidth, '*');
-  const std::string* run = c == ' ' ? &kSpaces : c == '-' ? &kDashes : c == '*' ? &kStars : nullptr;
+  static const std::string kSpaces(kContentWidth, kBlank);
+  static const std::string kDashes(kContentWidth, kDash);
+  static const std::string kStars(kContentWidth, kStar);
+  const std::string* run = c == kBlank ? &kSpaces : c == kDash ? &kDashes : c == kStar ? &kStars : nullptr;
   if (run != nullptr && text.size() <= run->size()) {
     return std::memcmp(text.data(), run->data(), text.size()) == 0;
   }
@@ -41,18 +41,18 @@ bool AllOf(std::string_view text, char c) {
 }
 
 bool IsStars(Line line) {
-  return AllOf(line, '*');
+  return AllOf(line, kStar);
 }
 
 // length dashes, then spaces.
 bool IsRule(Line line, size_t length) {
-  return AllOf(line.substr(0, length), '-') && AllOf(line.substr(length), ' ');
+  return AllOf(line.substr(0, length), kDash) && AllOf(line.substr(length), kBlank);
 }
 
 // A dash line of any length (a user log title's); the length or -1.
 int RuleLength(Line line) {
   size_t n = 0;
-  while (n < line.size() && line[n] == '-') ++n;
+  while (n < line.size() && line[n] == kDash) ++n;
   return AllOf(line.substr(n), ' ') ? static_cast<int>(n) : -1;
 }
 
@@ -145,7 +145,7 @@ size_t ParseResponse(std::string_view s, size_t pos, Entry& entry) {
   if (!LineAt(s, pos, line) || !IsRule(line, kRuleResponse)) return std::string_view::npos;
   pos += kLineWidth;
   if (!LineAt(s, pos, line)) return std::string_view::npos;
-  if (IsLabelLine(line, kLogOnlyResponse)) {
+  if (IsLabelLine(line, kLogOnlyText)) {
     entry.logOnly = true;
     entry.response.clear();
   } else if (line.starts_with(kChoseLabel) &&
@@ -242,7 +242,7 @@ bool ParseTail(std::string_view s, size_t pos, size_t close, Entry& entry, std::
 }
 
 // The closing star line with the CR LF before it.
-const std::string kClose = std::string(kCrLf) + std::string(kContentWidth, '*') + std::string(kCrLf);
+const std::string kClose = std::string(kCrLf) + std::string(kContentWidth, kStar) + std::string(kCrLf);
 
 // Where the closing star line stands: the last star line after a CR LF.
 size_t FindClose(std::string_view s, size_t from) {
@@ -255,7 +255,7 @@ size_t FindClose(std::string_view s, size_t from) {
 const std::string kWhereNeedle =
     "\r\n\r\n" + std::string(kModuleLabel) + std::string(kColWhere - kModuleLabel.size(), ' ');
 // Where the message may end: the response's dash line and heading.
-const std::string kResponseNeedle = std::string(kCrLf) + std::string(kRuleResponse, '-') +
+const std::string kResponseNeedle = std::string(kCrLf) + std::string(kRuleResponse, kDash) +
                                     std::string(kContentWidth - kRuleResponse, ' ') +
                                     std::string(kCrLf) + std::string(kResponseHeading);
 
@@ -320,10 +320,10 @@ size_t WithoutTornTextStart(std::string_view piece) {
   size_t lineStart = rest.substr(rest.size() - window).rfind(kCrLf);
   if (lineStart != std::string_view::npos) {
     lineStart += rest.size() - window;
-  } else if (!rest.ends_with('*')) {
+  } else if (!rest.ends_with(kStar)) {
     return std::string_view::npos;
   }
-  if (lineStart != std::string_view::npos && !rest.ends_with('*')) {
+  if (lineStart != std::string_view::npos && !rest.ends_with(kStar)) {
     const std::string_view part = rest.substr(lineStart + kCrLf.size());
     if (part.empty() || part.size() >= kDateLabel.size() || !kDateLabel.starts_with(part)) {
       return std::string_view::npos;

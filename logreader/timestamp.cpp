@@ -1,30 +1,16 @@
 // The timestamp text of both logs read back, ISO 8601 times for filters and
 // output, and the answer names.
-#include <array>
+#include <iterator>
 
 #include "layout.h"
 
 namespace dizez::logs {
 namespace {
 
-constexpr std::array<std::string_view, 7> kWeekdays = {"Sun", "Mon", "Tue", "Wed",
-                                                       "Thu", "Fri", "Sat"};
-constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr std::array<std::string_view, 7> kAnswerNames = {"OK",     "CANCEL", "ABORT", "RETRY",
-                                                          "IGNORE", "YES",    "NO"};
-
-int IndexOf(const auto& names, std::string_view name) {
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == name) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 // The index of a three-letter name among names (all of three letters), or
 // -1: compared byte by byte, as it is for every entry's timestamp.
 int IndexOf3(const auto& names, std::string_view name) {
-  for (size_t i = 0; i < names.size(); ++i) {
+  for (size_t i = 0; i < std::size(names); ++i) {
     const std::string_view n = names[i];
     if (n[0] == name[0] && n[1] == name[1] && n[2] == name[2]) return static_cast<int>(i);
   }
@@ -110,18 +96,19 @@ char* LogTime::WriteIso(char* out) const {
 // "Tue Mar 08 14:05:09 1994"
 std::optional<LogTime> ParseTimestamp(std::string_view text) {
   if (text.size() != kTimestampSize) return std::nullopt;
-  if (text[3] != ' ' || text[7] != ' ' || text[10] != ' ' || text[13] != ':' || text[16] != ':' ||
-      text[19] != ' ') {
+  if (text[kStampMonth - 1] != ' ' || text[kStampDay - 1] != ' ' || text[kStampHour - 1] != ' ' ||
+      text[kStampMinute - 1] != ':' || text[kStampSecond - 1] != ':' ||
+      text[kStampYear - 1] != ' ') {
     return std::nullopt;
   }
   LogTime t;
-  t.weekday = IndexOf3(kWeekdays, text.substr(0, 3));
-  t.month = IndexOf3(kMonths, text.substr(4, 3)) + 1;
-  t.day = Digits(text, 8, 2);
-  t.hour = Digits(text, 11, 2);
-  t.minute = Digits(text, 14, 2);
-  t.second = Digits(text, 17, 2);
-  t.year = Digits(text, 20, 4);
+  t.weekday = IndexOf3(kWeekdayNames, text.substr(kStampWeekday, kStampNameSize));
+  t.month = IndexOf3(kMonthNames, text.substr(kStampMonth, kStampNameSize)) + 1;
+  t.day = Digits(text, kStampDay, kStampTwoDigits);
+  t.hour = Digits(text, kStampHour, kStampTwoDigits);
+  t.minute = Digits(text, kStampMinute, kStampTwoDigits);
+  t.second = Digits(text, kStampSecond, kStampTwoDigits);
+  t.year = Digits(text, kStampYear, kStampYearDigits);
   if (t.weekday < 0 || !ValidTime(t)) return std::nullopt;
   return t;
 }
@@ -150,7 +137,13 @@ std::optional<LogTime> ParseIsoTime(std::string_view text) {
 }
 
 int AnswerCode(std::string_view response) {
-  return IndexOf(kAnswerNames, response) + 1;
+  // The names as the entry gives them: without their padding.
+  for (size_t i = 0; i < std::size(kAnswerNames); ++i) {
+    std::string_view name = kAnswerNames[i];
+    while (name.ends_with(kBlank)) name.remove_suffix(1);
+    if (name == response) return kFirstAnswerCode + static_cast<int>(i);
+  }
+  return 0;
 }
 
 const char* KindName(Problem::Kind kind) {

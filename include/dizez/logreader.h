@@ -55,8 +55,6 @@ struct UserField {
   std::string value;
 };
 
-constexpr char kLogOnlyResponse[] = "This is an Application Log Message only. No user response!";
-
 // One entry, whichever log it came from. Texts are the bytes as written;
 // fields that the format cuts are read as cut (see the README).
 struct Entry {

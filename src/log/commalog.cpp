@@ -7,19 +7,13 @@
 
 namespace {
 
-// The longest value of a cut field.
-constexpr size_t kFieldRoom = 255;
-
-constexpr char kQuote = '"';
-constexpr char kComma = ',';
-
 // The record's sixteen fields, found before the log is opened: the texts
 // fetched from the host at once (nothing reaches the host until the record
 // is written) and cut to their fields; the timestamp's bytes are filled in
 // once the log is open. A quoted field is its opening quote, its value and
 // its closing quote, a number its digits; a comma follows every field but
 // the last.
-constexpr size_t kFieldCount = 16;
+constexpr size_t kFieldCount = kCommaFieldCount;
 
 struct Field {
   const char* bytes;
@@ -44,19 +38,19 @@ Field Bare(char* digits, int32_t value) {
 void FindRecordValues(const EntryValues& entry, int16_t action, RecordValues* record) {
   Field* field = record->fields;
   *field++ = Field{record->timestamp, kTimestampSize, true};
-  *field++ = Quoted(HszText(entry.userId), kFieldRoom);
-  *field++ = Quoted(HszText(entry.exeName), kFieldRoom);
-  *field++ = Quoted(HszText(entry.module), kFieldRoom);
-  *field++ = Quoted(HszText(entry.procedure), kFieldRoom);
+  *field++ = Quoted(HszText(entry.userId), kCommaFieldRoom);
+  *field++ = Quoted(HszText(entry.exeName), kCommaFieldRoom);
+  *field++ = Quoted(HszText(entry.module), kCommaFieldRoom);
+  *field++ = Quoted(HszText(entry.procedure), kCommaFieldRoom);
   *field++ = Bare(record->digits[0], entry.number);
   *field++ = Bare(record->digits[1], entry.level);
   *field++ = Bare(record->digits[2], entry.line);
   *field++ = Quoted(HszText(entry.message), kWholeText);
   *field++ = LogNamesAnswer(entry, action) ? Quoted(AnswerName(entry.response), kAnswerNameSize)
-                                           : Quoted(kLogOnlyText, kLogOnlyTextSize);
+                                           : Quoted(kLogOnlyText.data(), kLogOnlyText.size());
   *field++ = Quoted(HszText(entry.logText), kWholeText);
   for (size_t k = 0; k < kUserLogCount; ++k)
-    *field++ = Quoted(HszText(entry.fields[k]), kFieldRoom);
+    *field++ = Quoted(HszText(entry.fields[k]), kCommaFieldRoom);
 }
 static_assert(1 + 4 + 3 + 3 + kUserLogCount == kFieldCount, "sixteen fields");
 
@@ -75,7 +69,7 @@ void PutRecord(LogOutput& out, const Field* fields) {
 constexpr size_t kTailRoom = 4096;
 // A record starts with a quoted timestamp: "Tue Mar 08 14:05:09 1994".
 constexpr size_t kRecordOpening = 1 + kTimestampSize;
-constexpr size_t kFirstColon = 1 + 13, kSecondColon = 1 + 16;
+constexpr size_t kFirstColon = 1 + kStampMinute - 1, kSecondColon = 1 + kStampSecond - 1;
 
 bool OpensRecord(const char* at, size_t room) {
   return room >= kRecordOpening && at[0] == kQuote && at[kFirstColon] == ':' &&

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <string_view>
 
 #include "log/log.h"
 #include "record/filepos.h"
@@ -16,31 +18,10 @@ constexpr DWORD kLockRetryMilliseconds = 1;
 constexpr size_t kReportRoom = 640;
 constexpr size_t kReportNameRoom = 512;
 
-constexpr char kWeekdays[][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr char kMonths[][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr int kWeekdayCount = 7;
-constexpr int kMonthCount = 12;
-constexpr size_t kNameSize = 3;
-
-// Byte positions in the timestamp: "Tue Mar 08 14:05:09 1994".
-constexpr size_t kPosWeekday = 0;
-constexpr size_t kPosMonth = 4;
-constexpr size_t kPosDay = 8;
-constexpr size_t kPosHour = 11;
-constexpr size_t kPosMinute = 14;
-constexpr size_t kPosSecond = 17;
-constexpr size_t kPosYear = 20;
-constexpr size_t kTwoDigits = 2;
-constexpr size_t kYearDigits = 4;
+constexpr int kWeekdayCount = std::size(kWeekdayNames);
+constexpr int kMonthCount = std::size(kMonthNames);
+constexpr int kAnswerCount = std::size(kAnswerNames);
 constexpr int kYearBase = 1900;
-
-constexpr int kFirstAnswer = 1;
-constexpr char kAnswerNames[][kAnswerNameSize + 1] = {"OK    ", "CANCEL", "ABORT ", "RETRY ",
-                                                      "IGNORE", "YES   ", "NO    "};
-constexpr int kAnswerCount = 7;
-// An answer code without a name: the pass leaves 0 when no box was shown.
-constexpr char kNoAnswerName[kAnswerNameSize + 1] = "NONE  ";
 
 // Writes value as digits, right-aligned with leading zeros, into count bytes.
 void PutDigits(char* out, int value, size_t count) {
@@ -51,9 +32,9 @@ void PutDigits(char* out, int value, size_t count) {
   }
 }
 
-void PutName(char* out, const char (*names)[4], int count, int index) {
-  const char* name = index >= 0 && index < count ? names[index] : "???";
-  for (size_t i = 0; i < kNameSize; ++i) out[i] = name[i];
+void PutName(char* out, const std::string_view* names, int count, int index) {
+  const std::string_view name = index >= 0 && index < count ? names[index] : "???";
+  for (size_t i = 0; i < kStampNameSize; ++i) out[i] = name[i];
 }
 
 // The zone the C library converts local times in, as far as it tells it:
@@ -159,21 +140,21 @@ void FormatTimestamp(char out[kTimestampSize]) {
     std::memcpy(out, keptText, kTimestampSize);
     return;
   }
-  for (size_t i = 0; i < kTimestampSize; ++i) out[i] = ' ';
-  PutName(out + kPosWeekday, kWeekdays, kWeekdayCount, local.tm_wday);
-  PutName(out + kPosMonth, kMonths, kMonthCount, local.tm_mon);
-  PutDigits(out + kPosDay, local.tm_mday, kTwoDigits);
-  PutDigits(out + kPosHour, local.tm_hour, kTwoDigits);
-  out[kPosMinute - 1] = ':';
-  PutDigits(out + kPosMinute, local.tm_min, kTwoDigits);
-  out[kPosSecond - 1] = ':';
-  PutDigits(out + kPosSecond, local.tm_sec, kTwoDigits);
-  PutDigits(out + kPosYear, local.tm_year + kYearBase, kYearDigits);
+  for (size_t i = 0; i < kTimestampSize; ++i) out[i] = kBlank;
+  PutName(out + kStampWeekday, kWeekdayNames, kWeekdayCount, local.tm_wday);
+  PutName(out + kStampMonth, kMonthNames, kMonthCount, local.tm_mon);
+  PutDigits(out + kStampDay, local.tm_mday, kStampTwoDigits);
+  PutDigits(out + kStampHour, local.tm_hour, kStampTwoDigits);
+  out[kStampMinute - 1] = ':';
+  PutDigits(out + kStampMinute, local.tm_min, kStampTwoDigits);
+  out[kStampSecond - 1] = ':';
+  PutDigits(out + kStampSecond, local.tm_sec, kStampTwoDigits);
+  PutDigits(out + kStampYear, local.tm_year + kYearBase, kStampYearDigits);
   std::memcpy(keptText, out, kTimestampSize);
   keptTextValid = true;
 }
 
 const char* AnswerName(int code) {
-  if (code < kFirstAnswer || code >= kFirstAnswer + kAnswerCount) return kNoAnswerName;
-  return kAnswerNames[code - kFirstAnswer];
+  if (code < kFirstAnswerCode || code >= kFirstAnswerCode + kAnswerCount) return kNoAnswerName.data();
+  return kAnswerNames[code - kFirstAnswerCode].data();
 }

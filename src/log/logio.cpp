@@ -16,9 +16,6 @@ constexpr UINT kReadFailed = static_cast<UINT>(HFILE_ERROR);
 
 }  // namespace
 
-const char kLogOnlyText[] = "This is an Application Log Message only. No user response!";
-const size_t kLogOnlyTextSize = sizeof kLogOnlyText - 1;
-
 int ReadEntryValues(HCTL hctl, EntryValues* values) {
   const ErrCtlData* record = ErrCtl(hctl);
   if (record == nullptr || record->LogEnabled == 0 || record->BypassLog != 0) return 0;

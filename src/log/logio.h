@@ -72,10 +72,6 @@ inline int OpenLogOutput(LogOutput& out, const char* logName) {
 // nothing to look at).
 size_t ReadLogTail(LogOutput& out, char* tail, size_t count);
 
-// The answer-line text of an entry for which no response was asked.
-extern const char kLogOnlyText[];
-extern const size_t kLogOnlyTextSize;
-
 // The user log title and field pairs an entry shows.
 constexpr size_t kUserLogCount = std::size(kUserLogPairs);
 

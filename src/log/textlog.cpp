@@ -60,21 +60,21 @@ constexpr FixedLine MakeLine(char fill, std::string_view head) {
 }
 
 constexpr FixedLine MakeRule(size_t length) {
-  FixedLine line = MakeLine(' ', "");
-  for (size_t i = 0; i < length; ++i) line.bytes[i] = '-';
+  FixedLine line = MakeLine(kBlank, "");
+  for (size_t i = 0; i < length; ++i) line.bytes[i] = kDash;
   return line;
 }
 
-constexpr FixedLine kStarLine = MakeLine('*', "");
+constexpr FixedLine kStarLine = MakeLine(kStar, "");
 constexpr FixedLine kWideRule = MakeRule(kRuleWide);
 constexpr FixedLine kExecutableRule = MakeRule(kRuleExecutable);
 constexpr FixedLine kUserMessageRule = MakeRule(kRuleUserMessage);
 constexpr FixedLine kResponseRule = MakeRule(kRuleResponse);
 constexpr FixedLine kApplicationRule = MakeRule(kRuleApplication);
-constexpr FixedLine kExeLine = MakeLine(' ', kExeHeading);
-constexpr FixedLine kMessageLine = MakeLine(' ', kMessageHeading);
-constexpr FixedLine kResponseLine = MakeLine(' ', kResponseHeading);
-constexpr FixedLine kApplicationLine = MakeLine(' ', kApplicationHeading);
+constexpr FixedLine kExeLine = MakeLine(kBlank, kExeHeading);
+constexpr FixedLine kMessageLine = MakeLine(kBlank, kMessageHeading);
+constexpr FixedLine kResponseLine = MakeLine(kBlank, kResponseHeading);
+constexpr FixedLine kApplicationLine = MakeLine(kBlank, kApplicationHeading);
 static_assert(kExeHeading.size() <= kContentWidth && kMessageHeading.size() <= kContentWidth &&
               kResponseHeading.size() <= kContentWidth &&
               kApplicationHeading.size() <= kContentWidth);
@@ -84,8 +84,8 @@ void PutFixed(TextEntry& entry, const FixedLine& line) {
 }
 
 void PutRule(TextEntry& entry, size_t length) {
-  ClearLine(entry, ' ');
-  std::memset(entry.line, '-', length);
+  ClearLine(entry, kBlank);
+  std::memset(entry.line, kDash, length);
   PutLine(entry);
 }
 
@@ -96,7 +96,7 @@ void PutProperty(TextEntry& entry, HSZ property) {
 void PutWhen(TextEntry& entry, const EntryValues& values) {
   char timestamp[kTimestampSize];
   FormatTimestamp(timestamp);
-  ClearLine(entry, ' ');
+  ClearLine(entry, kBlank);
   PlaceLabel(entry, 0, kDateLabel);
   std::memcpy(entry.line + kColTimestamp, timestamp, kTimestampSize);
   PlaceLabel(entry, kColUserIdLabel, kUserIdLabel);
@@ -105,14 +105,14 @@ void PutWhen(TextEntry& entry, const EntryValues& values) {
 }
 
 void PutWhere(TextEntry& entry, std::string_view label, HSZ property) {
-  ClearLine(entry, ' ');
+  ClearLine(entry, kBlank);
   PlaceLabel(entry, 0, label);
   Place(entry, kColWhere, HszText(property), kWhereRoom);
   PutLine(entry);
 }
 
 void PutNumbers(TextEntry& entry, const EntryValues& values) {
-  ClearLine(entry, ' ');
+  ClearLine(entry, kBlank);
   PlaceLabel(entry, 0, kNumberLabel);
   PlaceNumber(entry, kColNumber, values.number);
   PlaceLabel(entry, kColLevelLabel, kLevelLabel);
@@ -123,12 +123,12 @@ void PutNumbers(TextEntry& entry, const EntryValues& values) {
 }
 
 void PutAnswer(TextEntry& entry, const EntryValues& values, int16_t action) {
-  ClearLine(entry, ' ');
+  ClearLine(entry, kBlank);
   if (LogNamesAnswer(values, action)) {
     PlaceLabel(entry, 0, kChoseLabel);
     Place(entry, kColAnswer, AnswerName(values.response), kAnswerNameSize);
   } else {
-    Place(entry, 0, kLogOnlyText, kLogOnlyTextSize);
+    Place(entry, 0, kLogOnlyText.data(), kLogOnlyText.size());
   }
   PutLine(entry);
 }
@@ -178,7 +178,7 @@ int WriteTextLog(HCTL hctl, const char* logName, int16_t action) {
   PutWhere(entry, kProcedureLabel, values.procedure);
   PutNumbers(entry, values);
   if (values.levelOverride != 0) {
-    ClearLine(entry, ' ');
+    ClearLine(entry, kBlank);
     PlaceLabel(entry, kColOverride, kOverrideText);
     PutLine(entry);
   }
