@@ -9,7 +9,7 @@ namespace bench {
 namespace {
 
 // Some twenty host strings a control: 6,000 of them stay inside the host's
-// 131,072 with room for the other benchmarks' control.
+// 131,072 with space for the other benchmarks' control.
 constexpr int kControls = 6000;
 constexpr int kBatch = 500;
 constexpr int kRounds = 3;

@@ -138,14 +138,14 @@ void FollowLatency(benchmark::State& state, Writer writer, const char* name,
     close(fds[1]);
     FILE* lines = fdopen(fds[0], "r");
     char* line = nullptr;
-    size_t room = 0;
+    size_t capacity = 0;
     // The entry already there: the follower is running.
-    if (getline(&line, &room, lines) < 0) Fail("the follower printed nothing");
+    if (getline(&line, &capacity, lines) < 0) Fail("the follower printed nothing");
     for (int k = 1; k <= kFollowEntries; ++k) {
       DescribeVaried(k);
       writer(BenchControl::Get().Hctl(), path.c_str(), kActionDefault);
       const auto closed = std::chrono::steady_clock::now();
-      if (getline(&line, &room, lines) < 0) Fail("the follower stopped");
+      if (getline(&line, &capacity, lines) < 0) Fail("the follower stopped");
       const double ms =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - closed)
               .count();

@@ -19,8 +19,8 @@ namespace dizez::logs::detail {
 namespace {
 
 enum class Field { Cut, Whole, Int16, Int32, Response };
-constexpr size_t kFieldRoom = kCommaFieldRoom;
-constexpr size_t kIntRoom = 11;
+constexpr size_t kFieldCapacity = kCommaFieldCapacity;
+constexpr size_t kIntCapacity = 11;
 // The fields after the timestamp.
 constexpr std::array<Field, 15> kShape = {Field::Cut,      Field::Cut,   Field::Cut,   Field::Cut,
                                           Field::Int16,    Field::Int16, Field::Int32, Field::Whole,
@@ -200,7 +200,7 @@ class Shape {
       const size_t close = last ? s_.size() - 1 : breaks_[next++];
       if (close <= pos || s_[close] != kQuote) return 0;
       const size_t length = close - pos - 1;
-      if (field == Field::Cut && length > kFieldRoom) return 0;
+      if (field == Field::Cut && length > kFieldCapacity) return 0;
       if (field == Field::Response && !IsResponse(s_.substr(pos + 1, length))) return 0;
       spans[k] = {pos + 1, length};
       pos = close + 2;
@@ -227,7 +227,7 @@ class Shape {
       known.comma = s_.find(kComma, pos);
       const bool wide = kShape[k] == Field::Int32;
       int64_t value = 0;
-      known.ok = known.comma != std::string_view::npos && known.comma - pos <= kIntRoom &&
+      known.ok = known.comma != std::string_view::npos && known.comma - pos <= kIntCapacity &&
                  ParseDecimal(s_.substr(pos, known.comma - pos), wide ? INT32_MIN : INT16_MIN,
                               wide ? INT32_MAX : INT16_MAX, value);
     }
@@ -265,10 +265,10 @@ class Shape {
       case Field::Cut:
       case Field::Whole: {
         if (pos >= s_.size() || s_[pos] != kQuote) break;
-        const size_t room = kShape[k] == Field::Cut ? kFieldRoom : s_.size();
+        const size_t capacity = kShape[k] == Field::Cut ? kFieldCapacity : s_.size();
         if (last) {
           const size_t close = s_.size() - 1;
-          if (close > pos && s_[close] == kQuote && close - pos - 1 <= room) {
+          if (close > pos && s_[close] == kQuote && close - pos - 1 <= capacity) {
             spans[k] = {pos + 1, close - pos - 1};
             readings = 1;
           }
@@ -277,7 +277,7 @@ class Shape {
         auto it = std::lower_bound(breaks_.begin(), breaks_.end(), pos + 1);
         for (; it != breaks_.end() && readings < enough_; ++it) {
           const size_t close = *it;
-          if (close - pos - 1 > room) break;
+          if (close - pos - 1 > capacity) break;
           readings += Next(k, pos, close, close - pos - 1, spans, readings);
         }
         break;
@@ -439,7 +439,8 @@ PieceResult ParseCommaRecord(std::string_view s, Entry& entry) {
 }
 
 bool CommaFrontReads(std::string_view record) {
-  static_assert(kCommaFrontSize >= kCommaStartSize + 4 * (kFieldRoom + 3) + 3 * (kIntRoom + 1) + 1);
+  static_assert(kCommaFrontSize >=
+                kCommaStartSize + 4 * (kFieldCapacity + 3) + 3 * (kIntCapacity + 1) + 1);
   if (record.size() < kCommaStartSize || !IsCommaStart(record)) return false;
   thread_local std::vector<size_t> breaks;
   thread_local DeadStates dead;

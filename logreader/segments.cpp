@@ -111,8 +111,8 @@ class SegmentReader {
                                     : std::min(kMaxThreads, std::thread::hardware_concurrency());
     threads_ = std::max(threads_, 1u);
     count_ = static_cast<size_t>((size_ + segmentSize_ - 1) / segmentSize_);
-    room_ = 2 * threads_;
-    slots_.resize(room_);
+    slot_count_ = 2 * threads_;
+    slots_.resize(slot_count_);
   }
 
   // Returns 0, or the errno of the first read that failed.
@@ -127,19 +127,19 @@ class SegmentReader {
       Segment segment;
       {
         std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return slots_[k % room_].ready; });
-        segment = std::move(slots_[k % room_]);
-        slots_[k % room_] = Segment{};
+        ready_.wait(lock, [&] { return slots_[k % slot_count_].ready; });
+        segment = std::move(slots_[k % slot_count_]);
+        slots_[k % slot_count_] = Segment{};
         consumed_ = k + 1;
       }
-      room_free_.notify_all();
+      slot_free_.notify_all();
       if (segment.failed) {
         error = segment.error;
         {
           std::lock_guard lock(mutex_);
           stop_ = true;
         }
-        room_free_.notify_all();
+        slot_free_.notify_all();
         break;
       }
       if (segment.handler) done_(*segment.handler);
@@ -167,8 +167,8 @@ class SegmentReader {
       size_t k = 0;
       {
         std::unique_lock lock(mutex_);
-        room_free_.wait(lock,
-                        [&] { return stop_ || next_ >= count_ || next_ < consumed_ + room_; });
+        slot_free_.wait(
+            lock, [&] { return stop_ || next_ >= count_ || next_ < consumed_ + slot_count_; });
         if (stop_ || next_ >= count_) return;
         k = next_++;
       }
@@ -176,7 +176,7 @@ class SegmentReader {
       {
         std::lock_guard lock(mutex_);
         segment.ready = true;
-        slots_[k % room_] = std::move(segment);
+        slots_[k % slot_count_] = std::move(segment);
       }
       ready_.notify_all();
     }
@@ -230,11 +230,11 @@ class SegmentReader {
   size_t segmentSize_ = 0;
   unsigned threads_ = 1;
   size_t count_ = 0;
-  size_t room_ = 2;
+  size_t slot_count_ = 2;
   std::optional<LogFormat> format_;
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::condition_variable room_free_;
+  std::condition_variable slot_free_;
   std::vector<Segment> slots_;
   size_t next_ = 0;
   size_t consumed_ = 0;

@@ -1,4 +1,4 @@
-// The rooms of the design-time window share the window's state: the form
+// The parts of the design-time window share the window's state: the form
 // with its controls and the toolbox (design_form.cpp), the property list
 // (design_list.cpp), the window with saving and closing (design_window.cpp),
 // and the question asked before changes are lost (design_question.cpp).

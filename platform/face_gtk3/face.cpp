@@ -1,6 +1,6 @@
 // The window face's entry point: starts the toolkit on the display and
 // hands the loader the face, which sends boxes, dialogs and the design
-// window to their rooms.
+// window to their parts.
 #include "face_gtk3.h"
 
 namespace face_gtk3 {

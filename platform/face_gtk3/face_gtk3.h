@@ -1,4 +1,4 @@
-// The parts of the window face that its rooms share: the face's state (its
+// The parts of the window face that its parts share: the face's state (its
 // hook, its windows), running a window modally, and the conversions from the
 // desktop's texts and images to the toolkit's.
 #pragma once
@@ -56,7 +56,7 @@ std::string Escaped(const std::string& text);
 // Makes the widget follow a style sheet (its own, not its children's).
 void ApplyStyle(GtkWidget* widget, const char* css);
 
-// The rooms of the face.
+// The parts of the face.
 // A message box; the answer (0 when it was not answered).
 int ShowBox(FaceState& state, const win::ui::MessageBoxRequest& request);
 

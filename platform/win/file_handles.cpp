@@ -30,15 +30,15 @@ std::vector<OpenHandle>& Handles() {
 
 constexpr int64_t kNanoseconds = 1'000'000'000;
 
-// The room for held bytes is handed from a closed handle to the next, so
+// The block for held bytes is handed from a closed handle to the next, so
 // that writing an entry after the first allocates nothing.
-constexpr size_t kFirstHeldRoom = 4096;
-// The room doubles from its first size to what a held write needs, which is
-// never more than the holding limit: so the room never passes the limit
+constexpr size_t kFirstHeldCapacity = 4096;
+// The block doubles from its first size to what a held write needs, which is
+// never more than the holding limit: so the block never passes the limit
 // (_lwrite's short case relies on it).
-static_assert((kHeldLimit & (kHeldLimit - 1)) == 0 && kHeldLimit % kFirstHeldRoom == 0);
+static_assert((kHeldLimit & (kHeldLimit - 1)) == 0 && kHeldLimit % kFirstHeldCapacity == 0);
 
-HeldBytes& SpareRoom() {
+HeldBytes& SpareBlock() {
   static HeldBytes spare;
   return spare;
 }
@@ -49,13 +49,13 @@ constinit std::vector<OpenHandle> g_handleTable;
 constinit bool g_durableWrites = false;
 
 namespace {
-constinit HeldBytes noRoom;
+constinit HeldBytes g_noBlock;
 }  // namespace
 
-constinit LastWriter g_lastWriter{HFILE_ERROR, &noRoom};
+constinit LastWriter g_lastWriter{HFILE_ERROR, &g_noBlock};
 
 void ForgetLastWriter() {
-  g_lastWriter = LastWriter{HFILE_ERROR, &noRoom};
+  g_lastWriter = LastWriter{HFILE_ERROR, &g_noBlock};
 }
 
 HFILE AddHandle(OpenHandle&& handle) {
@@ -71,11 +71,11 @@ HFILE AddHandle(OpenHandle&& handle) {
   }
   OpenHandle& added = table[slot];
   const HFILE file = static_cast<HFILE>(slot);
-  // A handle for writing takes the spare room and is the last writer from
+  // A handle for writing takes the spare block and is the last writer from
   // the start: its first short write is held without a look-up.
   if (added.writable) {
-    if (added.held.empty() && SpareRoom().capacity > added.held.capacity) {
-      std::swap(added.held, SpareRoom());
+    if (added.held.empty() && SpareBlock().capacity > added.held.capacity) {
+      std::swap(added.held, SpareBlock());
     }
     g_lastWriter = LastWriter{file, &added.held};
   }
@@ -86,8 +86,8 @@ int RemoveHandle(HFILE file) {
   ForgetLastWriter();
   OpenHandle& entry = Handles()[static_cast<size_t>(file)];
   const int fd = entry.fd;
-  if (entry.held.empty() && entry.held.capacity > SpareRoom().capacity) {
-    std::swap(SpareRoom(), entry.held);
+  if (entry.held.empty() && entry.held.capacity > SpareBlock().capacity) {
+    std::swap(SpareBlock(), entry.held);
   }
   // Made a closed entry again in place (its members' own initial values,
   // without first clearing the whole of it).
@@ -99,14 +99,14 @@ int RemoveHandle(HFILE file) {
 void Hold(OpenHandle& handle, const void* bytes, size_t count) {
   HeldBytes& held = handle.held;
   if (held.TryAppend(bytes, count)) return;
-  if (held.empty() && SpareRoom().capacity > held.capacity) std::swap(held, SpareRoom());
+  if (held.empty() && SpareBlock().capacity > held.capacity) std::swap(held, SpareBlock());
   if (held.TryAppend(bytes, count)) return;
-  // Grows the room (at least doubling it), keeping what is held.
-  size_t capacity = held.capacity < kFirstHeldRoom ? kFirstHeldRoom : held.capacity;
+  // Grows the block (at least doubling it), keeping what is held.
+  size_t capacity = held.capacity < kFirstHeldCapacity ? kFirstHeldCapacity : held.capacity;
   while (capacity - held.size < count) capacity *= 2;
-  std::unique_ptr<char[]> room(new char[capacity]);
-  if (held.size != 0) std::memcpy(room.get(), held.room.get(), held.size);
-  held.room = std::move(room);
+  std::unique_ptr<char[]> block(new char[capacity]);
+  if (held.size != 0) std::memcpy(block.get(), held.block.get(), held.size);
+  held.block = std::move(block);
   held.capacity = capacity;
   held.TryAppend(bytes, count);
 }
@@ -183,7 +183,7 @@ ssize_t WriteOnce(OpenHandle& handle, const char* bytes, size_t count, off_t at)
   return !refused;
 }
 
-// The known end (see file_table.h): kept in a room twice its length, so
+// The known end (see file_table.h): kept in a block twice its length, so
 // that appending moves the kept bytes down only now and then.
 struct KnownEnd {
   bool known = false;
@@ -191,9 +191,9 @@ struct KnownEnd {
   ino_t inode = 0;
   int64_t born = kBirthUnknown;
   off_t length = 0;  // the file's length, where the kept bytes end
-  size_t from = 0;   // the kept bytes: room[from, to)
+  size_t from = 0;   // the kept bytes: block[from, to)
   size_t to = 0;
-  char room[2 * kKnownEndRoom] = {};
+  char block[2 * kKnownEndCapacity] = {};
 };
 
 constinit KnownEnd knownEnd;
@@ -238,21 +238,21 @@ void NoteEnd(const OpenHandle& handle, off_t at, const char* bytes, size_t count
     end.length = at;
     end.from = end.to = 0;
   }
-  if (count >= kKnownEndRoom) {
-    std::memcpy(end.room, bytes + count - kKnownEndRoom, kKnownEndRoom);
+  if (count >= kKnownEndCapacity) {
+    std::memcpy(end.block, bytes + count - kKnownEndCapacity, kKnownEndCapacity);
     end.from = 0;
-    end.to = kKnownEndRoom;
+    end.to = kKnownEndCapacity;
   } else {
-    if (end.to + count > sizeof end.room) {
-      // The last kKnownEndRoom - count kept bytes move to the start.
-      const size_t kept = std::min(end.to - end.from, kKnownEndRoom - count);
-      std::memmove(end.room, end.room + end.to - kept, kept);
+    if (end.to + count > sizeof end.block) {
+      // The last kKnownEndCapacity - count kept bytes move to the start.
+      const size_t kept = std::min(end.to - end.from, kKnownEndCapacity - count);
+      std::memmove(end.block, end.block + end.to - kept, kept);
       end.from = 0;
       end.to = kept;
     }
-    std::memcpy(end.room + end.to, bytes, count);
+    std::memcpy(end.block + end.to, bytes, count);
     end.to += count;
-    if (end.to - end.from > kKnownEndRoom) end.from = end.to - kKnownEndRoom;
+    if (end.to - end.from > kKnownEndCapacity) end.from = end.to - kKnownEndCapacity;
   }
   end.length = at + static_cast<off_t>(count);
 }
@@ -267,14 +267,14 @@ int64_t ReadKnownEnd(const OpenHandle& handle, void* buffer, size_t count) {
   const off_t first = end.length - static_cast<off_t>(end.to - end.from);
   if (handle.position < first || handle.position > end.length) return -1;
   const size_t got = std::min(count, static_cast<size_t>(end.length - handle.position));
-  std::memcpy(buffer, end.room + end.from + (handle.position - first), got);
+  std::memcpy(buffer, end.block + end.from + (handle.position - first), got);
   return static_cast<int64_t>(got);
 }
 
 bool PassOn(OpenHandle& handle) {
   HeldBytes& held = handle.held;
   if (held.empty()) return true;
-  const bool taken = Transfer(handle, held.room.get(), held.size);
+  const bool taken = Transfer(handle, held.block.get(), held.size);
   if (!taken) handle.lost = true;
   held.size = 0;
   return taken;

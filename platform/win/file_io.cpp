@@ -67,10 +67,10 @@ constexpr UINT kWriteFailed = static_cast<UINT>(HFILE_ERROR);
 
 using detail::kHeldLimit;
 
-// A write that does not fit the held room: what is held goes first when the
+// A write that does not fit the held block: what is held goes first when the
 // two would pass the limit, a large write goes to the file at once, and the
-// room grows for the rest.
-[[gnu::noinline]] UINT WriteBeyondRoom(detail::OpenHandle& handle, const void* buffer, UINT bytes) {
+// block grows for the rest.
+[[gnu::noinline]] UINT WriteBeyondHeld(detail::OpenHandle& handle, const void* buffer, UINT bytes) {
   if (bytes >= kHeldLimit) return detail::Put(handle, buffer, bytes) ? bytes : kWriteFailed;
   if (handle.held.size + bytes > kHeldLimit && !detail::PassOn(handle)) return kWriteFailed;
   detail::Hold(handle, buffer, bytes);
@@ -87,7 +87,7 @@ using detail::kHeldLimit;
   return 0;
 }
 
-// _lwrite past its short case: the checks, then the room or the file.
+// _lwrite past its short case: the checks, then the block or the file.
 [[gnu::noinline]] UINT WriteChecked(detail::OpenHandle* handle, const void* buffer, UINT bytes) {
   if (handle == nullptr || !handle->writable || bytes > static_cast<UINT>(INT_MAX) ||
       (buffer == nullptr && bytes > 0)) {
@@ -96,7 +96,7 @@ using detail::kHeldLimit;
   if (bytes == 0) return EndAtPosition(*handle);
   detail::HeldBytes& held = handle->held;
   if (held.size + bytes < kHeldLimit && held.TryAppend(buffer, bytes)) return bytes;
-  return WriteBeyondRoom(*handle, buffer, bytes);
+  return WriteBeyondHeld(*handle, buffer, bytes);
 }
 
 // A write of 1 to HeldBytes::kShortCopy bytes.
@@ -104,16 +104,16 @@ bool IsShort(UINT bytes) {
   return bytes - 1 < detail::HeldBytes::kShortCopy;
 }
 
-// Holds a short write that fits the room. The room never grows past the
+// Holds a short write that fits the block. The block never grows past the
 // holding limit, so bytes that fit it are held exactly as WriteChecked
 // would hold them.
 void HoldShort(detail::HeldBytes& held, const char* buffer, UINT bytes) {
-  detail::CopyShort(held.room.get() + held.size, buffer, bytes);
+  detail::CopyShort(held.block.get() + held.size, buffer, bytes);
   held.size += bytes;
 }
 
 // _lwrite through a handle other than the last one written, or of bytes
-// that are not short or do not fit the room.
+// that are not short or do not fit the block.
 [[gnu::noinline]] UINT WriteLookedUp(HFILE file, const char* buffer, UINT bytes) {
   detail::OpenHandle* handle = detail::HandleOf(file);
   if (handle != nullptr && handle->writable && buffer != nullptr) {
@@ -243,7 +243,7 @@ long _hread(HFILE file, void* buffer, long bytes) {
  * HFILE_ERROR when it cannot be cut.
  */
 UINT _lwrite(HFILE file, const char* buffer, UINT bytes) {
-  // Written so that the common case, a short write into the room through
+  // Written so that the common case, a short write into the block through
   // the handle last written, makes no call: everything else goes on in
   // WriteLookedUp.
   if (detail::CountCall(fault::Service::Write)) return WriteAfterSwitches(file, buffer, bytes);

@@ -52,20 +52,20 @@ inline void CopyShort(char* to, const char* from, size_t count) {
   }
 }
 
-// Bytes written by the caller, not yet passed to the file: a room that is
+// Bytes written by the caller, not yet passed to the file: a block that is
 // handed from a closed handle to the next, so that writes allocate nothing.
 struct HeldBytes {
   // Longer writes are copied by the library.
   static constexpr size_t kShortCopy = 128;
-  std::unique_ptr<char[]> room;
+  std::unique_ptr<char[]> block;
   size_t size = 0;
   size_t capacity = 0;
 
   bool empty() const { return size == 0; }
-  // Appends when there is room; false (nothing changed) when there is not.
+  // Appends when there is space; false (nothing changed) when there is not.
   bool TryAppend(const void* bytes, size_t count) {
     if (capacity - size < count) return false;
-    char* to = room.get() + size;
+    char* to = block.get() + size;
     if (count <= kShortCopy) {
       CopyShort(to, static_cast<const char*>(bytes), count);
     } else {
@@ -140,7 +140,7 @@ int RemoveHandle(HFILE file);
 // The handle that _lwrite last found open for writing, with its held bytes:
 // the next write through the same handle finds them without the look-up.
 // Forgotten whenever a handle is added (the table may move) or removed;
-// forgotten, it names no handle's bytes but a room of no size, in which no
+// forgotten, it names no handle's bytes but a block of no size, in which no
 // write fits.
 struct LastWriter {
   HFILE file;
@@ -186,7 +186,7 @@ bool Put(OpenHandle& handle, const void* bytes, size_t count);
 // file system keeps no birth time nothing is answered from here.
 
 // The longest end kept.
-constexpr size_t kKnownEndRoom = 4096;
+constexpr size_t kKnownEndCapacity = 4096;
 
 // count bytes appended at offset at of the handle's file (or read there,
 // reaching its end).

@@ -236,11 +236,11 @@ int GetModuleFileName(HINSTANCE module, char* buffer, int size) {
     return 0;
   }
   if (path.empty()) return 0;
-  const size_t room = static_cast<size_t>(size) - 1;
-  const size_t copied = std::min(path.size(), room);
+  const size_t capacity = static_cast<size_t>(size) - 1;
+  const size_t copied = std::min(path.size(), capacity);
   std::memcpy(buffer, path.data(), copied);
   buffer[copied] = '\0';
-  return path.size() > room ? size : static_cast<int>(copied);
+  return path.size() > capacity ? size : static_cast<int>(copied);
 }
 
 /******************************************************************

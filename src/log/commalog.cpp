@@ -23,7 +23,7 @@ struct Field {
 
 struct RecordValues {
   char timestamp[kTimestampSize];
-  char digits[3][kDecimalRoom];
+  char digits[3][kDecimalCapacity];
   Field fields[kFieldCount];
 };
 
@@ -38,10 +38,10 @@ Field Bare(char* digits, int32_t value) {
 void FindRecordValues(const EntryValues& entry, int16_t action, RecordValues* record) {
   Field* field = record->fields;
   *field++ = Field{record->timestamp, kTimestampSize, true};
-  *field++ = Quoted(HszText(entry.userId), kCommaFieldRoom);
-  *field++ = Quoted(HszText(entry.exeName), kCommaFieldRoom);
-  *field++ = Quoted(HszText(entry.module), kCommaFieldRoom);
-  *field++ = Quoted(HszText(entry.procedure), kCommaFieldRoom);
+  *field++ = Quoted(HszText(entry.userId), kCommaFieldCapacity);
+  *field++ = Quoted(HszText(entry.exeName), kCommaFieldCapacity);
+  *field++ = Quoted(HszText(entry.module), kCommaFieldCapacity);
+  *field++ = Quoted(HszText(entry.procedure), kCommaFieldCapacity);
   *field++ = Bare(record->digits[0], entry.number);
   *field++ = Bare(record->digits[1], entry.level);
   *field++ = Bare(record->digits[2], entry.line);
@@ -50,7 +50,7 @@ void FindRecordValues(const EntryValues& entry, int16_t action, RecordValues* re
                                            : Quoted(kLogOnlyText.data(), kLogOnlyText.size());
   *field++ = Quoted(HszText(entry.logText), kWholeText);
   for (size_t k = 0; k < kUserLogCount; ++k)
-    *field++ = Quoted(HszText(entry.fields[k]), kCommaFieldRoom);
+    *field++ = Quoted(HszText(entry.fields[k]), kCommaFieldCapacity);
 }
 static_assert(1 + 4 + 3 + 3 + kUserLogCount == kFieldCount, "sixteen fields");
 
@@ -66,13 +66,13 @@ void PutRecord(LogOutput& out, const Field* fields) {
 }
 
 // How far back the start of the last record is looked for.
-constexpr size_t kTailRoom = 4096;
+constexpr size_t kTailCapacity = 4096;
 // A record starts with a quoted timestamp: "Tue Mar 08 14:05:09 1994".
 constexpr size_t kRecordOpening = 1 + kTimestampSize;
 constexpr size_t kFirstColon = 1 + kStampMinute - 1, kSecondColon = 1 + kStampSecond - 1;
 
-bool OpensRecord(const char* at, size_t room) {
-  return room >= kRecordOpening && at[0] == kQuote && at[kFirstColon] == ':' &&
+bool OpensRecord(const char* at, size_t capacity) {
+  return capacity >= kRecordOpening && at[0] == kQuote && at[kFirstColon] == ':' &&
          at[kSecondColon] == ':';
 }
 
@@ -81,11 +81,11 @@ bool OpensRecord(const char* at, size_t room) {
 // (A record cut just after a field's opening quote ends in a quote too,
 // after the comma or the line end before it.) Its
 // start is the last line end followed by a record's opening (or the log's
-// start) within the last kTailRoom bytes; a record longer than that is cut
+// start) within the last kTailCapacity bytes; a record longer than that is cut
 // in one of its long fields, which are quoted. A log that may not be read
 // counts as closed.
 bool LastRecordOpen(LogOutput& out) {
-  char tail[kTailRoom];
+  char tail[kTailCapacity];
   const size_t got = ReadLogTail(out, tail, sizeof tail);
   // A whole record ends in the quote of its last field. (Values are written
   // unescaped, so a quote inside one may stand anywhere: only a record that

@@ -68,9 +68,9 @@ constexpr std::string_view kApplicationHeading = "Application Provided Informati
 constexpr size_t kColTimestamp = 11;
 constexpr size_t kColUserIdLabel = 44;
 constexpr size_t kColUserId = 53;
-constexpr size_t kUserIdRoom = 25;
+constexpr size_t kUserIdCapacity = 25;
 constexpr size_t kColWhere = 11;  // module and procedure names
-constexpr size_t kWhereRoom = 67;
+constexpr size_t kWhereCapacity = 67;
 constexpr size_t kColNumber = 16;
 constexpr size_t kColLevelLabel = 27;
 constexpr size_t kColLevel = 42;
@@ -78,8 +78,8 @@ constexpr size_t kColLineLabel = 52;
 constexpr size_t kColLine = 65;
 constexpr size_t kColOverride = 16;
 constexpr size_t kColAnswer = 16;
-static_assert(kColUserId + kUserIdRoom == kContentWidth);
-static_assert(kColWhere + kWhereRoom == kContentWidth);
+static_assert(kColUserId + kUserIdCapacity == kContentWidth);
+static_assert(kColWhere + kWhereCapacity == kContentWidth);
 
 // The fills of the text log's lines: stars open and close an entry, dash
 // rules stand under headings, spaces fill the rest.
@@ -97,8 +97,8 @@ constexpr size_t kRuleApplication = 33;
 // The comma log: the fields of a record, quoted texts (a value is written
 // unescaped: it may hold a quote) and bare numbers, a comma between two; a
 // record is preceded by CR LF unless it opens the log. Cut texts hold at
-// most kCommaFieldRoom bytes.
+// most kCommaFieldCapacity bytes.
 constexpr size_t kCommaFieldCount = 16;
-constexpr size_t kCommaFieldRoom = 255;
+constexpr size_t kCommaFieldCapacity = 255;
 constexpr char kQuote = '"';
 constexpr char kComma = ',';

@@ -15,8 +15,8 @@ namespace {
 // Between two tries for a log that another appender holds.
 constexpr DWORD kLockRetryMilliseconds = 1;
 // The warning line, and the most of the log's name it quotes.
-constexpr size_t kReportRoom = 640;
-constexpr size_t kReportNameRoom = 512;
+constexpr size_t kReportCapacity = 640;
+constexpr size_t kReportNameCapacity = 512;
 
 constexpr int kWeekdayCount = std::size(kWeekdayNames);
 constexpr int kMonthCount = std::size(kMonthNames);
@@ -79,11 +79,11 @@ std::tm LocalTimeOf(std::time_t now, bool* reused) {
 // The warning of an entry given up because another appender kept the log
 // locked past the wait; a long name is shortened.
 void ReportHeldLog(const char* logName) {
-  char line[kReportRoom];
+  char line[kReportCapacity];
   std::snprintf(line, sizeof line,
                 "cannot open %.*s for writing: another appender held it locked for %u ms; "
                 "the entry is not written",
-                static_cast<int>(CharacterCut(logName, kReportNameRoom)), logName,
+                static_cast<int>(CharacterCut(logName, kReportNameCapacity)), logName,
                 static_cast<unsigned>(kLockWaitMilliseconds));
   OutputDebugString(line);
 }

@@ -36,7 +36,7 @@ bool LogNamesAnswer(const EntryValues& values, int16_t action) {
   return values.level <= kHighestAnsweredLevel;
 }
 
-char g_entryRoom[kEntryRoom];
+char g_entryBlock[kEntryCapacity];
 
 namespace {
 
@@ -54,10 +54,10 @@ void WritePieces(LogOutput& out, const char* bytes, size_t count) {
   }
 }
 
-// Moves the entry into a block of room for needed bytes at least (twice
-// the room it had, where a block can be that large). 1 when moved; 0, the
+// Moves the entry into a block of space for needed bytes at least (twice
+// the block it had, where a block can be that large). 1 when moved; 0, the
 // entry left where it was, when no block can be had.
-int GrowRoom(LogOutput& out, size_t needed) {
+int GrowBlock(LogOutput& out, size_t needed) {
   if (needed > kLargestBlock) return 0;
   size_t capacity = out.capacity < kLargestBlock / 2 ? 2 * out.capacity : kLargestBlock;
   if (capacity < needed) capacity = needed;
@@ -77,11 +77,11 @@ int GrowRoom(LogOutput& out, size_t needed) {
 
 }  // namespace
 
-void PutBeyondRoom(LogOutput& out, const void* bytes, size_t count) {
+void PutBeyondCapacity(LogOutput& out, const void* bytes, size_t count) {
   const char* from = static_cast<const char*>(bytes);
-  if (GrowRoom(out, out.length + count) == 0) {
-    // No larger room: what is composed goes first, and what does not fit
-    // the room after it.
+  if (GrowBlock(out, out.length + count) == 0) {
+    // No larger block: what is composed goes first, and what does not fit
+    // the block after it.
     WriteComposed(out);
     if (count > out.capacity) {
       WritePieces(out, from, count);
@@ -101,18 +101,18 @@ void ReleaseEntryBlock(LogOutput& out) {
   GlobalUnlock(out.block);
   GlobalFree(out.block);
   out.block = 0;
-  out.bytes = g_entryRoom;
-  out.capacity = kEntryRoom;
+  out.bytes = g_entryBlock;
+  out.capacity = kEntryCapacity;
 }
 
 namespace {
 
 // Where this process's last whole entry ended, in the log of that name:
 // a log that still ends there needs no look at its end. Names too long for
-// the room are not kept.
-constexpr size_t kKeptNameRoom = 260;
+// the block are not kept.
+constexpr size_t kKeptNameCapacity = 260;
 struct LastEntryEnd {
-  char name[kKeptNameRoom];
+  char name[kKeptNameCapacity];
   size_t nameLength;
   int64_t end;
   bool kept;
@@ -123,7 +123,7 @@ LastEntryEnd g_lastEntryEnd{};
 // tells whether out's log is the one whose end is kept.
 bool EndsLastEntry(LogOutput& out) {
   if (!g_lastEntryEnd.kept || g_lastEntryEnd.end != out.start) return false;
-  const size_t length = TextLength(out.name, kKeptNameRoom);
+  const size_t length = TextLength(out.name, kKeptNameCapacity);
   out.named = length == g_lastEntryEnd.nameLength &&
               std::memcmp(out.name, g_lastEntryEnd.name, length) == 0;
   return out.named;
@@ -137,8 +137,8 @@ void KeepLastEntryEnd(const LogOutput& out, int64_t end, bool whole) {
     return;
   }
   if (!(out.named && g_lastEntryEnd.kept)) {
-    const size_t length = TextLength(out.name, kKeptNameRoom);
-    g_lastEntryEnd.kept = length < kKeptNameRoom;
+    const size_t length = TextLength(out.name, kKeptNameCapacity);
+    g_lastEntryEnd.kept = length < kKeptNameCapacity;
     if (!g_lastEntryEnd.kept) return;
     std::memcpy(g_lastEntryEnd.name, out.name, length);
     g_lastEntryEnd.nameLength = length;

@@ -1,5 +1,5 @@
 // What the two log writers share: the gate, one open log file with its
-// failure flag and the room its entry is composed in, and the answer rule.
+// failure flag and the block its entry is composed in, and the answer rule.
 #pragma once
 
 #include <cstddef>
@@ -15,11 +15,11 @@
 #include "record/textcut.h"
 #include "win/desktop.h"
 
-// The room an entry is composed in, the library's own: every entry but
+// The block an entry is composed in, the library's own: every entry but
 // one with long free texts fits it. (One entry is composed at a time: on
 // the host's one thread, and nothing reaches the host while it is.)
-constexpr size_t kEntryRoom = 64 * 1024;
-extern char g_entryRoom[kEntryRoom];
+constexpr size_t kEntryCapacity = 64 * 1024;
+extern char g_entryBlock[kEntryCapacity];
 
 // Both writers append through one of these: the open log, the length it
 // had when the entry began (under the lock), the entry as composed so far,
@@ -27,7 +27,7 @@ extern char g_entryRoom[kEntryRoom];
 // file in one write (_lwrite) at the close, so that no other process sees
 // a part of it; a longer one is composed in a block of global memory of its
 // own. Where no block can be had, what is composed goes to the file each
-// time the room fills, in several writes. After the first failed write
+// time the block fills, in several writes. After the first failed write
 // nothing more is written, and the close takes the log back to start: an
 // entry is whole or absent.
 struct LogOutput {
@@ -40,7 +40,7 @@ struct LogOutput {
   // Opened for reading too; a log that may only be written is appended to
   // without the look at its end.
   bool readable;
-  // The entry: bytes[0, length) of a room of capacity bytes, g_entryRoom
+  // The entry: bytes[0, length) of a block of capacity bytes, g_entryBlock
   // or (block not 0) the block's.
   char* bytes;
   size_t length;
@@ -56,9 +56,9 @@ inline int OpenLogOutput(LogOutput& out, const char* logName) {
   out.named = false;
   out.start = 0;
   out.name = logName != nullptr ? logName : "";
-  out.bytes = g_entryRoom;
+  out.bytes = g_entryBlock;
   out.length = 0;
-  out.capacity = kEntryRoom;
+  out.capacity = kEntryCapacity;
   out.block = 0;
   out.file = OpenLogFile(logName, &out.start, &out.readable);
   return out.file != HFILE_ERROR ? 1 : 0;
@@ -110,10 +110,10 @@ bool LogNamesAnswer(const EntryValues& values, int16_t action);
 // failure value of _lwrite.
 constexpr size_t kMaxWrite = INT32_MAX;
 
-// Adds bytes that do not fit the room: to a larger room, or (none to be
+// Adds bytes that do not fit the block: to a larger block, or (none to be
 // had) after what is composed has gone to the file.
-void PutBeyondRoom(LogOutput& out, const void* bytes, size_t count);
-// Writes what is composed to the file and empties the room: one write, in
+void PutBeyondCapacity(LogOutput& out, const void* bytes, size_t count);
+// Writes what is composed to the file and empties the block: one write, in
 // pieces of kMaxWrite only past it. Nothing after a failed write.
 void WriteComposed(LogOutput& out);
 // Gives a block the entry grew into back.
@@ -122,7 +122,7 @@ void ReleaseEntryBlock(LogOutput& out);
 // Adds bytes (of any length, 0 included) to the entry.
 inline void PutBytes(LogOutput& out, const void* bytes, size_t count) {
   if (count > out.capacity - out.length) {
-    PutBeyondRoom(out, bytes, count);
+    PutBeyondCapacity(out, bytes, count);
     return;
   }
   if (count != 0) std::memcpy(out.bytes + out.length, bytes, count);
@@ -130,7 +130,7 @@ inline void PutBytes(LogOutput& out, const void* bytes, size_t count) {
 }
 inline void PutByte(LogOutput& out, char byte) {
   if (out.length == out.capacity) {
-    PutBeyondRoom(out, &byte, 1);
+    PutBeyondCapacity(out, &byte, 1);
     return;
   }
   out.bytes[out.length++] = byte;

@@ -23,19 +23,20 @@ void ClearLine(TextEntry& entry, char fill) {
 // Places at most limit bytes of text at column; nothing goes past the
 // content of the line.
 void Place(TextEntry& entry, size_t column, const char* text, size_t limit) {
-  const size_t room = kContentWidth - column;
-  const size_t length = TextLength(text, limit < room ? limit : room);
+  const size_t capacity = kContentWidth - column;
+  const size_t length = TextLength(text, limit < capacity ? limit : capacity);
   std::memcpy(entry.line + column, text, length);
 }
 
 void PlaceLabel(TextEntry& entry, size_t column, std::string_view label) {
-  const size_t room = kContentWidth - column;
-  std::memcpy(entry.line + column, label.data(), label.size() < room ? label.size() : room);
+  const size_t capacity = kContentWidth - column;
+  std::memcpy(entry.line + column, label.data(), label.size() < capacity ? label.size() : capacity);
 }
 
-// Every number has room for its longest form where it stands.
-static_assert(kContentWidth - kColNumber >= kDecimalRoom && kContentWidth - kColLevel >= kDecimalRoom &&
-              kContentWidth - kColLine >= kDecimalRoom);
+// Every number has space for its longest form where it stands.
+static_assert(kContentWidth - kColNumber >= kDecimalCapacity &&
+              kContentWidth - kColLevel >= kDecimalCapacity &&
+              kContentWidth - kColLine >= kDecimalCapacity);
 
 void PlaceNumber(TextEntry& entry, size_t column, int32_t value) {
   FormatDecimal(value, entry.line + column);
@@ -100,14 +101,14 @@ void PutWhen(TextEntry& entry, const EntryValues& values) {
   PlaceLabel(entry, 0, kDateLabel);
   std::memcpy(entry.line + kColTimestamp, timestamp, kTimestampSize);
   PlaceLabel(entry, kColUserIdLabel, kUserIdLabel);
-  Place(entry, kColUserId, HszText(values.userId), kUserIdRoom);
+  Place(entry, kColUserId, HszText(values.userId), kUserIdCapacity);
   PutLine(entry);
 }
 
 void PutWhere(TextEntry& entry, std::string_view label, HSZ property) {
   ClearLine(entry, kBlank);
   PlaceLabel(entry, 0, label);
-  Place(entry, kColWhere, HszText(property), kWhereRoom);
+  Place(entry, kColWhere, HszText(property), kWhereCapacity);
   PutLine(entry);
 }
 

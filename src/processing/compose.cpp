@@ -66,8 +66,8 @@ void ComposeMessage(HCTL hctl, int16_t level) {
   const bool displayNumber = ErrCtl(hctl)->DisplayNumber != 0;
   const bool developerMode = ErrCtl(hctl)->DeveloperMode != 0;
 
-  char number[kDecimalRoom];
-  char line[kDecimalRoom];
+  char number[kDecimalCapacity];
+  char line[kDecimalCapacity];
   Pieces pieces;
   if (developerMode) {
     const char* module = StringPropertyText(hctl, kOffErrorModule);

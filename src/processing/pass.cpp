@@ -171,8 +171,8 @@ void RunPass(HCTL hctl, HWND window) {
   ResetErrorProperties(hctl);
 }
 
-// Room for the line that tells of a refused nested pass.
-constexpr size_t kRefusalLineRoom = 160;
+// Space for the line that tells of a refused nested pass.
+constexpr size_t kRefusalLineCapacity = 160;
 
 }  // namespace
 
@@ -186,7 +186,7 @@ void ProcessError(HCTL hctl, HWND window) {
     // without end: refuse, and say so in the result and to whoever watches
     // the program's diagnostics.
     ErrCtl(hctl)->ErrorResult = kResultNestedTooDeep;
-    char line[kRefusalLineRoom];
+    char line[kRefusalLineCapacity];
     std::snprintf(line, sizeof line,
                   "a nested pass for error %d was refused: %d passes were already running "
                   "(ErrorResult %d); its entry is not logged",

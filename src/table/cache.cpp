@@ -14,16 +14,16 @@
 
 namespace {
 
-// Room for the table name inside the cache. A longer name is kept in a
+// Space for the table name inside the cache. A longer name is kept in a
 // global block of its own, sized to the name, so that it still compares
-// equal to itself and nothing is written beyond the room.
-constexpr size_t kTableNameRoom = 130;
+// equal to itself and nothing is written beyond its capacity.
+constexpr size_t kTableNameCapacity = 130;
 
 struct TableCache {
   HGLOBAL block;                   // the image of the table file
   const uint8_t* records;          // the block, locked for its life; null: nothing loaded
   int32_t recordCount;             // whole records in the block, header included
-  char tableName[kTableNameRoom];  // the name when it fits the room
+  char tableName[kTableNameCapacity];  // the name when it fits
   size_t tableNameLength;          // bytes of the name, no terminator
   HGLOBAL longNameBlock;           // the name when it does not fit; else 0
   const char* longName;            // longNameBlock, locked
@@ -54,7 +54,7 @@ const char* TableNameBytes() {
 // had; the name held before is then kept.
 int StoreTableName(const char* name) {
   const size_t length = std::strlen(name);
-  if (length <= kTableNameRoom) {
+  if (length <= kTableNameCapacity) {
     ReleaseLongName();
     std::memcpy(g_tableCache.tableName, name, length);
     g_tableCache.tableNameLength = length;

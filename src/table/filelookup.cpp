@@ -85,18 +85,18 @@ int PassesTheSizeLimit(std::FILE* stream) {
   return more ? 1 : 0;
 }
 
-// Room for the line that tells why the table could not be used, and for the
+// Space for the line that tells why the table could not be used, and for the
 // table's name in it.
-constexpr size_t kReportRoom = 640;
-constexpr size_t kReportNameRoom = 512;
+constexpr size_t kReportCapacity = 640;
+constexpr size_t kReportNameCapacity = 512;
 
 // Tells whoever watches the program's diagnostics why the table could not
 // be opened or read (the user sees only the built-in text).
 void ReportTableFailure(const char* verb, const char* name, const char* purpose,
                         const char* reason) {
-  char line[kReportRoom];
+  char line[kReportCapacity];
   std::snprintf(line, sizeof line, "cannot %s %.*s%s: %s", verb,
-                static_cast<int>(CharacterCut(name, kReportNameRoom)), name, purpose, reason);
+                static_cast<int>(CharacterCut(name, kReportNameCapacity)), name, purpose, reason);
   OutputDebugString(line);
 }
 

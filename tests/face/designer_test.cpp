@@ -258,7 +258,7 @@ TEST_F(WindowDesignerTest, TheWindowFitsASmallScreenAndItsListScrolls) {
       [&](Watcher& watcher, const std::string& first) {
         window = PlaceOf(Field(first, "window"));
         EXPECT_LE(window.width, 1024);
-        EXPECT_LE(window.height, 560) << "room for the desktop's title bar and panel";
+        EXPECT_LE(window.height, 560) << "capacity for the desktop's title bar and panel";
         const Place save = PlaceOf(Field(first, "save"));
         EXPECT_LE(save.y + save.height, window.y + window.height);
         const Place last = Reveal(watcher, "DeveloperMode");

@@ -78,8 +78,8 @@ TEST_F(HeldWritesTest, HeldBytesLandAtThePositionAndMoveIt) {
 }
 
 // Writes of every length up to past the short-copy size, through two
-// handles open at once (one takes the room a closed handle left, the other
-// needs its own), both held past the room's first size: each file gets its
+// handles open at once (one takes the block a closed handle left, the other
+// needs its own), both held past the block's first size: each file gets its
 // bytes in order. Then pieces that bring the held bytes to just under, to
 // exactly and to just over the holding limit, and one at the limit.
 TEST_F(HeldWritesTest, EveryLengthArrivesWholeThroughTwoHandlesAtOnce) {

@@ -62,7 +62,7 @@ TEST_F(TextCutTest, FixedColumnsKeepWholeCharactersAndTheirWidth) {
   struct Place {
     const char* property;
     size_t column;
-    size_t room;
+    size_t capacity;
     size_t index;  // the write that carries it
   };
   const std::vector<Place> places = {
@@ -77,13 +77,13 @@ TEST_F(TextCutTest, FixedColumnsKeepWholeCharactersAndTheirWidth) {
                      "-byte character, limit " + std::to_string(into) + " bytes into it");
         std::filesystem::remove(LogPath());
         SetExample();
-        const std::string value = Straddling(place.room - into, c);
+        const std::string value = Straddling(place.capacity - into, c);
         Set(place.property, value);
         EXPECT_EQ(WriteText(), 1);
-        const size_t kept = into == c.size() ? place.room : place.room - into;
+        const size_t kept = into == c.size() ? place.capacity : place.capacity - into;
         std::vector<std::string> expected = ExampleTextWrites(TimestampAt(Log(), 80 + 11));
         std::string& line = expected[place.index];
-        line.replace(place.column, place.room, std::string(place.room, ' '));
+        line.replace(place.column, place.capacity, std::string(place.capacity, ' '));
         line.replace(place.column, kept, value.substr(0, kept));
         ASSERT_EQ(line.size(), 80u);
         EXPECT_EQ(Log(), Join(expected));
@@ -108,7 +108,7 @@ TEST_F(TextCutTest, UserLogTitleKeepsWholeCharactersAndItsDashesFollow) {
 }
 
 TEST_F(TextCutTest, CommaFieldsKeepWholeCharacters) {
-  constexpr size_t kRoom = 255;
+  constexpr size_t kCapacity = 255;
   struct Field {
     const char* property;
     size_t index;
@@ -127,10 +127,10 @@ TEST_F(TextCutTest, CommaFieldsKeepWholeCharacters) {
                      "-byte character, " + std::to_string(into));
         std::filesystem::remove(LogPath());
         SetExample();
-        const std::string value = Straddling(kRoom - into, c);
+        const std::string value = Straddling(kCapacity - into, c);
         Set(field.property, value);
         EXPECT_EQ(WriteComma(), 1);
-        const size_t kept = into == c.size() ? kRoom : kRoom - into;
+        const size_t kept = into == c.size() ? kCapacity : kCapacity - into;
         std::vector<std::string> expected = ExampleCommaWrites(TimestampAt(Log(), 1));
         expected[field.index] = value.substr(0, kept);
         EXPECT_EQ(Log(), Join(expected));
@@ -141,11 +141,11 @@ TEST_F(TextCutTest, CommaFieldsKeepWholeCharacters) {
   for (const std::string& c : kCharacters) {
     std::filesystem::remove(LogPath());
     SetExample();
-    const std::string value = Straddling(kRoom - 1, c);
+    const std::string value = Straddling(kCapacity - 1, c);
     SetRecordText(kOffErrorEXEName, value);
     EXPECT_EQ(WriteComma(), 1);
     std::vector<std::string> expected = ExampleCommaWrites(TimestampAt(Log(), 1));
-    expected[kCommaExe] = value.substr(0, kRoom - 1);
+    expected[kCommaExe] = value.substr(0, kCapacity - 1);
     EXPECT_EQ(Log(), Join(expected));
   }
 }

@@ -37,11 +37,11 @@ void PrintTo(const Writer& writer, std::ostream* out) {
 // or between the open and the entry's first write.
 enum class Meanwhile { Nothing, Cut, Append, Rename };
 
-// A file system that takes `room` bytes of the entry, then refuses every
+// A file system that takes `capacity` bytes of the entry, then refuses every
 // write with error; another program may act first.
 struct FillingDisk {
   std::string path;
-  size_t room;
+  size_t capacity;
   int error;
   Meanwhile meanwhile = Meanwhile::Nothing;
   bool atTheOpen = false;  // acts before the open, else before the first write
@@ -88,8 +88,8 @@ int FillUp(Call call, size_t* count, void* context) {
     disk->acted = true;
     ActMeanwhile(*disk);
   }
-  if (disk->taken == disk->room) return disk->error;
-  if (*count > disk->room - disk->taken) *count = disk->room - disk->taken;
+  if (disk->taken == disk->capacity) return disk->error;
+  if (*count > disk->capacity - disk->taken) *count = disk->capacity - disk->taken;
   disk->taken += *count;
   return 0;
 }
@@ -135,7 +135,7 @@ TEST_P(EntryWriteTest, ARefusedEntryLeavesTheLogAsItWas) {
   struct Case {
     const char* what;
     bool large;
-    size_t room;  // bytes of the entry the file takes before it refuses
+    size_t capacity;  // bytes of the entry the file takes before it refuses
     int error;
   };
   const Case cases[] = {
@@ -150,11 +150,11 @@ TEST_P(EntryWriteTest, ARefusedEntryLeavesTheLogAsItWas) {
     SCOPED_TRACE(c.what);
     PutLog(GetParam().before);
     SetEntry(c.large);
-    FillingDisk disk{LogPath(), c.room, c.error};
+    FillingDisk disk{LogPath(), c.capacity, c.error};
     win::sys::SetChooser(FillUp, &disk);
     EXPECT_EQ(Write(), 0);
     win::sys::Reset();
-    EXPECT_EQ(disk.taken, c.room);
+    EXPECT_EQ(disk.taken, c.capacity);
     EXPECT_EQ(Log(), GetParam().before);
     ExpectTheNextEntryReads(GetParam().before);
   }
@@ -169,7 +169,7 @@ TEST_P(EntryWriteTest, WhatAnotherProgramDidMeanwhileIsKept) {
     const char* what;
     Meanwhile meanwhile;
     bool large;
-    size_t room;
+    size_t capacity;
     bool withoutLocks;
   };
   const Case cases[] = {
@@ -185,7 +185,7 @@ TEST_P(EntryWriteTest, WhatAnotherProgramDidMeanwhileIsKept) {
     PutLog(GetParam().before);
     SetEntry(c.large);
     if (c.withoutLocks) win::sys::FailNth(Call::Flock, 1, ENOLCK, true);
-    FillingDisk disk{LogPath(), c.room, ENOSPC, c.meanwhile};
+    FillingDisk disk{LogPath(), c.capacity, ENOSPC, c.meanwhile};
     win::sys::SetChooser(FillUp, &disk);
     EXPECT_EQ(Write(), 0);
     win::sys::Reset();
@@ -193,7 +193,7 @@ TEST_P(EntryWriteTest, WhatAnotherProgramDidMeanwhileIsKept) {
     EXPECT_EQ(log.find('\0'), std::string::npos) << "no hole";
     const std::string kept = c.meanwhile == Meanwhile::Cut ? "" : GetParam().before + kOutsideLine;
     EXPECT_EQ(log.substr(0, kept.size()), kept);
-    EXPECT_EQ(log.size(), kept.size() + c.room) << "what is left is the torn entry's start";
+    EXPECT_EQ(log.size(), kept.size() + c.capacity) << "what is left is the torn entry's start";
     ExpectTheNextEntryReads(log);
   }
 }

@@ -39,10 +39,10 @@ int64_t SizeOf(const std::string& path) {
   return static_cast<int64_t>(std::filesystem::file_size(path));
 }
 
-// A file system that takes room bytes of what is appended, then refuses
+// A file system that takes capacity bytes of what is appended, then refuses
 // every write with error.
 struct RefusingDisk {
-  size_t room;
+  size_t capacity;
   int error;
   size_t taken = 0;
 };
@@ -50,8 +50,8 @@ struct RefusingDisk {
 int Refuse(Call call, size_t* count, void* context) {
   auto* disk = static_cast<RefusingDisk*>(context);
   if (call != Call::Pwritev2 && call != Call::Write) return 0;
-  if (disk->taken == disk->room) return disk->error;
-  if (*count > disk->room - disk->taken) *count = disk->room - disk->taken;
+  if (disk->taken == disk->capacity) return disk->error;
+  if (*count > disk->capacity - disk->taken) *count = disk->capacity - disk->taken;
   disk->taken += *count;
   return 0;
 }
@@ -100,7 +100,7 @@ TEST_P(LargeLogTest, AnEntryGoesAtTheEndOfALogOfAnySizeAndARefusedOneLeavesItsLe
       {kFourGigabytes, false},     {kFourGigabytes + 5, false}, {4305000000, true},
   };
   struct Refusal {
-    size_t room;
+    size_t capacity;
     int error;
   };
   const Refusal refusals[] = {{0, EFBIG}, {100, ENOSPC}};
@@ -111,11 +111,11 @@ TEST_P(LargeLogTest, AnEntryGoesAtTheEndOfALogOfAnySizeAndARefusedOneLeavesItsLe
     const std::string fence = c.zeros ? format.afterZeros : format.afterWhole;
     MakeLog(c.size, end);
     for (const Refusal& refusal : refusals) {
-      RefusingDisk disk{refusal.room, refusal.error};
+      RefusingDisk disk{refusal.capacity, refusal.error};
       win::sys::SetChooser(Refuse, &disk);
       EXPECT_EQ(Write(), 0);
       win::sys::Reset();
-      EXPECT_EQ(disk.taken, refusal.room);
+      EXPECT_EQ(disk.taken, refusal.capacity);
       EXPECT_EQ(SizeOf(LogPath()), c.size) << "cut back to exactly where the entry began";
       EXPECT_EQ(ReadFrom(LogPath(), c.size - end.size()), end);
     }

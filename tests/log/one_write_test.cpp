@@ -1,6 +1,6 @@
 // Both writers compose the whole entry first and hand it to the file in
 // one write: the fence before it included, an entry larger than the
-// writer's own room (composed in a block of its own) too. Where no block
+// writer's own block (composed in a block of its own) too. Where no block
 // can be had, the same bytes go in several writes. Another process that
 // reads the log (a follower, an appender waiting for the lock) never sees
 // a part of an entry that one write carries.

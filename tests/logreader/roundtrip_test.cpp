@@ -23,12 +23,12 @@ constexpr size_t kTextWhere = 67;  // module and procedure
 constexpr size_t kTextTitle = 78;
 constexpr size_t kCommaCut = 255;  // user id, executable, module, procedure, user fields
 
-std::string Cut(const std::string& value, size_t room) {
-  return value.substr(0, room);
+std::string Cut(const std::string& value, size_t capacity) {
+  return value.substr(0, capacity);
 }
 
-std::string OnFixedLine(const std::string& value, size_t room) {
-  std::string cut = Cut(value, room);
+std::string OnFixedLine(const std::string& value, size_t capacity) {
+  std::string cut = Cut(value, capacity);
   while (!cut.empty() && cut.back() == ' ') cut.pop_back();
   return cut;
 }

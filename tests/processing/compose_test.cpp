@@ -188,12 +188,12 @@ TEST_F(ComposeTest, TextBlockThatCannotBeHadLeavesAnEmptyMessage) {
 TEST_F(ComposeTest, VeryLongMessageIsCutToFit) {
   constexpr size_t kMost = 65535;
   const std::string prefix = "Message Number: 7\r\n\r\n";
-  const size_t room = kMost - prefix.size() - kUncorrectable.size();
+  const size_t capacity = kMost - prefix.size() - kUncorrectable.size();
   const struct {
     bool options;
     size_t length;
-  } cases[] = {{true, room - 1}, {true, room},   {true, room + 1}, {true, 65536},
-               {true, 200000},   {false, 65535}, {false, 65536},   {false, 70000}};
+  } cases[] = {{true, capacity - 1}, {true, capacity}, {true, capacity + 1}, {true, 65536},
+               {true, 200000},       {false, 65535},   {false, 65536},       {false, 70000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.length) + (c.options ? " with prefix and literal" : ""));
     std::string vbText(c.length, 'v');
@@ -204,7 +204,7 @@ TEST_F(ComposeTest, VeryLongMessageIsCutToFit) {
     RecordingFace& face = Script({});
     Raise(7);
     const std::string expected =
-        c.options ? prefix + vbText.substr(0, room) + kUncorrectable : vbText.substr(0, kMost);
+        c.options ? prefix + vbText.substr(0, capacity) + kUncorrectable : vbText.substr(0, kMost);
     EXPECT_EQ(Composed().size(), expected.size());
     EXPECT_TRUE(Composed() == expected);
     ASSERT_EQ(face.boxes.size(), 1u);
@@ -212,8 +212,8 @@ TEST_F(ComposeTest, VeryLongMessageIsCutToFit) {
   }
 }
 
-// A name or message cut to its room never ends inside a UTF-8 character:
-// the character that the room would split is left out whole.
+// A name or message cut to its capacity never ends inside a UTF-8 character:
+// the character that the cut would split is left out whole.
 TEST_F(ComposeTest, CutsKeepWholeCharacters) {
   const std::string euro = "\xE2\x82\xAC";
   const std::string name = std::string(59, 'm') + euro + "tail";  // 60 falls inside

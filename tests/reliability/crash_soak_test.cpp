@@ -101,7 +101,7 @@ Soak RunSoak(const std::string& log, int format, unsigned seed) {
   for (int kill = 0; kill < kKills && logSize() < kLogBudget; ++kill) {
     std::this_thread::sleep_for(std::chrono::microseconds(
         std::uniform_int_distribution<int>(0, kLongestPauseMicroseconds)(random)));
-    // Writers that have finished make room for new ones.
+    // Writers that have finished make space for new ones.
     for (pid_t pid; (pid = group.WaitAny(&status, false)) > 0;) ended(pid, status);
     while (writerOf.size() < kWriters) start();
     // Every other kill goes to the writer holding the lock, if one does:

@@ -2,7 +2,7 @@
 // desktop holds back: a disk of its own (a small tmpfs, where this process
 // may mount one) and a file-size limit (RLIMIT_FSIZE, everywhere). The log
 // is written until the writer answers 0, written at again while full, then
-// given room: every answer 1 added one whole entry, every answer 0 left the
+// given space: every answer 1 added one whole entry, every answer 0 left the
 // log byte for byte as it was, and the log reads back whole.
 #include <sched.h>
 #include <signal.h>
@@ -29,12 +29,12 @@ struct FullDiskCase {
   Disk disk;
   int format;
   EntryShape shape;
-  // Room on the disk beyond kRoom, so that it fills at another place of an
+  // Space on the disk beyond kCapacity, so that it fills at another place of an
   // entry.
   size_t extra;
 };
 
-constexpr size_t kRoom = 512 * 1024;
+constexpr size_t kCapacity = 512 * 1024;
 // Passes made after the first refusal while the disk is still full.
 constexpr int kRefusedAgain = 3;
 // No case comes near this many entries (512 KB of 1.7 KB entries: 300).
@@ -63,7 +63,8 @@ class FullDisk : public ::testing::TestWithParam<FullDiskCase> {
       // mounted whatever happens to the test.
       if (::unshare(CLONE_NEWNS) != 0 ||
           ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-          ::mount("tmpfs", mount_.c_str(), "tmpfs", 0, SizeOption(kRoom + c.extra).c_str()) != 0) {
+          ::mount("tmpfs", mount_.c_str(), "tmpfs", 0, SizeOption(kCapacity + c.extra).c_str()) !=
+              0) {
         GTEST_SKIP() << "no tmpfs may be mounted here (" << std::strerror(errno)
                      << "); the file-size limit cases stand in";
       }
@@ -73,7 +74,7 @@ class FullDisk : public ::testing::TestWithParam<FullDiskCase> {
       log_ = dir_.Path("full.log");
       ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
       ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before_), 0);
-      Limit(kRoom + c.extra);
+      Limit(kCapacity + c.extra);
     }
   }
   void TearDown() override {
@@ -86,16 +87,16 @@ class FullDisk : public ::testing::TestWithParam<FullDiskCase> {
     const rlimit limit{bytes, before_.rlim_max};
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
   }
-  // Gives the log room for more entries.
-  void MakeRoom() {
+  // Gives the log space for more entries.
+  void MakeSpace() {
     const FullDiskCase& c = GetParam();
     if (c.disk == Disk::Tmpfs) {
       ASSERT_EQ(::mount("tmpfs", mount_.c_str(), "tmpfs", MS_REMOUNT,
-                        SizeOption(2 * (kRoom + c.extra)).c_str()),
+                        SizeOption(2 * (kCapacity + c.extra)).c_str()),
                 0)
           << std::strerror(errno);
     } else {
-      Limit(2 * (kRoom + c.extra));
+      Limit(2 * (kCapacity + c.extra));
     }
   }
   std::string Log() const {
@@ -110,7 +111,7 @@ class FullDisk : public ::testing::TestWithParam<FullDiskCase> {
   std::string log_;
 };
 
-TEST_P(FullDisk, AnEntryIsWholeOrAbsentAndTheLogReadsWhenThereIsRoomAgain) {
+TEST_P(FullDisk, AnEntryIsWholeOrAbsentAndTheLogReadsWhenThereIsSpaceAgain) {
   const FullDiskCase& c = GetParam();
   WriterHost host(log_, c.format);
   int k = 1;
@@ -135,7 +136,7 @@ TEST_P(FullDisk, AnEntryIsWholeOrAbsentAndTheLogReadsWhenThereIsRoomAgain) {
     EXPECT_EQ(host.WriteDirect(1, k, c.shape), 0);
     EXPECT_TRUE(Log() == log) << "a refused entry changed the log";
   }
-  MakeRoom();
+  MakeSpace();
   ASSERT_EQ(host.WriteDirect(1, k, c.shape), 1);
 
   const ReadBack back = ReadLog(log_);
@@ -148,7 +149,7 @@ TEST_P(FullDisk, AnEntryIsWholeOrAbsentAndTheLogReadsWhenThereIsRoomAgain) {
   std::printf(
       "full disk (%s): %d entries fitted in %zu bytes, the next refused %d times, "
       "then written\n",
-      NameOf(c).c_str(), whole, kRoom + c.extra, 1 + kRefusedAgain);
+      NameOf(c).c_str(), whole, kCapacity + c.extra, 1 + kRefusedAgain);
 }
 
 std::vector<FullDiskCase> Cases() {

@@ -20,12 +20,12 @@ constexpr char kDefaultTitle[] = "User Log Field:";
 
 // A value cut to its place, as the writers cut it: never inside a
 // well-formed UTF-8 character.
-std::string Cut(const std::string& value, size_t room) {
-  return value.substr(0, CharacterCut(value.c_str(), room));
+std::string Cut(const std::string& value, size_t capacity) {
+  return value.substr(0, CharacterCut(value.c_str(), capacity));
 }
 
-std::string OnFixedLine(const std::string& value, size_t room) {
-  std::string cut = Cut(value, room);
+std::string OnFixedLine(const std::string& value, size_t capacity) {
+  std::string cut = Cut(value, capacity);
   while (!cut.empty() && cut.back() == ' ') cut.pop_back();
   return cut;
 }
@@ -104,11 +104,11 @@ std::string Compare(LogFormat format, const Entry& e, const Written& w) {
   const Values& v = w.values;
   std::string out;
   auto cut = [](const std::string& value) { return Cut(value, kCommaCut); };
-  Differs(out, "user id", e.userId, text ? OnFixedLine(v.userId, kUserIdRoom) : cut(v.userId));
+  Differs(out, "user id", e.userId, text ? OnFixedLine(v.userId, kUserIdCapacity) : cut(v.userId));
   Differs(out, "executable", e.exeName, text ? w.exeName : cut(w.exeName));
-  Differs(out, "module", e.module, text ? OnFixedLine(v.module, kWhereRoom) : cut(v.module));
+  Differs(out, "module", e.module, text ? OnFixedLine(v.module, kWhereCapacity) : cut(v.module));
   Differs(out, "procedure", e.procedure,
-          text ? OnFixedLine(v.procedure, kWhereRoom) : cut(v.procedure));
+          text ? OnFixedLine(v.procedure, kWhereCapacity) : cut(v.procedure));
   Differs(out, "number", std::to_string(e.number), std::to_string(w.number));
   Differs(out, "level", std::to_string(e.level), std::to_string(w.level));
   Differs(out, "line", std::to_string(e.line), std::to_string(v.line));

@@ -269,7 +269,7 @@ TEST_F(TableCacheTest, FailedCloseDoesNotFailTheLoad) {
   EXPECT_TRUE(SameRecord(Expected(10, 3, MessageText(10)), CacheAnswer(10)));
 }
 
-// Table names around and beyond the cache's 130-byte room: each is kept
+// Table names around and beyond the cache's 130-byte capacity: each is kept
 // whole, so the same name compares equal (no reload, even with the file
 // gone) and a name differing only in its last byte does not.
 TEST_F(TableCacheTest, NamesOfAnyLengthCompareWhole) {

@@ -77,12 +77,12 @@ TEST_F(HostLimits, CallThatCannotMakeAStringFailsWithTheLimitAndLeavesNoEmptyTex
       }
       EXPECT_EQ(form().Controls().size(), 1u) << "a control refused is not placed";
       EXPECT_EQ(form().Find("Gauge2"), nullptr);
-      // A text replaced at the limit is kept: its old handle makes room.
+      // A text replaced at the limit is kept: its old handle makes space.
       placed.Set("Label", std::string("replaced"));
       EXPECT_EQ(std::get<std::string>(placed.Get("Label")), "replaced");
     }
     EXPECT_EQ(dizez::diag::LiveStrings(), live) << "nothing refused stayed behind";
-    // With room again, the same call goes through.
+    // With space again, the same call goes through.
     placed.Set("Secret", std::string("code"));
     EXPECT_EQ(form().AddControl("Gauge").Name(), "Gauge2");
   }

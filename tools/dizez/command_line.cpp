@@ -118,14 +118,14 @@ std::string CommandPath(const CLI::App* command) {
 
 // How many positional arguments command takes: one a positional, or any
 // number for one that takes a list (FILE...).
-size_t PositionalRoom(CLI::App& command) {
-  size_t room = 0;
+size_t PositionalCapacity(CLI::App& command) {
+  size_t capacity = 0;
   for (const CLI::Option* option : Positionals(command)) {
     const int most = option->get_items_expected_max();
     if (most < 0 || static_cast<size_t>(most) >= SIZE_MAX / 2) return SIZE_MAX;
-    room += static_cast<size_t>(most);
+    capacity += static_cast<size_t>(most);
   }
-  return room;
+  return capacity;
 }
 
 bool ReadNumber(std::string_view text, int64_t low, int64_t high, int64_t* number) {
@@ -245,7 +245,7 @@ std::string CheckCommandLine(CLI::App& app, const std::vector<std::string>& args
       }
     }
     ++positionals;
-    if (!command->get_prefix_command() && positionals > PositionalRoom(*command)) {
+    if (!command->get_prefix_command() && positionals > PositionalCapacity(*command)) {
       return Prefix(command) + "unexpected argument " + Shortened(arg);
     }
     // An empty word where a file is named would be opened as "".

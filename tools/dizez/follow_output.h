@@ -30,7 +30,7 @@ class StateWriter {
 class FollowOutput {
  public:
   virtual ~FollowOutput() = default;
-  // An entry, settled, which ends at after.offset. May wait for room (a
+  // An entry, settled, which ends at after.offset. May wait for space (a
   // shipper's queue that is full): reading pauses, nothing is dropped.
   virtual void Put(const std::string& file, const logs::Entry& entry, const FollowMark& after) = 0;
   // Bytes settled but not handed on (an entry filtered out, a torn entry,

@@ -19,10 +19,10 @@ namespace {
 
 constexpr size_t kFlushAt = 1 << 20;
 
-// The most bytes a text byte takes in a JSON string (\u00XX), and the room
-// a JSON string of n bytes needs: kJsonEscapeRoom * n + 2.
-constexpr size_t kJsonEscapeRoom = 6;
-// bytes as a JSON string written at out, which has the room above; returns
+// The most bytes a text byte takes in a JSON string (\u00XX), and the space
+// a JSON string of n bytes needs: kJsonEscapeCapacity * n + 2.
+constexpr size_t kJsonEscapeCapacity = 6;
+// bytes as a JSON string written at out, which has the space above; returns
 // its end.
 char* PutJsonString(char* out, std::string_view bytes);
 constexpr size_t kUserFieldSlots = 5;
@@ -35,7 +35,7 @@ std::string_view FormatName(logs::LogFormat format) {
 // with no stream (a segment's sink), the buffer keeps everything.
 class BufferedSink : public LogSink {
  public:
-  // A segment's text is kept whole: room for a few megabytes is reserved
+  // A segment's text is kept whole: space for a few megabytes is reserved
   // (the pages are taken only as it grows).
   explicit BufferedSink(FILE* out) : out_(out) { buffer_.reserve((out_ ? 2 : 8) * kFlushAt); }
   ~BufferedSink() override { Write(); }
@@ -50,7 +50,7 @@ class BufferedSink : public LogSink {
     if (buffer_.size() >= kFlushAt) Write();
   }
   // Takes a segment's text after what is here, and empties the segment's
-  // buffer (keeping its room, for the segment's sink to be used again).
+  // buffer (keeping its capacity, for the segment's sink to be used again).
   void Take(LogSink& segment) {
     std::string& text = static_cast<BufferedSink&>(segment).buffer_;
     if (out_ == nullptr || text.size() < kFlushAt) {
@@ -101,17 +101,17 @@ class JsonSink : public BufferedSink {
       fileJson_.clear();
       AppendJsonString(fileJson_, file);
     }
-    // The entry is formed in room kept for the most it can take (so that
+    // The entry is formed in space kept for the most it can take (so that
     // nothing is measured or filled on the way): every byte of a text as a six-byte escape, and the
-    // keys, the numbers and the literals within the fixed room.
+    // keys, the numbers and the literals within the fixed space.
     size_t texts = e.timestamp.size() + e.userId.size() + e.exeName.size() + e.module.size() +
                    e.procedure.size() + e.message.size() + e.response.size() + e.logText.size();
     for (const logs::UserField& field : e.userFields) {
       texts += field.value.size() + (field.title ? field.title->size() : 0);
     }
-    const size_t room = kEntryRoom + kUserFieldRoom * e.userFields.size() + fileJson_.size() +
-                        kJsonEscapeRoom * texts;
-    if (entry_.size() < room) entry_.resize(std::max(room, 2 * entry_.size()));
+    const size_t capacity = kEntryCapacity + kUserFieldCapacity * e.userFields.size() +
+                            fileJson_.size() + kJsonEscapeCapacity * texts;
+    if (entry_.size() < capacity) entry_.resize(std::max(capacity, 2 * entry_.size()));
     char* const begin = entry_.data();
     char* o = begin;
     o = Put(o, "{\"file\":");
@@ -167,21 +167,21 @@ class JsonSink : public BufferedSink {
   }
 
  private:
-  // Room for an entry's keys, numbers and literals, and for a user field's.
-  static constexpr size_t kEntryRoom = 1024;
-  static constexpr size_t kUserFieldRoom = 128;
+  // Space for an entry's keys, numbers and literals, and for a user field's.
+  static constexpr size_t kEntryCapacity = 1024;
+  static constexpr size_t kUserFieldCapacity = 128;
   template <size_t N>
   static char* Put(char* out, const char (&text)[N]) {
     std::memcpy(out, text, N - 1);
     return out + N - 1;
   }
   static char* PutNumber(char* out, int64_t value) {
-    return std::to_chars(out, out + kNumberRoom, value).ptr;
+    return std::to_chars(out, out + kNumberCapacity, value).ptr;
   }
-  static constexpr size_t kNumberRoom = 20;
+  static constexpr size_t kNumberCapacity = 20;
   std::string file_;         // the file of the entries last put
   std::string fileJson_;     // its name as a JSON string
-  std::vector<char> entry_;  // the room an entry is formed in
+  std::vector<char> entry_;  // the buffer an entry is formed in
 };
 
 // ---------------------------------------------------------------------------
@@ -354,8 +354,8 @@ class TableSink : public BufferedSink {
       buffer_ += ' ';
       used += kColumns[k].width + 1;
     }
-    const size_t room = width_ > used + kMinMessageWidth ? width_ - used : kMinMessageWidth;
-    std::string message = width_ == kNoWidth ? cells.back() : Fit(cells.back(), room, false);
+    const size_t capacity = width_ > used + kMinMessageWidth ? width_ - used : kMinMessageWidth;
+    std::string message = width_ == kNoWidth ? cells.back() : Fit(cells.back(), capacity, false);
     while (!message.empty() && message.back() == ' ') message.pop_back();
     buffer_ += message;
     buffer_ += '\n';
@@ -483,7 +483,7 @@ char* PutJsonString(char* out, std::string_view bytes) {
   const size_t n = bytes.size();
   size_t i = 0;
   while (true) {
-    // Eight bytes at once, copied whole (the room of the six-byte escapes
+    // Eight bytes at once, copied whole (the space of the six-byte escapes
     // holds the bytes past the special one) up to the first special byte.
     for (; i + 8 <= n; i += 8) {
       uint64_t w;
@@ -516,7 +516,7 @@ char* PutJsonString(char* out, std::string_view bytes) {
 
 void AppendJsonString(std::string& out, const std::string& bytes) {
   const size_t start = out.size();
-  out.resize(start + kJsonEscapeRoom * bytes.size() + 2);
+  out.resize(start + kJsonEscapeCapacity * bytes.size() + 2);
   char* end = PutJsonString(out.data() + start, bytes);
   out.resize(static_cast<size_t>(end - out.data()));
 }

@@ -74,7 +74,7 @@ class ShipOutput : public FollowOutput {
   }
 
  private:
-  // Waits for room; an item not taken (stopped meanwhile) closes the
+  // Waits for space; an item not taken (stopped meanwhile) closes the
   // queue, so that no later mark moves the state past it.
   void Add(Item item) {
     std::unique_lock lock(mutex_);

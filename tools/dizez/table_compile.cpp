@@ -96,7 +96,7 @@ class Compiler {
   };
 
   // Under space padding a text that ends in blanks would lose them into the
-  // padding; one zero byte after such a text (when there is room) marks
+  // padding; one zero byte after such a text (when the field has a byte left) marks
   // where it ends, so that the control shows it and a dump gives it back as
   // written. A bare text never ends in a blank.
   static MessageRecord MakeRecord(int16_t number, int16_t level, const std::string& text,
