@@ -12,12 +12,8 @@ constexpr long kNanosecondsPerMillisecond = 1000000;
 constexpr DWORD kMillisecondsPerSecond = 1000;
 }  // namespace
 
-/******************************************************************
- *  Sleep
- *
- * Suspends the caller for the given milliseconds, the whole time even when
- * signals interrupt it; 0 gives up the rest of its turn.
- */
+// Suspends the caller for the given milliseconds, the whole time even when
+// signals interrupt it; 0 gives up the rest of its turn.
 void Sleep(DWORD milliseconds) {
   timespec rest{
       static_cast<time_t>(milliseconds / kMillisecondsPerSecond),
@@ -26,12 +22,8 @@ void Sleep(DWORD milliseconds) {
   }
 }
 
-/******************************************************************
- *  GetTickCount
- *
- * Milliseconds on a clock that never goes back (the monotonic clock),
- * wrapping at 2^32 as the desktop's does.
- */
+// Milliseconds on a clock that never goes back (the monotonic clock),
+// wrapping at 2^32 as the desktop's does.
 DWORD GetTickCount() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);

@@ -52,18 +52,14 @@ std::map<HWND, Session*>& Running() {
 
 }  // namespace
 
-/******************************************************************
- *  DialogBoxParam
- *
- * Runs the module's dialog template modally: a dialog window is made,
- * WM_INITDIALOG (lParam: param) is sent to proc, and the current face then
- * shows the dialog and turns the user's actions into WM_COMMAND and
- * WM_CLOSE until EndDialog. The window is destroyed before the call
- * returns (WM_DESTROY is sent to proc). Returns the EndDialog result; -1
- * for a missing template or procedure, an injected failure (nothing is
- * sent then), a face that cannot show the dialog, or a dialog left without
- * EndDialog.
- */
+// Runs the module's dialog template modally: a dialog window is made,
+// WM_INITDIALOG (lParam: param) is sent to proc, and the current face then
+// shows the dialog and turns the user's actions into WM_COMMAND and
+// WM_CLOSE until EndDialog. The window is destroyed before the call
+// returns (WM_DESTROY is sent to proc). Returns the EndDialog result; -1
+// for a missing template or procedure, an injected failure (nothing is
+// sent then), a face that cannot show the dialog, or a dialog left without
+// EndDialog.
 int DialogBoxParam(HINSTANCE module, const char* templateName, HWND owner, DLGPROC proc,
                    LPARAM param) {
   if (detail::Fails(fault::Service::Dialog)) return kDialogFailed;
@@ -87,12 +83,8 @@ int DialogBoxParam(HINSTANCE module, const char* templateName, HWND owner, DLGPR
   return session.Result();
 }
 
-/******************************************************************
- *  EndDialog
- *
- * Ends a running dialog with result; the dialog returns once the message
- * being handled has been. FALSE for a window that is no running dialog.
- */
+// Ends a running dialog with result; the dialog returns once the message
+// being handled has been. FALSE for a window that is no running dialog.
 BOOL EndDialog(HWND dialog, int result) {
   auto found = Running().find(dialog);
   if (found == Running().end()) return FALSE;

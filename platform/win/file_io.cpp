@@ -161,19 +161,15 @@ bool IsOrigin(int64_t origin) {
 
 }  // namespace
 
-/******************************************************************
- *  _llseek
- *
- * Moves the file position: origin 0 from the start, 1 from the current
- * position, 2 from the end. The new position, or HFILE_ERROR for a bad
- * handle or origin, a position before the start, or one that a LONG cannot
- * hold (2 GB and more: refused as the desktop refuses it, never wrapped);
- * the handle then stays where it was. Held writes are passed on first; when
- * the file refuses them the move is made and HFILE_ERROR reported (and
- * _lclose fails too). A move to the end itself leaves the handle appending:
- * what is written next goes to the end as it is when it reaches the file,
- * until the handle is moved elsewhere.
- */
+// Moves the file position: origin 0 from the start, 1 from the current
+// position, 2 from the end. The new position, or HFILE_ERROR for a bad
+// handle or origin, a position before the start, or one that a LONG cannot
+// hold (2 GB and more: refused as the desktop refuses it, never wrapped);
+// the handle then stays where it was. Held writes are passed on first; when
+// the file refuses them the move is made and HFILE_ERROR reported (and
+// _lclose fails too). A move to the end itself leaves the handle appending:
+// what is written next goes to the end as it is when it reaches the file,
+// until the handle is moved elsewhere.
 LONG _llseek(HFILE file, LONG offset, int origin) {
   if (detail::Fails(fault::Service::Seek)) return HFILE_ERROR;
   detail::OpenHandle* handle = detail::HandleOf(file);
@@ -186,13 +182,9 @@ LONG _llseek(HFILE file, LONG offset, int origin) {
   return passed ? static_cast<LONG>(position) : HFILE_ERROR;
 }
 
-/******************************************************************
- *  SetFilePointerEx
- *
- * The move of _llseek with 64-bit positions: a file past 2 or 4 GB is
- * moved in like any other. FALSE where _llseek answers HFILE_ERROR, but for
- * positions past what a LONG holds.
- */
+// The move of _llseek with 64-bit positions: a file past 2 or 4 GB is
+// moved in like any other. FALSE where _llseek answers HFILE_ERROR, but for
+// positions past what a LONG holds.
 BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPosition,
                       DWORD origin) {
   if (detail::Fails(fault::Service::Seek)) return FALSE;
@@ -208,40 +200,28 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPos
   return passed ? TRUE : FALSE;
 }
 
-/******************************************************************
- *  _lread
- *
- * Reads up to bytes bytes (fewer only at the end of the file); delegates to
- * the same read as _hread. A handle opened for writing alone is not read:
- * HFILE_ERROR at once.
- */
+// Reads up to bytes bytes (fewer only at the end of the file); delegates to
+// the same read as _hread. A handle opened for writing alone is not read:
+// HFILE_ERROR at once.
 UINT _lread(HFILE file, void* buffer, UINT bytes) {
   if (bytes > static_cast<UINT>(INT_MAX)) bytes = static_cast<UINT>(INT_MAX);
   return static_cast<UINT>(ReadFile(fault::Service::Read, file, buffer, bytes));
 }
 
-/******************************************************************
- *  _hread
- *
- * One read of any size, across 64 KB boundaries. The bytes read, or
- * HFILE_ERROR (also for a negative count).
- */
+// One read of any size, across 64 KB boundaries. The bytes read, or
+// HFILE_ERROR (also for a negative count).
 long _hread(HFILE file, void* buffer, long bytes) {
   static_assert(sizeof(long) == sizeof(int64_t), "a read of any size the system gives");
   return static_cast<long>(ReadFile(fault::Service::Read, file, buffer, bytes));
 }
 
-/******************************************************************
- *  _lwrite
- *
- * Writes every byte at the file position (at the end, appending), or
- * fails. The bytes are held for the handle and passed on to the file, in
- * order, when the handle is next moved, read, cut or closed, or when more
- * than 64 KB are held; a write of 64 KB or more goes to the file at once. A
- * write the file then refuses makes the next move and _lclose fail. A count
- * of 0 makes the file end at the position, as the desktop does: 0, or
- * HFILE_ERROR when it cannot be cut.
- */
+// Writes every byte at the file position (at the end, appending), or
+// fails. The bytes are held for the handle and passed on to the file, in
+// order, when the handle is next moved, read, cut or closed, or when more
+// than 64 KB are held; a write of 64 KB or more goes to the file at once. A
+// write the file then refuses makes the next move and _lclose fail. A count
+// of 0 makes the file end at the position, as the desktop does: 0, or
+// HFILE_ERROR when it cannot be cut.
 UINT _lwrite(HFILE file, const char* buffer, UINT bytes) {
   // Written so that the common case, a short write into the block through
   // the handle last written, makes no call: everything else goes on in

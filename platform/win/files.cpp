@@ -388,21 +388,17 @@ void WarnOpenFailed(const char* name, int flags, WORD error) {
 
 }  // namespace
 
-/******************************************************************
- *  OpenFile
- *
- * Opens, creates or probes a file; reOpen is required (a null one is
- * refused with HFILE_ERROR, as the desktop refuses it) and is filled on
- * success and failure alike. OF_EXIST answers whether the file could be
- * opened for reading: the result is then 0, a non-negative value that is no
- * open handle. OF_CREATE empties a file that exists. OF_SHARE_DENY_WRITE
- * takes the whole-file lock or fails at once with kErrorSharingViolation
- * when another handle, in any process, holds it; so does OF_CREATE of a
- * file that another handle holds locked. Only regular files open: a
- * directory, FIFO, socket or device is refused with kErrorAccessDenied,
- * without blocking. A style the desktop does not have, or an injected
- * failure, reports kErrorGeneral.
- */
+// Opens, creates or probes a file; reOpen is required (a null one is
+// refused with HFILE_ERROR, as the desktop refuses it) and is filled on
+// success and failure alike. OF_EXIST answers whether the file could be
+// opened for reading: the result is then 0, a non-negative value that is no
+// open handle. OF_CREATE empties a file that exists. OF_SHARE_DENY_WRITE
+// takes the whole-file lock or fails at once with kErrorSharingViolation
+// when another handle, in any process, holds it; so does OF_CREATE of a
+// file that another handle holds locked. Only regular files open: a
+// directory, FIFO, socket or device is refused with kErrorAccessDenied,
+// without blocking. A style the desktop does not have, or an injected
+// failure, reports kErrorGeneral.
 HFILE OpenFile(const char* fileName, OFSTRUCT* reOpen, UINT style) {
   g_lastOpenErrno = 0;
   lastOpenRefusal = nullptr;
@@ -433,19 +429,15 @@ fail:
   return HFILE_ERROR;
 }
 
-/******************************************************************
- *  _lclose
- *
- * Passes the held writes on (and, while durable writes are asked for,
- * syncs a file this handle wrote to the disk, and the directory's entry
- * for a file that was empty at the open), then closes the handle,
- * which also gives up its lock: the sync comes first, so that the next
- * holder of the lock finds the entry on the disk. The handle is released
- * whatever happens, an injected failure included (close(2) releases the
- * descriptor even when it reports an error, and it is never retried).
- * HFILE_ERROR for a handle that is not open, held writes that the file
- * refused, a sync that failed, or a close that reports an error.
- */
+// Passes the held writes on (and, while durable writes are asked for,
+// syncs a file this handle wrote to the disk, and the directory's entry
+// for a file that was empty at the open), then closes the handle,
+// which also gives up its lock: the sync comes first, so that the next
+// holder of the lock finds the entry on the disk. The handle is released
+// whatever happens, an injected failure included (close(2) releases the
+// descriptor even when it reports an error, and it is never retried).
+// HFILE_ERROR for a handle that is not open, held writes that the file
+// refused, a sync that failed, or a close that reports an error.
 HFILE _lclose(HFILE file) {
   const bool injected = detail::Fails(fault::Service::Close);
   detail::OpenHandle* handle = detail::HandleOf(file);
@@ -496,17 +488,13 @@ bool CallerMayRetry(const char* name, int openFlags) {
 
 }  // namespace
 
-/******************************************************************
- *  CreateFile
- *
- * Opens a regular file that exists, content in place, or (OPEN_ALWAYS)
- * creates it, in one step: open(2) with O_CREAT and never O_TRUNC. Sharing
- * only for reading takes the whole-file lock, as OF_SHARE_DENY_WRITE does.
- * An injected failure (the Open switch) reports kErrorGeneral. A failed
- * open is told to the warning sink, except where the caller may try again
- * (a sharing violation; a file that may be written but not read, asked for
- * reading and writing).
- */
+// Opens a regular file that exists, content in place, or (OPEN_ALWAYS)
+// creates it, in one step: open(2) with O_CREAT and never O_TRUNC. Sharing
+// only for reading takes the whole-file lock, as OF_SHARE_DENY_WRITE does.
+// An injected failure (the Open switch) reports kErrorGeneral. A failed
+// open is told to the warning sink, except where the caller may try again
+// (a sharing violation; a file that may be written but not read, asked for
+// reading and writing).
 HANDLE CreateFile(const char* fileName, DWORD access, DWORD share, void* security, DWORD creation,
                   DWORD flags, HANDLE templateFile) {
   int openFlags = 0;

@@ -95,13 +95,9 @@ void Forget(HGLOBAL handle) {
 
 }  // namespace
 
-/******************************************************************
- *  GlobalAlloc
- *
- * A block of bytes bytes, zero-filled with GMEM_ZEROINIT. GMEM_MOVEABLE and
- * GMEM_DDESHARE are accepted; every block stays at one address and belongs
- * to the process. A block of 0 bytes is a valid, empty block. 0 on failure.
- */
+// A block of bytes bytes, zero-filled with GMEM_ZEROINIT. GMEM_MOVEABLE and
+// GMEM_DDESHARE are accepted; every block stays at one address and belongs
+// to the process. A block of 0 bytes is a valid, empty block. 0 on failure.
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
   if (detail::Fails(fault::Service::Alloc)) return kNoBlock;
   const HGLOBAL handle = FreeHandle();
@@ -117,12 +113,8 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
   return handle;
 }
 
-/******************************************************************
- *  GlobalLock
- *
- * The block's address, the same each time; counts one lock. null for a
- * handle that is not a live block (no lock is counted then).
- */
+// The block's address, the same each time; counts one lock. null for a
+// handle that is not a live block (no lock is counted then).
 void* GlobalLock(HGLOBAL block) {
   if (detail::Fails(fault::Service::Lock)) return nullptr;
   Block* found = BlockOf(block);
@@ -131,13 +123,9 @@ void* GlobalLock(HGLOBAL block) {
   return found->address;
 }
 
-/******************************************************************
- *  GlobalUnlock
- *
- * Takes one lock away. TRUE while the block is still locked afterwards;
- * FALSE once it is unlocked, or for a block that was not locked or is not
- * live.
- */
+// Takes one lock away. TRUE while the block is still locked afterwards;
+// FALSE once it is unlocked, or for a block that was not locked or is not
+// live.
 BOOL GlobalUnlock(HGLOBAL block) {
   Block* found = BlockOf(block);
   if (found == nullptr || found->locks == 0) return FALSE;
@@ -145,12 +133,8 @@ BOOL GlobalUnlock(HGLOBAL block) {
   return found->locks > 0 ? TRUE : FALSE;
 }
 
-/******************************************************************
- *  GlobalFree
- *
- * Frees an unlocked block: 0. A locked block, or a handle that is not a
- * live block, is left as it is and the handle is returned.
- */
+// Frees an unlocked block: 0. A locked block, or a handle that is not a
+// live block, is left as it is and the handle is returned.
 HGLOBAL GlobalFree(HGLOBAL block) {
   Block* found = BlockOf(block);
   if (found == nullptr || found->locks > 0) return block;
@@ -159,11 +143,7 @@ HGLOBAL GlobalFree(HGLOBAL block) {
   return kNoBlock;
 }
 
-/******************************************************************
- *  GlobalSize
- *
- * The size asked for when the block was allocated; 0 for a bad handle.
- */
+// The size asked for when the block was allocated; 0 for a bad handle.
 DWORD GlobalSize(HGLOBAL block) {
   const Block* found = BlockOf(block);
   return found ? found->size : 0;

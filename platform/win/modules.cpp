@@ -110,14 +110,10 @@ std::string ExecutableDirectory() {
   return slash == std::string::npos ? std::string() : executable.substr(0, slash);
 }
 
-/******************************************************************
- *  RegisterModule
- *
- * Makes a module known without loading a file: the application itself or a
- * library linked into the program. Registering a name again replaces the
- * path and resources of that module and keeps its handle. 0 for no name or
- * path, a name that a loaded module file holds, or no free handle.
- */
+// Makes a module known without loading a file: the application itself or a
+// library linked into the program. Registering a name again replaces the
+// path and resources of that module and keeps its handle. 0 for no name or
+// path, a name that a loaded module file holds, or no free handle.
 HINSTANCE RegisterModule(const char* moduleName, const char* path, const ResourceTable* resources) {
   if (!moduleName || !*moduleName || !path) return kNoModule;
   if (const HINSTANCE known = HandleNamed(moduleName)) {
@@ -130,16 +126,12 @@ HINSTANCE RegisterModule(const char* moduleName, const char* path, const Resourc
   return AddModule(Module{moduleName, path, resources, nullptr, 0});
 }
 
-/******************************************************************
- *  LoadLibrary
- *
- * A module already known by that name (any case) is shared: its use count
- * goes up. Else "<moduleName>.so" is looked for in the directory of the
- * running executable, then in each of searchDirs, and the first one found
- * is loaded (RTLD_NOW | RTLD_LOCAL); its resources are the table its
- * kResourceTableSymbol function returns, if it exports one. 0 with a
- * one-line reason in *error when no file is found or it cannot be loaded.
- */
+// A module already known by that name (any case) is shared: its use count
+// goes up. Else "<moduleName>.so" is looked for in the directory of the
+// running executable, then in each of searchDirs, and the first one found
+// is loaded (RTLD_NOW | RTLD_LOCAL); its resources are the table its
+// kResourceTableSymbol function returns, if it exports one. 0 with a
+// one-line reason in *error when no file is found or it cannot be loaded.
 HINSTANCE LoadLibrary(const char* moduleName, const std::vector<std::string>& searchDirs,
                       std::string* error) {
   if (!moduleName || !*moduleName || std::strchr(moduleName, '/')) {
@@ -184,13 +176,9 @@ HINSTANCE LoadLibrary(const char* moduleName, const std::vector<std::string>& se
   return kNoModule;
 }
 
-/******************************************************************
- *  FreeLibrary
- *
- * Takes one use away; a loaded module file is unloaded with its last use.
- * A registered module stays known. FALSE for an unknown module or one with
- * no use left.
- */
+// Takes one use away; a loaded module file is unloaded with its last use.
+// A registered module stays known. FALSE for an unknown module or one with
+// no use left.
 BOOL FreeLibrary(HINSTANCE module) {
   Module* found = ModuleOf(module);
   if (!found || found->uses == 0) return FALSE;
@@ -200,12 +188,8 @@ BOOL FreeLibrary(HINSTANCE module) {
   return ::dlclose(library) == 0 ? TRUE : FALSE;
 }
 
-/******************************************************************
- *  GetProcAddress
- *
- * An exported function of a loaded module file (dlsym); null when missing,
- * and for a registered module, whose functions the program calls itself.
- */
+// An exported function of a loaded module file (dlsym); null when missing,
+// and for a registered module, whose functions the program calls itself.
 void* GetProcAddress(HINSTANCE module, const char* name) {
   const Module* found = ModuleOf(module);
   if (!found || !found->library || !name) return nullptr;
@@ -216,14 +200,10 @@ HINSTANCE GetModuleHandle(const char* moduleName) {
   return moduleName ? HandleNamed(moduleName) : kNoModule;
 }
 
-/******************************************************************
- *  GetModuleFileName
- *
- * The module's path: a loaded file's resolved path, a registered module's
- * path as given, and for module 0 the running executable. Returns the
- * length copied; a path that does not fit is cut to size - 1 bytes and
- * size returned. 0 for an unknown module, no buffer, or an injected failure.
- */
+// The module's path: a loaded file's resolved path, a registered module's
+// path as given, and for module 0 the running executable. Returns the
+// length copied; a path that does not fit is cut to size - 1 bytes and
+// size returned. 0 for an unknown module, no buffer, or an injected failure.
 int GetModuleFileName(HINSTANCE module, char* buffer, int size) {
   if (detail::Fails(fault::Service::ModuleFileName)) return 0;
   if (!buffer || size <= 0) return 0;
@@ -243,12 +223,8 @@ int GetModuleFileName(HINSTANCE module, char* buffer, int size) {
   return path.size() > capacity ? size : static_cast<int>(copied);
 }
 
-/******************************************************************
- *  FindResource
- *
- * A resource of the module by type and name (any case; "#102" names id
- * 102) or by id. null when the module or the resource is unknown.
- */
+// A resource of the module by type and name (any case; "#102" names id
+// 102) or by id. null when the module or the resource is unknown.
 const Resource* FindResource(HINSTANCE module, ResourceType type, const char* name) {
   const Module* found = ModuleOf(module);
   if (!found || !found->resources || !name) return nullptr;

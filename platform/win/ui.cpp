@@ -103,14 +103,10 @@ bool ReadLine(FILE* in, std::string* line) {
 }  // namespace detail
 }  // namespace ui
 
-/******************************************************************
- *  MessageBox
- *
- * Shows the box through the current face. A null caption is "Error", a
- * null text empty. 0 when the box cannot be shown: an injected failure, a
- * style whose buttons the desktop does not define, a face that cannot show
- * it, or an answer that is none of the box's buttons.
- */
+// Shows the box through the current face. A null caption is "Error", a
+// null text empty. 0 when the box cannot be shown: an injected failure, a
+// style whose buttons the desktop does not define, a face that cannot show
+// it, or an answer that is none of the box's buttons.
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
   if (detail::Fails(fault::Service::MessageBox)) return 0;
   const ui::ButtonRow buttons = ui::ButtonRowOf(style);
@@ -123,11 +119,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
   return buttons.Has(answer) ? answer : 0;
 }
 
-/******************************************************************
- *  MessageBeep
- *
- * Sounds the beep through the current face. Always TRUE.
- */
+// Sounds the beep through the current face. Always TRUE.
 BOOL MessageBeep(UINT type) {
   const std::shared_ptr<ui::Face> face = ui::CurrentFace();
   face->Beep(type);

@@ -59,11 +59,7 @@ void WarnAboutFile(const char* verb, const char* name, int fd, int error, const 
 
 }  // namespace detail
 
-/******************************************************************
- *  OutputDebugString
- *
- * Gives a line to the warning sink, without its trailing line end.
- */
+// Gives a line to the warning sink, without its trailing line end.
 void OutputDebugString(const char* text) {
   if (text == nullptr || !detail::Watched()) return;
   std::string line(text);

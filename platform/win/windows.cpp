@@ -109,13 +109,9 @@ HWND CreateDialogWindow(DLGPROC proc, HINSTANCE instance, HWND owner, const char
 
 }  // namespace detail
 
-/******************************************************************
- *  RegisterClass
- *
- * Registers a class under (name, instance); names compare without regard
- * to case. Returns the class atom, or 0: no class, name or procedure, a
- * name this instance has registered already, or an injected failure.
- */
+// Registers a class under (name, instance); names compare without regard
+// to case. Returns the class atom, or 0: no class, name or procedure, a
+// name this instance has registered already, or an injected failure.
 ATOM RegisterClass(const WNDCLASS* windowClass) {
   WindowManager& manager = Manager();
   if (detail::Fails(fault::Service::RegisterClass)) return 0;
@@ -135,12 +131,8 @@ ATOM RegisterClass(const WNDCLASS* windowClass) {
   return atom;
 }
 
-/******************************************************************
- *  UnregisterClass
- *
- * FALSE when the instance registered no such class, or windows of the
- * class still exist.
- */
+// FALSE when the instance registered no such class, or windows of the
+// class still exist.
 BOOL UnregisterClass(const char* className, HINSTANCE instance) {
   WindowManager& manager = Manager();
   if (!className) return FALSE;
@@ -155,14 +147,10 @@ BOOL UnregisterClass(const char* className, HINSTANCE instance) {
   return TRUE;
 }
 
-/******************************************************************
- *  CreateWindow
- *
- * Makes a hidden window and sends it WM_CREATE (wParam 0, lParam param).
- * An answer of -1 refuses the window: it is destroyed again (WM_DESTROY is
- * sent) and 0 returned. 0 also for an unknown class or parent, no free
- * handle, or an injected failure (then nothing is sent).
- */
+// Makes a hidden window and sends it WM_CREATE (wParam 0, lParam param).
+// An answer of -1 refuses the window: it is destroyed again (WM_DESTROY is
+// sent) and 0 returned. 0 also for an unknown class or parent, no free
+// handle, or an injected failure (then nothing is sent).
 HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int width,
                   int height, HWND parent, WORD menu, HINSTANCE instance, void* param) {
   (void)x, (void)y, (void)width, (void)height, (void)menu;
@@ -178,13 +166,9 @@ HWND CreateWindow(const char* className, const char* title, DWORD style, int x, 
   return Live(handle) ? handle : kNoWindow;
 }
 
-/******************************************************************
- *  ShowWindow
- *
- * SW_HIDE hides, every other command shows. On a change WM_SHOWWINDOW is
- * sent (wParam 1 shown, 0 hidden). Returns whether the window was visible
- * before; FALSE for a handle that is no window.
- */
+// SW_HIDE hides, every other command shows. On a change WM_SHOWWINDOW is
+// sent (wParam 1 shown, 0 hidden). Returns whether the window was visible
+// before; FALSE for a handle that is no window.
 BOOL ShowWindow(HWND window, int command) {
   Window* target = Live(window);
   if (!target) return FALSE;
@@ -197,13 +181,9 @@ BOOL ShowWindow(HWND window, int command) {
   return before ? TRUE : FALSE;
 }
 
-/******************************************************************
- *  DestroyWindow
- *
- * Sends WM_DESTROY, destroys the window's children, drops the messages
- * still queued for it, and frees the handle. FALSE for a handle that is no
- * window or one already being destroyed.
- */
+// Sends WM_DESTROY, destroys the window's children, drops the messages
+// still queued for it, and frees the handle. FALSE for a handle that is no
+// window or one already being destroyed.
 BOOL DestroyWindow(HWND window) {
   WindowManager& manager = Manager();
   Window* target = Live(window);
@@ -227,25 +207,17 @@ BOOL IsWindow(HWND window) {
   return Live(window) ? TRUE : FALSE;
 }
 
-/******************************************************************
- *  DefWindowProc
- *
- * The default handling: WM_CLOSE destroys the window; everything else
- * answers 0.
- */
+// The default handling: WM_CLOSE destroys the window; everything else
+// answers 0.
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   (void)wParam, (void)lParam;
   if (message == WM_CLOSE) DestroyWindow(window);
   return 0;
 }
 
-/******************************************************************
- *  SendMessage
- *
- * Calls the window's procedure (a dialog's: its dialog procedure) at once
- * and returns its answer. A window being destroyed still gets its
- * WM_DESTROY. 0 for a handle that is no window.
- */
+// Calls the window's procedure (a dialog's: its dialog procedure) at once
+// and returns its answer. A window being destroyed still gets its
+// WM_DESTROY. 0 for a handle that is no window.
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto found = Manager().windows.find(window);
   if (found == Manager().windows.end()) return 0;
@@ -256,23 +228,15 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(window, message, wParam, lParam);
 }
 
-/******************************************************************
- *  PostMessage
- *
- * Queues the message for a window. FALSE for a handle that is no window.
- */
+// Queues the message for a window. FALSE for a handle that is no window.
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!Live(window)) return FALSE;
   Manager().queue.push_back(MSG{window, message, wParam, lParam});
   return TRUE;
 }
 
-/******************************************************************
- *  PeekMessage
- *
- * The oldest queued message for window (0: any) within the filter range
- * (0, 0: any message); removed with PM_REMOVE. FALSE when there is none.
- */
+// The oldest queued message for window (0: any) within the filter range
+// (0, 0: any message); removed with PM_REMOVE. FALSE when there is none.
 BOOL PeekMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT remove) {
   std::deque<MSG>& queue = Manager().queue;
   for (auto it = queue.begin(); it != queue.end(); ++it) {
@@ -284,12 +248,8 @@ BOOL PeekMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT
   return FALSE;
 }
 
-/******************************************************************
- *  DispatchMessage
- *
- * Sends a message taken from the queue to its window; one for a window
- * that no longer exists is dropped (0).
- */
+// Sends a message taken from the queue to its window; one for a window
+// that no longer exists is dropped (0).
 LRESULT DispatchMessage(const MSG* message) {
   if (!message || !Live(message->hwnd)) return 0;
   return SendMessage(message->hwnd, message->message, message->wParam, message->lParam);
