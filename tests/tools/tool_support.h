@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -64,6 +65,10 @@ class ToolProcess {
   std::string Err() const;
 
  private:
+  // Waits for output until deadline and reads what came, into pending_ when
+  // keep (else dropped): false at the deadline or at the output's end.
+  bool ReadBefore(std::chrono::steady_clock::time_point deadline, bool keep);
+
   pid_t pid_ = -1;
   int out_ = -1;
   std::string pending_;
