@@ -187,12 +187,6 @@ class RelpTransport : public ShipTransport {
     }
   }
 
-  int Broke(std::string& why, const std::string& reason) {
-    why = reason;
-    Disconnect();
-    return -1;
-  }
-
   std::string host_;
   std::string port_;
   int fd_ = -1;

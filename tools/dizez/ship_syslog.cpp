@@ -98,11 +98,6 @@ class TcpTransport : public ShipTransport {
     }
     return 0;
   }
-  int Broke(std::string& why, const std::string& reason) {
-    why = reason;
-    Disconnect();
-    return -1;
-  }
 
   std::string host_;
   std::string port_;

@@ -29,6 +29,15 @@ class ShipTransport {
   virtual void Disconnect() = 0;
   // Messages sent and not yet acknowledged that may be outstanding at once.
   virtual size_t Window() const = 0;
+
+ protected:
+  // A connection that broke: why says why, the way is closed; -1, what Poll
+  // answers then.
+  int Broke(std::string& why, const std::string& reason) {
+    why = reason;
+    Disconnect();
+    return -1;
+  }
 };
 
 // The transport for relp://HOST:PORT, tcp://HOST:PORT, syslog (/dev/log)
