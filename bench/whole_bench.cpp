@@ -5,10 +5,13 @@
 // into a Lua table. The two run in alternating pairs; each figure is the
 // median, over the pairs, of the product's time over the script's. The
 // first pair's logs and box traces must be the same bytes, the timestamps
-// masked. Start-up is `dizez run` of a script that does nothing against
+// masked. Each path's CPU time (user and system, from wait4) is given
+// beside its wall time as an info line: on a loaded machine it moves less.
+// Start-up is `dizez run` of a script that does nothing against
 // `lua5.4 -e ''`, and `dizez --version` against that empty script.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,8 +41,10 @@ std::string WholeScript(const std::string& name) {
 
 // Runs argv (searched in PATH) with standard output to /dev/null and
 // standard error to errPath; its wall time in seconds, or -1 when it could
-// not be started or did not exit 0.
-double TimedRun(const std::vector<std::string>& argv, const std::string& errPath) {
+// not be started or did not exit 0; its CPU time (user and system) in
+// *cpuSeconds when asked.
+double TimedRun(const std::vector<std::string>& argv, const std::string& errPath,
+                double* cpuSeconds = nullptr) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -54,9 +59,14 @@ double TimedRun(const std::vector<std::string>& argv, const std::string& errPath
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid) return -1;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (cpuSeconds != nullptr) {
+    *cpuSeconds = double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec) +
+                  1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
@@ -137,8 +147,8 @@ void RunWholePath(benchmark::State& state, const WholePath& path) {
     }
   }
 
-  std::vector<double> ratios;
-  double productTime = 0, plainTime = 0;
+  std::vector<double> ratios, cpuRatios;
+  double productTime = 0, plainTime = 0, productCpu = 0, plainCpu = 0;
   bool failed = false, same = true;
   for (auto _ : state) {
     for (int pair = 0; pair < kPairs && !failed; ++pair) {
@@ -146,11 +156,11 @@ void RunWholePath(benchmark::State& state, const WholePath& path) {
       std::remove(plainLog.c_str());
       // Each goes first in every other pair.
       if (pair % 2 == 0) {
-        productTime = TimedRun(product, productErr);
-        plainTime = TimedRun(plain, plainErr);
+        productTime = TimedRun(product, productErr, &productCpu);
+        plainTime = TimedRun(plain, plainErr, &plainCpu);
       } else {
-        plainTime = TimedRun(plain, plainErr);
-        productTime = TimedRun(product, productErr);
+        plainTime = TimedRun(plain, plainErr, &plainCpu);
+        productTime = TimedRun(product, productErr, &productCpu);
       }
       failed = productTime <= 0 || plainTime <= 0;
       if (!failed && pair == 0) {
@@ -158,7 +168,10 @@ void RunWholePath(benchmark::State& state, const WholePath& path) {
                ReadWhole(productErr) == ReadWhole(plainErr);
         failed = !same;
       }
-      if (!failed) ratios.push_back(productTime / plainTime);
+      if (!failed) {
+        ratios.push_back(productTime / plainTime);
+        if (plainCpu > 0) cpuRatios.push_back(productCpu / plainCpu);
+      }
     }
   }
   for (const std::string& file : {productLog, plainLog, productErr, plainErr}) {
@@ -173,6 +186,10 @@ void RunWholePath(benchmark::State& state, const WholePath& path) {
   state.counters["ratio"] = ratio;
   state.counters["passes"] = path.passes;
   SetFigure(path.figure, ratio);
+  if (!cpuRatios.empty()) {
+    std::nth_element(cpuRatios.begin(), cpuRatios.begin() + cpuRatios.size() / 2, cpuRatios.end());
+    SetInfo(std::string(path.figure) + "_cpu", cpuRatios[cpuRatios.size() / 2]);
+  }
 }
 
 constexpr WholePath kPaths[] = {
@@ -194,24 +211,29 @@ void BM_Whole(benchmark::State& state) {
 
 // Batches of runs of product against batches of runs of floor,
 // alternating; the median of the product's time over the floor's, or -1
-// when a run failed.
+// when a run failed; the same of their CPU times in *cpuRatio.
 double PairedStarts(const std::vector<std::string>& product,
-                    const std::vector<std::string>& floor) {
+                    const std::vector<std::string>& floor, double* cpuRatio) {
   constexpr int kBatch = 20;
   const std::string err = ScratchPath("start-up.err");
   bool failed = false;
+  struct Batch {
+    double seconds = 0, cpuSeconds = 0;
+  };
   const auto batch = [&](const std::vector<std::string>& argv) {
-    double total = 0;
+    Batch total;
     for (int i = 0; i < kBatch; ++i) {
-      const double time = TimedRun(argv, err);
+      double cpu = 0;
+      const double time = TimedRun(argv, err, &cpu);
       failed = failed || time <= 0;
-      total += time;
+      total.seconds += time;
+      total.cpuSeconds += cpu;
     }
     return total;
   };
-  std::vector<double> ratios;
+  std::vector<double> ratios, cpuRatios;
   for (int pair = 0; pair < kPairs; ++pair) {
-    double productTime = 0, floorTime = 0;
+    Batch productTime, floorTime;
     if (pair % 2 == 0) {
       productTime = batch(product);
       floorTime = batch(floor);
@@ -219,11 +241,17 @@ double PairedStarts(const std::vector<std::string>& product,
       floorTime = batch(floor);
       productTime = batch(product);
     }
-    ratios.push_back(productTime / floorTime);
+    ratios.push_back(productTime.seconds / floorTime.seconds);
+    if (floorTime.cpuSeconds > 0) cpuRatios.push_back(productTime.cpuSeconds / floorTime.cpuSeconds);
   }
   std::remove(err.c_str());
   if (failed) return -1;
   std::nth_element(ratios.begin(), ratios.begin() + kPairs / 2, ratios.end());
+  *cpuRatio = 0;
+  if (!cpuRatios.empty()) {
+    std::nth_element(cpuRatios.begin(), cpuRatios.begin() + cpuRatios.size() / 2, cpuRatios.end());
+    *cpuRatio = cpuRatios[cpuRatios.size() / 2];
+  }
   return ratios[kPairs / 2];
 }
 
@@ -231,10 +259,10 @@ double PairedStarts(const std::vector<std::string>& product,
 // `lua5.4 -e ''`; and `dizez --version` against that empty application.
 void BM_WholeStartUp(benchmark::State& state) {
   const std::vector<std::string> empty = {DIZEZ_BENCH_TOOL, "run", WholeScript("empty.lua")};
-  double startUp = 0, version = 0;
+  double startUp = 0, version = 0, startUpCpu = 0, versionCpu = 0;
   for (auto _ : state) {
-    startUp = PairedStarts(empty, {kLua, "-e", ""});
-    version = PairedStarts({DIZEZ_BENCH_TOOL, "--version"}, empty);
+    startUp = PairedStarts(empty, {kLua, "-e", ""}, &startUpCpu);
+    version = PairedStarts({DIZEZ_BENCH_TOOL, "--version"}, empty, &versionCpu);
   }
   if (startUp < 0 || version < 0) {
     state.SkipWithError("a run failed");
@@ -244,6 +272,8 @@ void BM_WholeStartUp(benchmark::State& state) {
   state.counters["version_vs_empty_script"] = version;
   SetFigure("start_up_empty_script_vs_lua", startUp);
   SetFigure("version_vs_empty_script", version);
+  SetInfo("start_up_empty_script_vs_lua_cpu", startUpCpu);
+  SetInfo("version_vs_empty_script_cpu", versionCpu);
 }
 
 BENCHMARK(BM_Whole)
