@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
   }
   fuzz::Harness& harness = fuzz::Harness::Get();
-  for (LogFormat format : {LogFormat::Text, LogFormat::Comma}) {
-    const std::string path = harness.InputPath() + (format == LogFormat::Text ? ".log" : ".csv");
+  for (LogFormat format : roundtrip::EveryFormat()) {
+    const std::string path =
+        harness.InputPath() + "." + std::string(dizez::logs::FormatName(format));
     std::remove(path.c_str());
     const std::array<roundtrip::Written, 3> written = {
         roundtrip::Write(harness.Ctl(), format, path, roundtrip::Values{}),
@@ -62,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         roundtrip::Write(harness.Ctl(), format, path, roundtrip::Values{})};
     const std::string failure = roundtrip::Check(format, dizez_test::ReadFile(path), written);
     if (!failure.empty()) {
-      std::fprintf(stderr, "%s log: %s\n", format == LogFormat::Text ? "text" : "comma",
-                   failure.c_str());
+      std::fprintf(stderr, "%s log: %s\n", dizez::logs::FormatName(format).data(), failure.c_str());
       fuzz::Disagree("the log does not read back as written", 0);
     }
   }

@@ -371,8 +371,8 @@ size_t WithoutFencedStart(std::string_view record) {
 
 PieceResult ParseCommaRecord(std::string_view s, Entry& entry) {
   PieceResult result;
-  const auto time = s.size() >= kCommaStartSize && s[0] == kQuote && s[1 + kTimestampSize] == kQuote &&
-                            s[2 + kTimestampSize] == kComma
+  const auto time = s.size() >= kCommaStartSize && s[0] == kQuote &&
+                            s[1 + kTimestampSize] == kQuote && s[2 + kTimestampSize] == kComma
                         ? ParseTimestamp(s.substr(1, kTimestampSize))
                         : std::nullopt;
   if (!time) {

@@ -18,7 +18,7 @@
 #include <deque>
 #include <vector>
 
-#include "layout.h"
+#include "format.h"
 
 namespace dizez::logs {
 
@@ -45,6 +45,7 @@ struct LogParser::State {
   size_t head = 0;           // bytes of buf settled
   size_t scanFrom = 0;       // where the search for starts goes on
   std::optional<LogFormat> format;
+  const FormatReading* reading = nullptr;  // the format's, once it is known
   enum class Alone : uint8_t { Unknown, Yes, No };
   struct Start {
     size_t pos;   // in buf
@@ -67,8 +68,9 @@ struct LogParser::State {
   Front front = Front::Unknown;
   Entry entry;
 
-  size_t StartSize() const {
-    return format == LogFormat::Text ? kTextStartSize : kCommaStartSize + kCrLf.size();
+  void Use(const FormatReading& found) {
+    format = found.format;
+    reading = &found;
   }
 
   void Report(Problem::Kind kind, size_t from, size_t to, std::string reason) {
@@ -77,72 +79,70 @@ struct LogParser::State {
     if (onProblem) onProblem(problem);
   }
 
-  // Tells the format from the first start found; bytes before it are stray.
+  // Tells the format from the first start found, of whichever format;
+  // bytes before it are stray.
   void Detect(Mode mode) {
     const std::string_view bytes(buf);
-    if (base + head == streamStart && IsCommaStart(bytes.substr(head))) {
-      format = LogFormat::Comma;
-      starts.push_back({head, 0});
-      scanFrom = head + 1;
-      return;
-    }
-    const size_t text = FindTextStart(bytes, head);
-    // The first record may follow other bytes without a CR LF.
-    size_t comma = FindCommaStart(bytes, head);
-    for (size_t at = bytes.find(kQuote, head); at != std::string_view::npos && at < comma;
-         at = bytes.find(kQuote, at + 1)) {
-      if (IsCommaStart(bytes.substr(at))) {
-        comma = at;
-        break;
+    // A log that opens with an entry: no search.
+    if (base + head == streamStart) {
+      for (const FormatReading* candidate : Readings()) {
+        if (!candidate->isStart(bytes.substr(head))) continue;
+        Use(*candidate);
+        starts.push_back({head, 0});
+        scanFrom = head + 1;
+        return;
       }
     }
-    const bool bare = comma != std::string_view::npos && bytes[comma] == kQuote;
-    if (text == std::string_view::npos && comma == std::string_view::npos) {
+    const FormatReading* first = nullptr;
+    size_t at = std::string_view::npos;
+    size_t skip = 0;
+    for (const FormatReading* candidate : Readings()) {
+      size_t before = 0;
+      const size_t found = candidate->findFirstStart(bytes, head, &before);
+      if (found < at) {
+        first = candidate;
+        at = found;
+        skip = before;
+      }
+    }
+    if (first == nullptr) {
       const bool tooLong = buf.size() - head > kMaxUnknown;
       if (mode == Mode::Final || tooLong) {
-        const size_t keep = mode == Mode::Final ? buf.size() : buf.size() - kTextStartSize;
+        const size_t keep = mode == Mode::Final ? buf.size() : buf.size() - LongestStart();
         Report(Problem::Kind::Stray, head, keep, "no entry of either log here");
         head = keep;
       }
       return;
     }
-    format = text < comma ? LogFormat::Text : LogFormat::Comma;
-    const size_t at = text < comma ? text : comma;
+    Use(*first);
     Report(Problem::Kind::Stray, head, at, "bytes before the first entry");
     head = at;
-    starts.push_back({at, format == LogFormat::Comma && !bare ? kCrLf.size() : 0});
+    starts.push_back({at, skip});
     scanFrom = at + 1;
   }
 
   void FindStarts() {
     const std::string_view bytes(buf);
     while (true) {
-      const size_t at = format == LogFormat::Text ? FindTextStart(bytes, scanFrom)
-                                                  : FindCommaStart(bytes, scanFrom);
+      const size_t at = reading->findStart(bytes, scanFrom);
       if (at == std::string_view::npos) break;
-      starts.push_back({at, format == LogFormat::Text ? 0 : kCrLf.size()});
+      starts.push_back({at, reading->separator.size()});
       scanFrom = at + 1;
     }
-    const size_t resume = buf.size() >= StartSize() ? buf.size() - StartSize() + 1 : 0;
+    const size_t startSize = reading->startSize;
+    const size_t resume = buf.size() >= startSize ? buf.size() - startSize + 1 : 0;
     if (resume > scanFrom) scanFrom = resume;
   }
 
   size_t EndOf(size_t k) const { return k + 1 < starts.size() ? starts[k + 1].pos : buf.size(); }
 
-  // Whether a piece's last bytes can end an entry as Try takes it without
-  // prefix: a text entry's closing star line (or one followed by a torn
-  // entry's start), a comma record's closing quote.
-  bool CanEnd(std::string_view piece) const {
-    if (*format == LogFormat::Comma) return !piece.empty() && piece.back() == kQuote;
-    return EndsWithClosingLine(piece) || WithoutTornTextStart(piece) != std::string_view::npos;
-  }
-
-  // The text landmarks of piece k, kept once it is closed.
+  // The landmarks of piece k, kept once it is closed.
   unsigned Marks(size_t k) {
+    if (reading->landmarks == nullptr) return 0;
     Start& start = starts[k];
     if (start.marks != kNoMarks) return start.marks;
     const size_t from = start.pos + start.skip;
-    const unsigned marks = TextLandmarks(std::string_view(buf).substr(from, EndOf(k) - from));
+    const unsigned marks = reading->landmarks(std::string_view(buf).substr(from, EndOf(k) - from));
     if (k + 1 < starts.size()) start.marks = marks;
     return marks;
   }
@@ -152,21 +152,25 @@ struct LogParser::State {
   // if they do so (more bytes only add readings). Kept once the bytes are
   // as long as those fields can be.
   bool FrontReads() {
+    if (reading->frontReads == nullptr) return true;
     const size_t from = starts[0].pos + starts[0].skip;
     if (front != Front::Unknown) return front == Front::Reads;
-    const bool reads = CommaFrontReads(std::string_view(buf).substr(from, kCommaFrontSize));
-    if (buf.size() - from >= kCommaFrontSize) front = reads ? Front::Reads : Front::DoesNot;
+    const size_t frontSize = reading->frontSize;
+    const bool reads = reading->frontReads(std::string_view(buf).substr(from, frontSize));
+    if (buf.size() - from >= frontSize) front = reads ? Front::Reads : Front::DoesNot;
     return reads;
   }
 
+  // Whether joined pieces whose landmarks are marks may read as one entry.
+  bool MayRead(unsigned marks) { return marks == reading->wholeMarks && FrontReads(); }
+
   // Whether pieces 0 to j hold what joined pieces need to read as one
-  // entry: text pieces the fixed lines after the free texts, comma pieces
-  // a first record whose fields before the message read.
+  // entry (the text log: the fixed lines after the free texts; the comma
+  // log: a first record whose fields before the message read).
   bool JoinedMayRead(size_t j) {
-    if (*format == LogFormat::Comma) return FrontReads();
     unsigned marks = 0;
     for (size_t k = 0; k <= j; ++k) marks |= Marks(k);
-    return marks == (kWhereMark | kResponseMark);
+    return MayRead(marks);
   }
 
   // Try(k, k) without prefix, settled once the piece is closed; emit hands
@@ -187,55 +191,34 @@ struct LogParser::State {
     const size_t from = starts[i].pos + starts[i].skip;
     const size_t to = EndOf(j);
     const std::string_view piece = std::string_view(buf).substr(from, to - from);
-    if (!prefix && !CanEnd(piece)) return false;
-    PieceResult result = *format == LogFormat::Text ? ParseTextEntry(piece, entry)
-                         : prefix                   ? ParseCommaRecordPrefix(piece, entry)
-                                                    : ParseCommaRecord(piece, entry);
-    // A record followed by a torn and fenced start reads whole too, its
-    // last value holding the start: the torn record is the likelier, and
-    // is reported.
-    size_t fenced = std::string_view::npos;
-    if (result.ok && *format == LogFormat::Comma && result.end == piece.size()) {
-      fenced = WithoutFencedStart(piece);
-      if (fenced != std::string_view::npos) {
-        Entry before;
-        PieceResult cut = ParseCommaRecord(piece.substr(0, fenced), before);
-        if (cut.ok) {
-          result = cut;
-          entry = std::move(before);
-        } else {
-          fenced = std::string_view::npos;
-        }
-      }
-    }
-    // The same for a text entry followed by a torn entry's star line.
-    bool tornAfter = false;
-    if (result.ok && *format == LogFormat::Text) {
-      const size_t torn = WithoutTornTextStart(piece);
-      Entry before;
+    if (!prefix && !reading->canEnd(piece)) return false;
+    PieceResult result = prefix ? reading->parsePrefix(piece, entry) : reading->parse(piece, entry);
+    // An entry followed by the start of a torn one reads whole too (its
+    // last text holding the start): the torn entry is the likelier, and is
+    // reported.
+    bool tornStart = false;
+    if (result.ok) {
+      const size_t torn = reading->beforeTornStart(piece, result);
       if (torn != std::string_view::npos) {
-        PieceResult cut = ParseTextEntry(piece.substr(0, torn), before);
+        Entry before;
+        PieceResult cut = reading->parse(piece.substr(0, torn), before);
         if (cut.ok && cut.end == torn) {
           result = cut;
           entry = std::move(before);
-          tornAfter = true;
+          tornStart = true;
         }
       }
     }
     // Only a piece that is no entry by itself may hold one and more bytes.
-    if (!result.ok ||
-        (!prefix && fenced == std::string_view::npos && !tornAfter && result.end != piece.size())) {
-      return false;
-    }
+    if (!result.ok || (!prefix && !tornStart && result.end != piece.size())) return false;
     if (!emit) return true;
     entry.offset = base + from;
     entry.size = result.end;
     if (entry.ambiguous) Report(Problem::Kind::Ambiguous, from, from + result.end, result.reason);
     if (onEntry) onEntry(entry);
-    if (fenced != std::string_view::npos) {
-      Report(Problem::Kind::Torn, from + result.end + kCrLf.size(), to,
-             "a record torn in its timestamp and closed by the next writer (or the end of the "
-             "last value before it, which is read without it)");
+    if (tornStart) {
+      Report(Problem::Kind::Torn, from + result.end + reading->separator.size(), to,
+             std::string(reading->tornStartReason));
       return true;
     }
     Trailing(from + result.end, to);
@@ -247,11 +230,10 @@ struct LogParser::State {
   void Trailing(size_t from, size_t to) {
     if (from >= to) return;
     const std::string_view rest = std::string_view(buf).substr(from, to - from);
-    if (*format == LogFormat::Comma && rest.starts_with(kCrLf) && rest.size() > kCrLf.size() &&
-        rest[kCrLf.size()] == kQuote) {
-      Report(Problem::Kind::Torn, from + kCrLf.size(), to, "a record that is not whole");
-    } else if (*format == LogFormat::Text && rest.starts_with(kStar)) {
-      Report(Problem::Kind::Torn, from, to, "an entry that is not whole");
+    const std::string_view separator = reading->separator;
+    if (rest.starts_with(separator) && rest.size() > separator.size() &&
+        rest[separator.size()] == reading->opening) {
+      Report(Problem::Kind::Torn, from + separator.size(), to, std::string(reading->tornReason));
     } else {
       Report(Problem::Kind::Stray, from, to, "bytes after the entry");
     }
@@ -276,11 +258,9 @@ struct LogParser::State {
     }
     const size_t other = next > 0 && JoinedMayRead(next) && Try(0, next, false) ? next : 0;
     const size_t from = starts[0].pos + starts[0].skip;
-    std::string reason =
-        format == LogFormat::Text ? "an entry that is not whole" : "a record that is not whole";
+    std::string reason(reading->tornReason);
     if (other > 0) {
-      reason += format == LogFormat::Text ? ", or one whose text holds the entry"
-                                          : ", or one whose value holds a CR LF and the record";
+      reason += reading->joinedReason;
       reason += " at offset " + std::to_string(base + starts[other].pos + starts[other].skip);
       reason += " (read as torn, and that entry as its own)";
     }
@@ -302,8 +282,7 @@ struct LogParser::State {
         continue;
       }
       bool settled = false;
-      const bool text = *format == LogFormat::Text;
-      unsigned marks = text && joined == 1 ? Marks(0) : joinedMarks;
+      unsigned marks = joined == 1 ? Marks(0) : joinedMarks;
       for (size_t j = joined; j < closed && j < kMaxJoined; ++j) {
         if (Alone(j)) {
           // An entry starts where its start stands; that the joined pieces
@@ -312,10 +291,9 @@ struct LogParser::State {
           settled = true;
           break;
         }
-        // Joined text pieces read only when their fixed lines are there.
-        if (text) marks |= Marks(j);
-        const bool mayRead = text ? marks == (kWhereMark | kResponseMark) : FrontReads();
-        if (mayRead && Try(0, j, true)) {
+        // Joined pieces read only when what they need is there.
+        marks |= Marks(j);
+        if (MayRead(marks) && Try(0, j, true)) {
           Drop(j + 1);
           settled = true;
           break;
@@ -378,7 +356,7 @@ void LogParser::Restart(uint64_t offset, std::optional<LogFormat> format) {
   state_->onProblem = std::move(onProblem);
   state_->base = offset;
   state_->streamStart = offset;
-  state_->format = format;
+  if (format) state_->Use(ReadingOf(*format));
 }
 
 std::optional<LogFormat> LogParser::format() const {

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "layout.h"
+#include "format.h"
 
 namespace dizez::logs {
 
@@ -42,28 +42,28 @@ struct Boundary {
   uint64_t pieceEnd;  // the next start after it, or the end
 };
 
-// The first entry start of format in bytes at or after from, or npos; a
-// comma start is a CR LF before a record (not a record at the window's
-// first byte, which need not follow a line end).
-size_t NextStart(LogFormat format, std::string_view bytes, size_t from) {
-  if (format == LogFormat::Text) return FindTextStart(bytes, from);
-  size_t at = FindCommaStart(bytes, from);
-  if (at != std::string_view::npos && bytes[at] != '\r') at = FindCommaStart(bytes, at + 1);
+// The first entry start of a format in bytes at or after from, or npos; a
+// start stands at its separator (a comma record's CR LF, not a record at
+// the window's first byte, which need not follow a line end).
+size_t NextStart(const FormatReading& format, std::string_view bytes, size_t from) {
+  size_t at = format.findStart(bytes, from);
+  if (at != std::string_view::npos && !bytes.substr(at).starts_with(format.separator)) {
+    at = format.findStart(bytes, at + 1);
+  }
   return at;
 }
 
-bool EntryByItself(LogFormat format, std::string_view piece) {
+bool EntryByItself(const FormatReading& format, std::string_view piece) {
   Entry entry;
-  const PieceResult result =
-      format == LogFormat::Text ? ParseTextEntry(piece, entry) : ParseCommaRecord(piece, entry);
+  const PieceResult result = format.parse(piece, entry);
   return result.ok && result.end == piece.size();
 }
 
 // The first boundary at or after from; {size, size} when there is none.
-bool FindBoundary(const ReadAt& read, uint64_t size, LogFormat format, uint64_t from,
+bool FindBoundary(const ReadAt& read, uint64_t size, const FormatReading& format, uint64_t from,
                   Boundary& boundary) {
-  const size_t skip = format == LogFormat::Comma ? kCrLf.size() : 0;
-  const size_t startSize = format == LogFormat::Text ? kTextStartSize : kCommaStartSize + skip;
+  const size_t skip = format.separator.size();
+  const size_t startSize = format.startSize;
   size_t window = kBoundaryWindow;
   std::string bytes;
   while (from < size) {
@@ -187,8 +187,9 @@ class SegmentReader {
     Boundary begin{0, 0};
     Boundary end{size_, size_};
     const bool found =
-        (k == 0 || FindBoundary(read_, size_, *format_, k * segmentSize_, begin)) &&
-        (k + 1 == count_ || FindBoundary(read_, size_, *format_, (k + 1) * segmentSize_, end));
+        (k == 0 || FindBoundary(read_, size_, ReadingOf(*format_), k * segmentSize_, begin)) &&
+        (k + 1 == count_ ||
+         FindBoundary(read_, size_, ReadingOf(*format_), (k + 1) * segmentSize_, end));
     if (!found) {
       segment.failed = true;
       segment.error = errno != 0 ? errno : EIO;

@@ -30,7 +30,10 @@ bool AllOf(std::string_view text, char c) {
   static const std::string kSpaces(kContentWidth, kBlank);
   static const std::string kDashes(kContentWidth, kDash);
   static const std::string kStars(kContentWidth, kStar);
-  const std::string* run = c == kBlank ? &kSpaces : c == kDash ? &kDashes : c == kStar ? &kStars : nullptr;
+  const std::string* run = c == kBlank  ? &kSpaces
+                           : c == kDash ? &kDashes
+                           : c == kStar ? &kStars
+                                        : nullptr;
   if (run != nullptr && text.size() <= run->size()) {
     return std::memcmp(text.data(), run->data(), text.size()) == 0;
   }
@@ -242,7 +245,8 @@ bool ParseTail(std::string_view s, size_t pos, size_t close, Entry& entry, std::
 }
 
 // The closing star line with the CR LF before it.
-const std::string kClose = std::string(kCrLf) + std::string(kContentWidth, kStar) + std::string(kCrLf);
+const std::string kClose =
+    std::string(kCrLf) + std::string(kContentWidth, kStar) + std::string(kCrLf);
 
 // Where the closing star line stands: the last star line after a CR LF.
 size_t FindClose(std::string_view s, size_t from) {

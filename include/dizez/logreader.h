@@ -15,7 +15,13 @@
 
 namespace dizez::logs {
 
+// The formats, in the order of the control's LogFormat values (0 text, 1
+// comma-delimited).
 enum class LogFormat { Text, Comma };
+// The word a format is named by ("text", "comma"; a view of a
+// zero-terminated literal), and the format a word names (nullopt for none).
+std::string_view FormatName(LogFormat format);
+std::optional<LogFormat> FormatNamed(std::string_view word);
 
 // The 24-byte timestamp of an entry, "Tue Mar 08 14:05:09 1994", broken
 // down. It is the writer's local time; the log does not say which zone.

@@ -1,12 +1,14 @@
 // The error log: the opening rule, the timestamp text, the answer names and
-// the two writers (fixed-column text, comma-delimited).
+// the writers, one a format (fixed-column text, comma-delimited).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "host/vbapi.h"
 #include "log/layout.h"
+#include "record/logformats.h"
 #include "win/desktop.h"
 
 // How long an appender waits for a log that another appender holds locked
@@ -49,6 +51,20 @@ void FormatTimestamp(char out[kTimestampSize]);
 const char* AnswerName(int code);
 
 // Append one entry; 1 when written or when logging is off or bypassed, 0
-// when the file cannot be opened or a write fails.
+// when the file cannot be opened or a write fails. One a format
+// (record/logformats.h).
+using LogWriter = int (*)(HCTL control, const char* logName, int16_t action);
 int WriteTextLog(HCTL control, const char* logName, int16_t action);
 int WriteCommaLog(HCTL control, const char* logName, int16_t action);
+
+#define DIZEZ_LOG_WRITER(value, name, title, word, writer, reading) writer,
+inline constexpr LogWriter kLogWriters[] = {DIZEZ_LOG_FORMATS(DIZEZ_LOG_WRITER)};
+#undef DIZEZ_LOG_WRITER
+
+// The writer of a LogFormat value, looked up once an entry. A value past
+// the last format's (which the host's list does not offer) takes the last
+// format's writer.
+inline LogWriter LogWriterOf(uint8_t format) {
+  constexpr size_t kLast = std::size(kLogWriters) - 1;
+  return kLogWriters[format < kLast ? format : kLast];
+}

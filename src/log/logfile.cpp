@@ -155,6 +155,8 @@ void FormatTimestamp(char out[kTimestampSize]) {
 }
 
 const char* AnswerName(int code) {
-  if (code < kFirstAnswerCode || code >= kFirstAnswerCode + kAnswerCount) return kNoAnswerName.data();
+  if (code < kFirstAnswerCode || code >= kFirstAnswerCode + kAnswerCount) {
+    return kNoAnswerName.data();
+  }
   return kAnswerNames[code - kFirstAnswerCode].data();
 }

@@ -93,8 +93,7 @@ int16_t ShowBox(HCTL hctl, HWND window, const SeverityBand& band) {
 // off), 0 when it could not be.
 int WriteLogEntry(HCTL hctl, int16_t action) {
   const char* logName = StringPropertyText(hctl, kOffErrorLogName);
-  if (ErrCtl(hctl)->LogFormat != 0) return WriteCommaLog(hctl, logName, action);
-  return WriteTextLog(hctl, logName, action);
+  return LogWriterOf(ErrCtl(hctl)->LogFormat)(hctl, logName, action);
 }
 
 void RunPass(HCTL hctl, HWND window) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "record/errctl.h"
+#include "record/logformats.h"
 #include "record/properties.h"
 
 namespace {
@@ -22,12 +23,12 @@ constexpr uint32_t kAccessWriteOnly = PF_fNoShow | PF_fNoRuntimeR;
 constexpr uint32_t kAccessHidden = PF_fNoShow | PF_fNoRuntimeW | PF_fNoRuntimeR;
 constexpr uint32_t kAccessDesignOnly = PF_fNoRuntimeW | PF_fNoRuntimeR;
 
-// LogFormat's entries, each ended by a zero byte; the literal's own
-// terminator is the empty entry that ends the list.
-constexpr char kLogFormatList[] =
-    "0 - Text\0"
-    "1 - Comma Delimited\0";
-constexpr uint8_t kLogFormatMax = 1;
+// LogFormat's entries ("0 - Text"), one a format, each ended by a zero
+// byte; the literal's own terminator is the empty entry that ends the list.
+#define DIZEZ_LIST_ENTRY(value, name, title, word, writer, reading) #value " - " title "\0"
+constexpr char kLogFormatList[] = DIZEZ_LOG_FORMATS(DIZEZ_LIST_ENTRY);
+#undef DIZEZ_LIST_ENTRY
+constexpr uint8_t kLogFormatMax = kLogFormatCount - 1;
 
 // A property's description. A string property also lets the default
 // procedure store it; the one enumeration, LogFormat, carries its list.

@@ -56,7 +56,7 @@ TEST_F(Damaged, TornEntryIsReportedAndTheNextIsRead) {
                                  {"halfway", [](size_t size) { return size / 2; }},
                                  {"near the end", [](size_t size) { return size - 20; }},
                                  {"before the last byte", [](size_t size) { return size - 1; }}};
-  for (LogFormat format : {LogFormat::Text, LogFormat::Comma}) {
+  for (LogFormat format : EveryFormat()) {
     const ThreeEntries three = Three(format);
     const Entry& second = three.entries[1];
     const Entry& third = three.entries[2];
@@ -93,7 +93,7 @@ TEST_F(Damaged, TornEntryIsReportedAndTheNextIsRead) {
 }
 
 TEST_F(Damaged, TornLastEntryIsReported) {
-  for (LogFormat format : {LogFormat::Text, LogFormat::Comma}) {
+  for (LogFormat format : EveryFormat()) {
     SCOPED_TRACE(format == LogFormat::Text ? "text" : "comma");
     const ThreeEntries three = Three(format);
     const std::string bytes = three.bytes.substr(0, three.bytes.size() - 1);
@@ -108,7 +108,7 @@ TEST_F(Damaged, TornLastEntryIsReported) {
 // Bytes that belong to no entry: before the first, between two (an outside
 // appender's line), or a file that is no log at all.
 TEST_F(Damaged, StrayBytesAreReportedAndPassedOver) {
-  for (LogFormat format : {LogFormat::Text, LogFormat::Comma}) {
+  for (LogFormat format : EveryFormat()) {
     SCOPED_TRACE(format == LogFormat::Text ? "text" : "comma");
     const ThreeEntries three = Three(format);
     const std::string junk = "backup done at 02:00\n";

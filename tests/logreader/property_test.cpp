@@ -27,7 +27,7 @@ TEST_F(RoundTripProperty, GeneratedValuesReadBackFieldForField) {
   };
   for (int k = 0; k < kCases; ++k) {
     const roundtrip::Values values = roundtrip::Generate(draw);
-    for (LogFormat format : {LogFormat::Text, LogFormat::Comma}) {
+    for (LogFormat format : EveryFormat()) {
       const std::string path = LogPath(format);
       std::filesystem::remove(path);
       const std::array<roundtrip::Written, 3> written = {

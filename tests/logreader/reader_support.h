@@ -11,12 +11,14 @@
 
 #include "dizez/logreader.h"
 #include "support/fixture.h"
+#include "support/log_roundtrip.h"
 
 namespace reader_test {
 
 using dizez::logs::Entry;
 using dizez::logs::LogFormat;
 using dizez::logs::Problem;
+using dizez_test::roundtrip::EveryFormat;
 
 // What the application sets for one error; the pass does the rest.
 struct ErrorDescription {

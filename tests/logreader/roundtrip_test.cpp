@@ -84,7 +84,7 @@ class RoundTrip : public ReaderTest {
  protected:
   // Logs every described error to both logs, reads both back and compares.
   void Check(const std::vector<std::pair<std::string, ErrorDescription>>& cases) {
-    for (LogFormat format : {LogFormat::Text, LogFormat::Comma}) {
+    for (LogFormat format : EveryFormat()) {
       std::vector<Written> written;
       for (const auto& [what, described] : cases) written.push_back(Log(format, described));
       const ReadBack back = ReadBytes(LogBytes(format));
@@ -294,7 +294,7 @@ TEST_F(RoundTrip, ValueHoldingAWholeRecordIsReportedBothWays) {
 }
 
 TEST_F(RoundTrip, OffsetsAndSizesCoverTheFile) {
-  for (LogFormat format : {LogFormat::Text, LogFormat::Comma}) {
+  for (LogFormat format : EveryFormat()) {
     for (int k = 0; k < 3; ++k) Log(format, ErrorDescription{});
     const std::string bytes = LogBytes(format);
     const ReadBack back = ReadBytes(bytes);

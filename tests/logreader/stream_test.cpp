@@ -1,10 +1,12 @@
 // The reader as a stream: the same entries and problems whatever pieces the
 // bytes come in; an entry at the end is handed over only once it is known
 // to be whole; a restart reads a new file from its start; timestamps and
-// times as the filters take them.
+// times as the filters take them; the words that name the formats.
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "reader_support.h"
@@ -47,7 +49,7 @@ std::string Describe(const ReadBack& back) {
 }
 
 TEST_F(Stream, AnyPiecesGiveWhatTheWholeGives) {
-  for (LogFormat format : {LogFormat::Text, LogFormat::Comma}) {
+  for (LogFormat format : EveryFormat()) {
     SCOPED_TRACE(format == LogFormat::Text ? "text" : "comma");
     const std::string bytes = Damaged(format);
     const ReadBack whole = ReadBytes(bytes);
@@ -63,7 +65,7 @@ TEST_F(Stream, AnyPiecesGiveWhatTheWholeGives) {
 // A whole entry at the end waits for SettleTail (the writer closed) or the
 // end; an unfinished one is kept through SettleTail and is torn at the end.
 TEST_F(Stream, EntryAtTheEndWaitsUntilItIsKnownWhole) {
-  for (LogFormat format : {LogFormat::Text, LogFormat::Comma}) {
+  for (LogFormat format : EveryFormat()) {
     SCOPED_TRACE(format == LogFormat::Text ? "text" : "comma");
     Log(format, ErrorDescription{});
     const std::string one = LogBytes(format);
@@ -117,7 +119,7 @@ TEST_F(Stream, RestartReadsANewFileFromItsStart) {
 // wherever the segments are cut: through long entries, torn and fenced
 // ones, stray bytes, ambiguous records and a message that holds a record.
 TEST_F(Stream, SegmentsGiveWhatOnePassGives) {
-  for (LogFormat format : {LogFormat::Text, LogFormat::Comma}) {
+  for (LogFormat format : EveryFormat()) {
     SCOPED_TRACE(format == LogFormat::Text ? "text" : "comma");
     const bool comma = format == LogFormat::Comma;
     Log(LogFormat::Comma, ErrorDescription{});
@@ -196,6 +198,20 @@ TEST(Timestamp, ReadsOnlyRealDatesInTheWritersForm) {
   EXPECT_EQ(ParseIsoTime("1994-03-08")->weekday, 2);
   for (const char* bad : {"1994-3-8", "1994-02-30", "1994-03-08T14", "yesterday"}) {
     EXPECT_FALSE(ParseIsoTime(bad)) << bad;
+  }
+}
+
+// The words are what the tool writes in its state files, tables and
+// messages, and takes back from them.
+TEST(FormatWords, NameEachFormatAndNothingElse) {
+  const std::pair<LogFormat, std::string_view> words[] = {{LogFormat::Text, "text"},
+                                                          {LogFormat::Comma, "comma"}};
+  for (const auto& [format, word] : words) {
+    EXPECT_EQ(dizez::logs::FormatName(format), word);
+    EXPECT_EQ(dizez::logs::FormatNamed(word), format) << word;
+  }
+  for (std::string_view other : {"", "Text", "csv", "text ", "commas"}) {
+    EXPECT_EQ(dizez::logs::FormatNamed(other), std::nullopt) << other;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "dizez/host.h"
@@ -17,6 +18,10 @@
 namespace dizez_test::roundtrip {
 
 using dizez::logs::LogFormat;
+
+// Every log format, from the table of formats (record/logformats.h): what
+// the round trips, the damaged logs and the fuzz targets are tried in.
+std::span<const LogFormat> EveryFormat();
 
 // What the application sets for one error.
 struct Values {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "log/layout.h"
+#include "record/logformats.h"
 #include "log_roundtrip.h"
 #include "win/ui.h"
 
@@ -129,6 +130,13 @@ std::string OfLength(const Draw& draw, size_t length) {
 }
 
 }  // namespace
+
+std::span<const LogFormat> EveryFormat() {
+#define DIZEZ_EVERY_FORMAT(value, name, title, word, writer, reading) LogFormat::name,
+  static constexpr LogFormat kEvery[] = {DIZEZ_LOG_FORMATS(DIZEZ_EVERY_FORMAT)};
+#undef DIZEZ_EVERY_FORMAT
+  return kEvery;
+}
 
 Values Generate(const Draw& draw) {
   Values v;

@@ -37,8 +37,7 @@ std::string BaseOf(const std::string& path) {
 }
 
 const char* FormatWord(const std::optional<logs::LogFormat>& format) {
-  if (!format) return "unknown";
-  return *format == logs::LogFormat::Text ? "text" : "comma";
+  return format ? logs::FormatName(*format).data() : "unknown";
 }
 
 // The numbered siblings of the log (`log.1`, `log.2` ...) that exist, by
@@ -149,8 +148,9 @@ std::optional<SavedState> LoadState(const std::string& path) {
     if (key == "inode") state.mark.inode = std::strtoull(value.c_str(), nullptr, 10);
     if (key == "offset") offset = true, state.mark.offset = std::strtoull(value.c_str(), nullptr, 10);
     if (key == "hash") hash = true, state.mark.hash = std::strtoull(value.c_str(), nullptr, 16);
-    if (key == "format" && value == "text") state.mark.format = logs::LogFormat::Text;
-    if (key == "format" && value == "comma") state.mark.format = logs::LogFormat::Comma;
+    if (key == "format") {
+      if (const auto named = logs::FormatNamed(value)) state.mark.format = named;
+    }
   }
   if (state.log.empty() || !offset || !hash) {
     throw Failure(Shortened(path) + ": the state is incomplete (log, offset and hash are needed)");

@@ -87,15 +87,8 @@ std::optional<uint64_t> CheckHash(const File& file, uint64_t offset) {
   return Fnv(hash, bytes);
 }
 
-const char* FormatName(std::optional<logs::LogFormat> format) {
-  if (!format) return "";
-  return *format == logs::LogFormat::Text ? "text" : "comma";
-}
-
-std::optional<logs::LogFormat> FormatNamed(const std::string& name) {
-  if (name == "text") return logs::LogFormat::Text;
-  if (name == "comma") return logs::LogFormat::Comma;
-  return std::nullopt;
+const char* FormatWord(std::optional<logs::LogFormat> format) {
+  return format ? logs::FormatName(*format).data() : "";
 }
 
 class Importer {
@@ -164,13 +157,13 @@ class Importer {
           end = std::max(end, p.offset + p.size);
           ReportProblem(file, p);
         });
-    if (start > 0) parser.Restart(start, FormatNamed(log->format));
+    if (start > 0) parser.Restart(start, logs::FormatNamed(log->format));
     const bool read = Feed(in, log ? std::optional<uint64_t>(start) : std::nullopt, parser, error);
     if (log) {
       // Only whole entries count as read: one still being written (or torn
       // and not yet fenced) is read with the bytes that come after it.
       parser.SettleTail();
-      log->format = FormatName(parser.format());
+      log->format = FormatWord(parser.format());
       log->offset = end;
       log->hash = CheckHash(in, end).value_or(0);
       db_.SaveLog(*log);

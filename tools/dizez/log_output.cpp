@@ -27,10 +27,6 @@ constexpr size_t kJsonEscapeCapacity = 6;
 char* PutJsonString(char* out, std::string_view bytes);
 constexpr size_t kUserFieldSlots = 5;
 
-std::string_view FormatName(logs::LogFormat format) {
-  return format == logs::LogFormat::Text ? "text" : "comma";
-}
-
 // Pieces appended to a buffer that goes to the stream when it is large;
 // with no stream (a segment's sink), the buffer keeps everything.
 class BufferedSink : public LogSink {

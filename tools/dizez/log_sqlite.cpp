@@ -301,7 +301,7 @@ void LogDatabase::Put(const std::string& file, const std::optional<std::string>&
   int k = 0;
   s.Text(q, ++k, file);
   s.sql.bind_int64(q, ++k, Int(e.offset));
-  s.Text(q, ++k, e.format == logs::LogFormat::Text ? "text" : "comma");
+  s.Text(q, ++k, std::string(logs::FormatName(e.format)));
   s.Text(q, ++k, e.time.Iso());
   s.Text(q, ++k, e.timestamp);
   s.Text(q, ++k, e.userId);

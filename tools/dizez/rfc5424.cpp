@@ -111,7 +111,7 @@ std::string FormatRfc5424(const logs::Entry& entry, const ShipContext& context) 
   TextParam(out, "file", context.file);
   Param(out, "log", context.logId);
   NumberParam(out, "offset", static_cast<long long>(entry.offset));
-  Param(out, "format", entry.format == logs::LogFormat::Text ? "text" : "comma");
+  Param(out, "format", logs::FormatName(entry.format));
   Param(out, "time", entry.time.Iso());
   TextParam(out, "timestamp", entry.timestamp);
   TextParam(out, "user", entry.userId);
