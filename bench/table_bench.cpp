@@ -48,6 +48,18 @@ void UseTable(const std::string& path) {
   c.Saved("ErrorLevelOVD", int64_t{0});
 }
 
+// Loads path into the cache, with its index, and makes it the control's
+// table; false (the benchmark skipped) when it does not load so.
+bool UseCachedTable(benchmark::State& state, const std::string& path) {
+  FreeTableCache(0);
+  if (LoadTableCache(path.c_str()) != 1 || !TableCacheIndexed()) {
+    state.SkipWithError("the cache did not load with its index");
+    return false;
+  }
+  UseTable(path);
+  return true;
+}
+
 // Random numbers from 1 to records, the same sequence for product and floor.
 std::vector<int16_t> WantedNumbers(int records) {
   std::mt19937 random(kSeed);
@@ -105,12 +117,7 @@ void BM_FileLookupAt(benchmark::State& state) {
 
 void LookUpInCache(benchmark::State& state, int records) {
   const std::string& path = records == kLargestTable ? LargestTable() : TableOfSize(records);
-  FreeTableCache(0);
-  if (LoadTableCache(path.c_str()) != 1 || !TableCacheIndexed()) {
-    state.SkipWithError("the cache did not load with its index");
-    return;
-  }
-  UseTable(path);
+  if (!UseCachedTable(state, path)) return;
   const HCTL hctl = BenchControl::Get().Hctl();
   const std::vector<int16_t> wanted = WantedNumbers(records);
   size_t next = 0;
@@ -168,12 +175,7 @@ void BM_PairedFileLookup(benchmark::State& state) {
 
 void BM_PairedCacheLookup(benchmark::State& state) {
   const std::string& path = LargestTable();
-  FreeTableCache(0);
-  if (LoadTableCache(path.c_str()) != 1 || !TableCacheIndexed()) {
-    state.SkipWithError("the cache did not load with its index");
-    return;
-  }
-  UseTable(path);
+  if (!UseCachedTable(state, path)) return;
   const HCTL hctl = BenchControl::Get().Hctl();
   std::vector<int16_t> numbers(kLargestTable);
   for (int i = 0; i < kLargestTable; ++i) numbers[i] = static_cast<int16_t>(i + 1);
