@@ -3,16 +3,17 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -114,6 +115,47 @@ std::string WriteTable(const std::string& name, int records, int levelOf, int16_
 
 std::string WriteLevelTable(const std::string& name, int records, int16_t level) {
   return WriteTableOf(name, records, [&](int) { return level; });
+}
+
+void EndRun(const char* bench, const std::string& what, int status) {
+  std::fprintf(stderr, "%s bench: %s\n", bench, what.c_str());
+  std::exit(status);
+}
+
+int AppendEntry(LogWriter writer, const std::string& path) {
+  return writer(BenchControl::Get().Hctl(), path.c_str(), kActionDefault);
+}
+
+bool Kept(const std::string& path, uint64_t size) {
+  return std::filesystem::exists(path) && std::filesystem::file_size(path) >= size;
+}
+
+void WriteWholeOnce(const std::string& path, const std::function<void(FILE*)>& fill, Failure fail) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  FILE* out = std::fopen((path + ".part").c_str(), "wb");
+  if (out == nullptr) fail("cannot write " + path);
+  fill(out);
+  if (std::fclose(out) != 0) fail("close " + path);
+  std::filesystem::rename(path + ".part", path);
+}
+
+PipedChild StartPiped(const std::vector<std::string>& args, Failure fail) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int fds[2];
+  if (::pipe(fds) != 0) fail("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  PipedChild child;
+  const int spawned = posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) fail("cannot run " + args[0]);
+  ::close(fds[1]);
+  child.out = fds[0];
+  return child;
 }
 
 void CutTo(const std::string& path, size_t size) {

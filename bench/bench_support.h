@@ -4,11 +4,13 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,6 +52,36 @@ class BenchControl {
   BenchControl();
   dizez_test::HostTask task_;
 };
+
+// Ends the run when its set-up fails: "<bench> bench: <what>" on standard
+// error, and the exit status. Each benchmark's own Fail (a Failure) calls it.
+[[noreturn]] void EndRun(const char* bench, const std::string& what, int status = 2);
+using Failure = void (*)(const std::string& what);
+
+// A log writer of the control (log/log.h: WriteTextLog, WriteCommaLog).
+using LogWriter = int (*)(HCTL, const char*, int16_t);
+// What the benchmarks' entries are written with: ActionDefault.
+inline constexpr int16_t kActionDefault = 1;
+// Appends the entry the control's record describes to path through
+// writer; the writer's answer (1 when written).
+int AppendEntry(LogWriter writer, const std::string& path);
+
+// Whether a file made once and kept between runs (in build-bench/logs) is
+// there with at least size bytes.
+bool Kept(const std::string& path, uint64_t size);
+// Makes path whole or not at all: its directory, then fill writes it to
+// path.part, which is renamed to path once closed. A file that cannot be
+// opened or closed is told to fail, which ends the run.
+void WriteWholeOnce(const std::string& path, const std::function<void(FILE*)>& fill, Failure fail);
+
+// A child running args (args[0] looked up in PATH) with its standard output
+// a pipe to this process, whose reading end out is. A child that cannot be
+// started is told to fail, which ends the run.
+struct PipedChild {
+  pid_t pid = -1;
+  int out = -1;
+};
+PipedChild StartPiped(const std::vector<std::string>& args, Failure fail);
 
 // Writes a table of records numbered 1 to records (level: number % 100,
 // except the record whose level is given), returns its path.

@@ -15,7 +15,6 @@ namespace {
 // The log is cut back to its starting size every so many entries, outside
 // the timing, so that it does not grow without end.
 constexpr int64_t kCutEvery = 1024;
-constexpr int16_t kActionDefault = 1;
 constexpr size_t kWorkedEntrySize = 1800;
 
 // The worked example's properties, straight into the control's record.
@@ -43,8 +42,6 @@ void DescribeWorkedExample() {
   record->BypassLog = 0;
 }
 
-using Writer = int (*)(HCTL, const char*, int16_t);
-
 // A log holding one entry, and the bytes one more entry appends.
 struct LogOf {
   std::string path;
@@ -52,13 +49,13 @@ struct LogOf {
   std::string entry;
 };
 
-LogOf Prepare(const std::string& name, Writer writer) {
+LogOf Prepare(const std::string& name, LogWriter writer) {
   DescribeWorkedExample();
   LogOf log{ScratchPath(name), 0, ""};
   std::remove(log.path.c_str());
-  writer(BenchControl::Get().Hctl(), log.path.c_str(), kActionDefault);
+  AppendEntry(writer, log.path);
   log.base = SizeOf(log.path);
-  writer(BenchControl::Get().Hctl(), log.path.c_str(), kActionDefault);
+  AppendEntry(writer, log.path);
   log.entry = ReadWhole(log.path).substr(log.base);
   CutTo(log.path, log.base);
   LetNewFilesAge();
@@ -72,7 +69,7 @@ void CutNowAndThen(benchmark::State& state, const LogOf& log, int64_t& written) 
   state.ResumeTiming();
 }
 
-void Write(benchmark::State& state, const std::string& name, Writer writer, size_t expected) {
+void Write(benchmark::State& state, const std::string& name, LogWriter writer, size_t expected) {
   const LogOf log = Prepare(name, writer);
   if (expected != 0 && log.entry.size() != expected) {
     state.SkipWithError("the entry is not the worked example's size");
@@ -91,7 +88,7 @@ void Write(benchmark::State& state, const std::string& name, Writer writer, size
 
 using Floor = void (*)(const char*, const std::string&);
 
-void WriteFloor(benchmark::State& state, const std::string& name, Writer writer,
+void WriteFloor(benchmark::State& state, const std::string& name, LogWriter writer,
                 Floor floor = FloorAppend) {
   const LogOf log = Prepare(name, writer);
   int64_t written = 0;
@@ -146,7 +143,7 @@ void BM_AppendAt(benchmark::State& state) {
 constexpr int kPairs = 300;
 constexpr int kBatch = 8;
 
-void Paired(benchmark::State& state, const std::string& name, Writer writer,
+void Paired(benchmark::State& state, const std::string& name, LogWriter writer,
             const std::string& figure) {
   const LogOf log = Prepare(name + ".log", writer);
   const LogOf floorLog = Prepare(name + "-floor.log", writer);
@@ -253,7 +250,7 @@ void BM_PairedDurableCommaRecord(benchmark::State& state) {
 }
 
 // System calls per entry: the writer's less the 4-call floor's.
-void CountSyscalls(benchmark::State& state, const std::string& name, Writer writer,
+void CountSyscalls(benchmark::State& state, const std::string& name, LogWriter writer,
                    const char* figure) {
   const LogOf log = Prepare(name + ".log", writer);
   const LogOf floorLog = Prepare(name + "-floor.log", writer);

@@ -6,8 +6,6 @@
 // soon `dizez log follow` prints an entry after the writer has closed the
 // log. Every program runs whole as a child, output to /dev/null, the file in
 // the page cache; each figure is the median over alternating pairs.
-#include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,21 +15,15 @@
 #include "log/log.h"
 #include "logread_logs.h"
 
-extern char** environ;
-
 namespace bench {
 namespace {
 
 constexpr uint64_t kSmallLog = uint64_t{10} << 20;
 constexpr int kPairs = 5;
 constexpr int kFollowEntries = 40;
-constexpr int16_t kActionDefault = 1;
-
-using Writer = int (*)(HCTL, const char*, int16_t);
 
 [[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "logread bench: %s\n", what.c_str());
-  std::exit(2);
+  EndRun("logread", what);
 }
 
 std::string BigLog(bool comma) {
@@ -112,38 +104,25 @@ void BM_LogShowComma(benchmark::State& state) {
 
 // The longest time, over entries written one by one, from the writer's
 // return (the log closed) to the follower's line of that entry.
-void FollowLatency(benchmark::State& state, Writer writer, const char* name,
+void FollowLatency(benchmark::State& state, LogWriter writer, const char* name,
                    const std::string& figure) {
   const std::string path = ScratchPath(name);
   double longest = 0;
   for (auto _ : state) {
     std::remove(path.c_str());
     DescribeVaried(0);
-    writer(BenchControl::Get().Hctl(), path.c_str(), kActionDefault);
-    int fds[2];
-    if (pipe(fds) != 0) Fail("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const std::string count = std::to_string(kFollowEntries + 1);
-    const char* argv[] = {DIZEZ_BENCH_TOOL, "log",     "follow",      path.c_str(),
-                          "--from-start",   "--count", count.c_str(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, DIZEZ_BENCH_TOOL, &actions, nullptr, const_cast<char**>(argv), environ) !=
-        0) {
-      Fail("cannot run the follower");
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    FILE* lines = fdopen(fds[0], "r");
+    AppendEntry(writer, path);
+    const PipedChild follower = StartPiped({DIZEZ_BENCH_TOOL, "log", "follow", path, "--from-start",
+                                            "--count", std::to_string(kFollowEntries + 1)},
+                                           Fail);
+    FILE* lines = fdopen(follower.out, "r");
     char* line = nullptr;
     size_t capacity = 0;
     // The entry already there: the follower is running.
     if (getline(&line, &capacity, lines) < 0) Fail("the follower printed nothing");
     for (int k = 1; k <= kFollowEntries; ++k) {
       DescribeVaried(k);
-      writer(BenchControl::Get().Hctl(), path.c_str(), kActionDefault);
+      AppendEntry(writer, path);
       const auto closed = std::chrono::steady_clock::now();
       if (getline(&line, &capacity, lines) < 0) Fail("the follower stopped");
       const double ms =
@@ -156,7 +135,7 @@ void FollowLatency(benchmark::State& state, Writer writer, const char* name,
     free(line);
     fclose(lines);
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(follower.pid, &status, 0);
   }
   state.counters["longest_ms"] = longest;
   SetFigure(figure, longest);

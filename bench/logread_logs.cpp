@@ -16,15 +16,13 @@
 namespace bench {
 namespace {
 
-constexpr int16_t kActionDefault = 1;
 constexpr int kChunkEntries = 4096;
 constexpr time_t kMarch1994 = 762480000;  // 1994-03-01 00:00:00 UTC
 constexpr size_t kTimestampBytes = 24;
 long g_logMegabytes = 100;
 
 [[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "logread bench: %s\n", what.c_str());
-  std::exit(2);
+  EndRun("logread", what);
 }
 
 // "Tue Mar 08 14:05:09 1994" of a time, as the writers form it (UTC here).
@@ -42,7 +40,7 @@ std::string Chunk(bool comma, int64_t first, int count, time_t start) {
   const auto writer = comma ? WriteCommaLog : WriteTextLog;
   for (int i = 0; i < count; ++i) {
     DescribeVaried(first + i);
-    if (writer(BenchControl::Get().Hctl(), path.c_str(), kActionDefault) != 1) Fail("a write");
+    if (AppendEntry(writer, path) != 1) Fail("a write");
   }
   std::string bytes = ReadWhole(path);
   std::vector<size_t> stamps;
@@ -69,6 +67,41 @@ void Quoted(std::string& out, const std::string& value) {
     out += c;
   }
   out += '"';
+}
+
+// The cleaned copy of commaLog (see CleanedCsvOf) into out, which is path.
+void WriteCleaned(const std::string& commaLog, const std::string& path, FILE* out) {
+  std::string line =
+      "timestamp,user_id,exe_name,module,procedure,number,level,line,message,response,log_text,"
+      "user_field_1,user_field_2,user_field_3,user_field_4,user_field_5\n";
+  const auto put = [&] {
+    if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) Fail("write " + path);
+    line.clear();
+  };
+  put();
+  std::string error;
+  const bool read = dizez::logs::ReadLogFile(
+      commaLog,
+      [&](const dizez::logs::Entry& e) {
+        for (const std::string* value :
+             {&e.timestamp, &e.userId, &e.exeName, &e.module, &e.procedure}) {
+          Quoted(line, *value);
+          line += ',';
+        }
+        line += std::to_string(e.number) + ',' + std::to_string(e.level) + ',' +
+                std::to_string(e.line) + ',';
+        for (const std::string* value : {&e.message, &e.response, &e.logText}) {
+          Quoted(line, *value);
+          line += ',';
+        }
+        for (size_t i = 0; i < 5; ++i) {
+          Quoted(line, i < e.userFields.size() ? e.userFields[i].value : std::string());
+          line += i < 4 ? ',' : '\n';
+        }
+        put();
+      },
+      [&](const dizez::logs::Problem& p) { Fail("clean copy: " + p.reason); }, &error);
+  if (!read) Fail("clean copy: " + error);
 }
 
 }  // namespace
@@ -131,20 +164,22 @@ void DescribeVaried(int64_t k) {
 
 std::string MadeLog(const std::string& name, bool comma, uint64_t size) {
   const std::string path = std::string(DIZEZ_BENCH_LOGS) + "/" + name;
-  if (std::filesystem::exists(path) && std::filesystem::file_size(path) >= size) return path;
-  std::filesystem::create_directories(DIZEZ_BENCH_LOGS);
-  FILE* out = std::fopen((path + ".part").c_str(), "wb");
-  if (out == nullptr) Fail("cannot write " + path);
-  uint64_t written = 0;
-  for (int64_t first = 0; written < size; first += kChunkEntries) {
-    // About 3 seconds an entry: a month in about 900,000 entries.
-    const std::string bytes = Chunk(comma, first, kChunkEntries, kMarch1994 + first * 3);
-    if (comma && first > 0) std::fputs("\r\n", out);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) Fail("write " + path);
-    written += bytes.size();
-  }
-  if (std::fclose(out) != 0) Fail("close " + path);
-  std::filesystem::rename(path + ".part", path);
+  if (Kept(path, size)) return path;
+  WriteWholeOnce(
+      path,
+      [&](FILE* out) {
+        uint64_t written = 0;
+        for (int64_t first = 0; written < size; first += kChunkEntries) {
+          // About 3 seconds an entry: a month in about 900,000 entries.
+          const std::string bytes = Chunk(comma, first, kChunkEntries, kMarch1994 + first * 3);
+          if (comma && first > 0) std::fputs("\r\n", out);
+          if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
+            Fail("write " + path);
+          }
+          written += bytes.size();
+        }
+      },
+      Fail);
   return path;
 }
 
@@ -154,41 +189,8 @@ std::string CleanedCsvOf(const std::string& commaLog) {
       std::filesystem::last_write_time(path) >= std::filesystem::last_write_time(commaLog)) {
     return path;
   }
-  FILE* out = std::fopen((path + ".part").c_str(), "wb");
-  if (out == nullptr) Fail("cannot write " + path);
-  std::string line =
-      "timestamp,user_id,exe_name,module,procedure,number,level,line,message,response,log_text,"
-      "user_field_1,user_field_2,user_field_3,user_field_4,user_field_5\n";
-  const auto put = [&] {
-    if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) Fail("write " + path);
-    line.clear();
-  };
-  put();
-  std::string error;
-  const bool read = dizez::logs::ReadLogFile(
-      commaLog,
-      [&](const dizez::logs::Entry& e) {
-        for (const std::string* value : {&e.timestamp, &e.userId, &e.exeName, &e.module,
-                                         &e.procedure}) {
-          Quoted(line, *value);
-          line += ',';
-        }
-        line += std::to_string(e.number) + ',' + std::to_string(e.level) + ',' +
-                std::to_string(e.line) + ',';
-        for (const std::string* value : {&e.message, &e.response, &e.logText}) {
-          Quoted(line, *value);
-          line += ',';
-        }
-        for (size_t i = 0; i < 5; ++i) {
-          Quoted(line, i < e.userFields.size() ? e.userFields[i].value : std::string());
-          line += i < 4 ? ',' : '\n';
-        }
-        put();
-      },
-      [&](const dizez::logs::Problem& p) { Fail("clean copy: " + p.reason); }, &error);
-  if (!read) Fail("clean copy: " + error);
-  if (std::fclose(out) != 0) Fail("close " + path);
-  std::filesystem::rename(path + ".part", path);
+  WriteWholeOnce(
+      path, [&](FILE* out) { WriteCleaned(commaLog, path, out); }, Fail);
   return path;
 }
 

@@ -20,13 +20,11 @@ namespace {
 constexpr uint64_t kLogSize = uint64_t{256} << 20;
 constexpr int kSeedEntries = 1000;
 constexpr int kPairs = 5;
-constexpr int16_t kActionDefault = 1;
 // Lines of the other program: after entries 0, 3 and 5 of every eight.
 constexpr unsigned kStrayMask = (1u << 0) | (1u << 3) | (1u << 5);
 
 [[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "stray logread bench: %s\n", what.c_str());
-  std::exit(2);
+  EndRun("stray logread", what);
 }
 
 // The k-th entry of the seed: texts of a few bytes to a few kilobytes,
@@ -59,7 +57,7 @@ std::vector<std::string> SeedEntries() {
   std::remove(seedPath.c_str());
   for (int k = 0; k < kSeedEntries; ++k) {
     Describe(k);
-    WriteTextLog(BenchControl::Get().Hctl(), seedPath.c_str(), kActionDefault);
+    AppendEntry(WriteTextLog, seedPath);
   }
   const std::string seed = ReadWhole(seedPath);
   std::vector<std::string> entries;
@@ -76,20 +74,21 @@ std::vector<std::string> SeedEntries() {
 // the other program's lines between them when stray is set.
 void WriteLog(const std::string& path, const std::vector<std::string>& entries, bool stray,
               uint64_t size) {
-  FILE* out = std::fopen((path + ".part").c_str(), "wb");
-  if (out == nullptr) Fail("cannot write " + path);
-  uint64_t written = 0;
-  for (unsigned n = 0; written < size; ++n) {
-    const std::string& entry = entries[n % entries.size()];
-    written += std::fwrite(entry.data(), 1, entry.size(), out);
-    if (stray && (kStrayMask >> (n % 8) & 1u) != 0) {
-      char line[32];
-      const int length = std::snprintf(line, sizeof line, "outside line %07u\n", n);
-      written += std::fwrite(line, 1, static_cast<size_t>(length), out);
-    }
-  }
-  if (std::fclose(out) != 0) Fail("close " + path);
-  std::filesystem::rename(path + ".part", path);
+  WriteWholeOnce(
+      path,
+      [&](FILE* out) {
+        uint64_t written = 0;
+        for (unsigned n = 0; written < size; ++n) {
+          const std::string& entry = entries[n % entries.size()];
+          written += std::fwrite(entry.data(), 1, entry.size(), out);
+          if (stray && (kStrayMask >> (n % 8) & 1u) != 0) {
+            char line[32];
+            const int length = std::snprintf(line, sizeof line, "outside line %07u\n", n);
+            written += std::fwrite(line, 1, static_cast<size_t>(length), out);
+          }
+        }
+      },
+      Fail);
 }
 
 std::string LogPath(const char* name) {
@@ -98,11 +97,7 @@ std::string LogPath(const char* name) {
 
 // Kept between runs.
 void MakeLogs(const std::string& stray, const std::string& clean) {
-  auto made = [](const std::string& path) {
-    return std::filesystem::exists(path) && std::filesystem::file_size(path) >= kLogSize;
-  };
-  if (made(stray) && made(clean)) return;
-  std::filesystem::create_directories(std::filesystem::path(stray).parent_path());
+  if (Kept(stray, kLogSize) && Kept(clean, kLogSize)) return;
   const std::vector<std::string> entries = SeedEntries();
   WriteLog(stray, entries, true, kLogSize);
   WriteLog(clean, entries, false, kLogSize);

@@ -3,7 +3,6 @@
 // users) and the page's weight. The page is kept in build-bench/logs/report,
 // where scripts/bench then has headless Chromium paint it
 // (bench/report_paint.js); the logs are made there once.
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +12,6 @@
 #include <filesystem>
 
 #include "bench_support.h"
-
-extern char** environ;
 
 namespace bench {
 namespace {
@@ -27,8 +24,7 @@ constexpr int kNumbers = 40;
 constexpr int kUsers = 300;
 
 [[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "report bench: %s\n", what.c_str());
-  std::exit(1);
+  EndRun("report", what, 1);
 }
 
 std::string HostLog(int host) {
@@ -36,13 +32,8 @@ std::string HostLog(int host) {
 }
 
 // A month of comma records as the control writes them: 40 numbers from
-// three places each, 300 users, the answers of their bands.
-void MakeHostLog(int host) {
-  const std::string path = HostLog(host);
-  if (std::filesystem::exists(path) && std::filesystem::file_size(path) >= kHostLog) return;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  FILE* out = std::fopen((path + ".part").c_str(), "wb");
-  if (out == nullptr) Fail("cannot write " + path);
+// three places each, 300 users, the answers of their bands; into out.
+void WriteMonth(int host, const std::string& path, FILE* out) {
   static const char* const kAnswers[] = {"OK    ", "CANCEL", "RETRY ", "IGNORE", "YES   "};
   char record[1024];
   uint64_t written = 0;
@@ -68,8 +59,14 @@ void MakeHostLog(int host) {
       Fail("write " + path);
     written += static_cast<uint64_t>(n);
   }
-  if (std::fclose(out) != 0) Fail("close " + path);
-  std::filesystem::rename(path + ".part", path);
+}
+
+// Host's log, made once and kept.
+void MakeHostLog(int host) {
+  const std::string path = HostLog(host);
+  if (Kept(path, kHostLog)) return;
+  WriteWholeOnce(
+      path, [&](FILE* out) { WriteMonth(host, path, out); }, Fail);
 }
 
 struct ChildRun {
@@ -79,31 +76,18 @@ struct ChildRun {
 
 // Runs args, its standard output kept, and waits for it.
 ChildRun Run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  int fds[2];
-  if (pipe(fds) != 0) Fail("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-    Fail("cannot run " + args[0]);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
+  const PipedChild child = StartPiped(args, Fail);
   ChildRun run;
   char buffer[4096];
-  for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) != 0;) {
+  for (ssize_t got; (got = read(child.out, buffer, sizeof buffer)) != 0;) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) break;
     run.out.append(buffer, static_cast<size_t>(got));
   }
-  close(fds[0]);
+  close(child.out);
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  if (waitpid(child.pid, &status, 0) != child.pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     Fail(args[0] + " " + args[1] + " failed: " + run.out);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return run;

@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kEntries = 40000;
 constexpr int kRounds = 3;
-constexpr int16_t kActionDefault = 1;
 constexpr int kWriters[] = {1, 4, 16};
 
 struct Round {
