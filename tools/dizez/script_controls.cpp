@@ -19,20 +19,9 @@ constexpr char kControlsKey[] = "dizez.controls";
 // The standard property whose set renames a control.
 constexpr std::string_view kNameProperty = "Name";
 
-// The property names a control was last set by, each the text of a Lua
-// string kept alive as one of its userdata's user values, with the
-// property's position. A script sets a few properties again and again by
-// the same names, and Lua keeps one string for each short text, so its
-// address is enough to know the name again; being kept, the string cannot
-// be freed and its address taken by another.
-constexpr int kKeptNames = 8;
-
 struct ControlBox {
   const ScriptState* owner;  // the state whose control this is
   Control* control;
-  const char* names[kKeptNames];  // the text of user value i + 1; null when none
-  int positions[kKeptNames];
-  int next;  // the entry the next name takes
 };
 
 // The userdata at index 1 as a control's when it is not one of this state's
@@ -64,25 +53,6 @@ ControlBox* CheckBox(lua_State* lua, const ScriptState& state) {
 
 Control* CheckControl(lua_State* lua, const ScriptState& state) {
   return CheckBox(lua, state)->control;
-}
-
-// The position kept for the name at index 2 (whose text is name), or -1.
-int KeptPosition(const ControlBox& box, const char* name) {
-  for (int i = 0; i < kKeptNames; ++i) {
-    if (box.names[i] == name) return box.positions[i];
-  }
-  return -1;
-}
-
-// Keeps the name at index 2 (whose text is name) for the position,
-// replacing the oldest name kept.
-void KeepPosition(lua_State* lua, ControlBox& box, const char* name, int position) {
-  const int entry = box.next;
-  box.next = (entry + 1) % kKeptNames;
-  lua_pushvalue(lua, 2);
-  lua_setiuservalue(lua, 1, entry + 1);
-  box.names[entry] = name;
-  box.positions[entry] = position;
 }
 
 std::string Describe(lua_State* lua, int index) {
@@ -154,31 +124,20 @@ class SetText {
   Value own_;
 };
 
-// The position of the property named at index 2 (whose text is key), kept
-// for the next set by that name. Throws Error (UnknownProperty).
-[[gnu::noinline]] int FindPosition(lua_State* lua, ControlBox& box, const char* key,
-                                   size_t length) {
-  const std::string name(key, length);
-  int position = 0;
+// Sets the property of that name (the host finds names it was given
+// lately at once). Throws Error (UnknownProperty, with the name meant).
+void SetNamed(Control& control, const std::string& name, const Value& value) {
   try {
-    position = box.control->Property(name).position;
+    control.Set(name, value);
   } catch (const Error& error) {
     if (error.kind() != ErrorKind::UnknownProperty) throw;
-    ThrowWithTheNearest(error, *box.control, name);
+    ThrowWithTheNearest(error, control, name);
   }
-  KeepPosition(lua, box, key, position);
-  return position;
-}
-
-int PositionOf(lua_State* lua, ControlBox& box, const char* key, size_t length) {
-  const int kept = KeptPosition(box, key);
-  return kept >= 0 ? kept : FindPosition(lua, box, key, length);
 }
 
 int ControlNewIndex(lua_State* lua) {
   ScriptState& state = StateOf(lua);
-  ControlBox& box = *CheckBox(lua, state);
-  Control* control = box.control;
+  Control* control = CheckControl(lua, state);
   size_t length = 0;
   const char* key = lua_tolstring(lua, 2, &length);
   if (key == nullptr) key = luaL_checklstring(lua, 2, &length);  // raises the error
@@ -187,6 +146,7 @@ int ControlNewIndex(lua_State* lua) {
   // host kind is the error even for a name the control does not have.
   const bool ok = Attempt(state, [&] {
     const RunningSet running(state, lua);
+    const std::string property(key, length);
     const int type = lua_type(lua, 3);
     int integral = 0;
     const lua_Integer number = type == LUA_TNUMBER ? lua_tointegerx(lua, 3, &integral) : 0;
@@ -194,12 +154,11 @@ int ControlNewIndex(lua_State* lua) {
       size_t textLength = 0;
       const char* text = lua_tolstring(lua, 3, &textLength);
       const SetText value(state, text, textLength);
-      control->SetAt(PositionOf(lua, box, key, length), value.value());
+      SetNamed(*control, property, value.value());
     } else if (integral) {
-      control->SetAt(PositionOf(lua, box, key, length), Value(static_cast<int64_t>(number)));
+      SetNamed(*control, property, Value(static_cast<int64_t>(number)));
     } else {
-      const Value value = ValueFromLua(lua, 3, control->Name(), name);
-      control->SetAt(PositionOf(lua, box, key, length), value);
+      SetNamed(*control, property, ValueFromLua(lua, 3, control->Name(), name));
     }
   });
   const bool failed = TakeFaceError(state, !ok);
@@ -274,8 +233,8 @@ void PushControl(lua_State* lua, Control* control) {
   lua_getfield(lua, LUA_REGISTRYINDEX, kControlsKey);
   if (lua_rawgetp(lua, -1, control) == LUA_TNIL) {
     lua_pop(lua, 1);
-    auto* box = static_cast<ControlBox*>(lua_newuserdatauv(lua, sizeof(ControlBox), kKeptNames));
-    *box = ControlBox{&StateOf(lua), control, {}, {}, 0};
+    auto* box = static_cast<ControlBox*>(lua_newuserdatauv(lua, sizeof(ControlBox), 0));
+    *box = ControlBox{&StateOf(lua), control};
     luaL_setmetatable(lua, kControlType);
     lua_pushvalue(lua, -1);
     lua_rawsetp(lua, -3, control);
