@@ -74,7 +74,7 @@ void LookUpInFile(benchmark::State& state, int16_t number) {
   const HCTL hctl = BenchControl::Get().Hctl();
   MessageRecord record{};
   for (auto _ : state) {
-    record = LookupMessageInFile(hctl, number);
+    benchmark::DoNotOptimize(LookupMessageInFile(hctl, number, &record));
     benchmark::DoNotOptimize(record);
   }
   if (record.number != number) state.SkipWithError("the record was not found");
@@ -165,7 +165,10 @@ void BM_PairedFileLookup(benchmark::State& state) {
   double ratio = 0;
   for (auto _ : state) {
     ratio = PairedRatio(
-        100, 1, [&] { found += LookupMessageInFile(hctl, kLargestTable).number == kLargestTable; },
+        100, 1, [&] { 
+          MessageRecord record{};
+          found += LookupMessageInFile(hctl, kLargestTable, &record);
+        },
         [&] { found += FloorReadLast(path); }, [] {});
   }
   if (found != 200) state.SkipWithError("a look-up or a read missed");

@@ -55,10 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (loaded != validHeader) fuzz::Disagree("the cache loads exactly the valid tables", loaded);
 
   for (int16_t number : NumbersToTry(data, size)) {
-    const MessageRecord fromFile = LookupMessageInFile(hctl, number);
+    MessageRecord fromFile{};
+    const int byFile = LookupMessageInFile(hctl, number, &fromFile);
     if (!loaded) {
       // Only an invalid table fails to load: the file look-up says so.
-      if (fromFile.number != number || fromFile.level != kFailureLevel) {
+      if (byFile != 1 || fromFile.number != number || fromFile.level != kFailureLevel) {
         fuzz::Disagree("an invalid table answers with its built-in text", number);
       }
       continue;
@@ -69,10 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (byIndex != byWalk) fuzz::Disagree("index and walk", number);
     if (byWalk == 1 && !SameRecord(indexed, walked))
       fuzz::Disagree("index and walk records", number);
-    // The file look-up's "nothing" carries number 0, so for 0 only a found
-    // record can be compared.
-    const bool fileFound = fromFile.number == number;
-    if (number != 0 && fileFound != (byWalk == 1)) fuzz::Disagree("file and cache", number);
+    if (byFile != byWalk) fuzz::Disagree("file and cache", number);
     if (byWalk == 1 && !SameRecord(fromFile, walked))
       fuzz::Disagree("file and cache records", number);
   }

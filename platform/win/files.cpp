@@ -299,11 +299,6 @@ void RefuseWritesPastTheSizeLimit() {
   WORD error = (style & OF_SHARE_DENY_WRITE) ? LockWhole(fd, &locked) : 0;
   if (error == 0) error = RefusalOf(fd, name, write, locked, style, &facts);
   if (error == 0 && (style & OF_CREATE) && facts.size > 0) {
-    detail::OpenHandle emptied;
-    emptied.device = facts.device;
-    emptied.inode = facts.inode;
-    emptied.born = facts.born;
-    detail::ForgetEnd(emptied);
     if (sys::calls.ftruncate(fd, 0) != 0) {
       error = DesktopErrorOf(errno, name);
     } else {
@@ -366,9 +361,10 @@ void FillOfStruct(OFSTRUCT* reOpen, const char* name, WORD error) {
   reOpen->szPathName[length] = '\0';
 }
 
-// Tells the warning sink why an open (not a probe) failed.
-void WarnOpenFailed(const char* name, int flags, WORD error) {
-  const std::string purpose = flags >= 0 && WantsWrite(flags) ? " for writing" : " for reading";
+// Tells the warning sink why an open (not a probe) failed, for writing or
+// for reading.
+void WarnOpenFailed(const char* name, bool writing, WORD error) {
+  const std::string purpose = writing ? " for writing" : " for reading";
   if (name == nullptr || *name == '\0') {
     detail::Warn("cannot open a file without a name" + purpose);
     return;
@@ -425,7 +421,13 @@ HFILE OpenFile(const char* fileName, OFSTRUCT* reOpen, UINT style) {
 
 fail:
   FillOfStruct(reOpen, fileName, error);
-  if (!(style & OF_EXIST) && detail::Watched()) WarnOpenFailed(fileName, flags, error);
+  // An open that creates or only writes is told as one for writing; one for
+  // update of a file that exists (OF_READWRITE, as a message table is opened)
+  // as one for reading, what it is for.
+  if (!(style & OF_EXIST) && detail::Watched()) {
+    const bool writing = (style & OF_CREATE) != 0 || flags == O_WRONLY;
+    WarnOpenFailed(fileName, writing, error);
+  }
   return HFILE_ERROR;
 }
 
@@ -514,7 +516,8 @@ HANDLE CreateFile(const char* fileName, DWORD access, DWORD share, void* securit
   }
   if (g_lastError != 0) {
     if (detail::Watched() && !CallerMayRetry(fileName, openFlags)) {
-      WarnOpenFailed(fileName, openFlags, static_cast<WORD>(g_lastError));
+      WarnOpenFailed(fileName, openFlags >= 0 && WantsWrite(openFlags),
+                     static_cast<WORD>(g_lastError));
     }
     return INVALID_HANDLE_VALUE;
   }

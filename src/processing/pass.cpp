@@ -110,16 +110,9 @@ void RunPass(HCTL hctl, HWND window) {
     // Look the number up, in the cache when one is loaded, else in the file;
     // numbers below 1 are never in a table.
     MessageRecord record = {};
-    bool obtained = false;
-    if (number >= 1) {
-      if (TableCacheLoaded()) {
-        obtained = LookupMessageInCache(hctl, number, &record) != 0;
-      } else {
-        record = LookupMessageInFile(hctl, number);
-        obtained = true;
-      }
-    }
-    const bool found = obtained && record.number == number;
+    const bool found = number >= 1 && (TableCacheLoaded()
+                                           ? LookupMessageInCache(hctl, number, &record)
+                                           : LookupMessageInFile(hctl, number, &record)) != 0;
 
     // The level and text: the record's, or the override (else the
     // not-found level) with the application's own text.

@@ -1,25 +1,24 @@
-// The look-up that reads the message table file itself: a buffered stream
-// read from the start, in pieces of whole records, up to the first record
-// whose number is not below the wanted one. A table that cannot be used
-// answers with a built-in text.
+// The look-up that reads the message table file itself, through the
+// desktop's file calls: read from the start, in pieces of whole records, up
+// to the first record whose number is not below the wanted one. A table that
+// cannot be used answers with a built-in text.
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "record/errctl.h"
+#include "record/filepos.h"
 #include "record/hoststr.h"
-#include "record/textcut.h"
 #include "table/table.h"
 #include "win/desktop.h"
 
 namespace {
 
-// The stream is opened for update, without translation: a table the process
-// may not write is refused like a missing one, although nothing is written.
-constexpr const char kTableOpenMode[] = "r+b";
+// The table is opened for update: a table the process may not write is
+// refused like a missing one, although nothing is written. (The desktop
+// opens only regular files, so a FIFO or device is refused at the open,
+// which neither waits nor acts.)
+constexpr UINT kTableOpenStyle = OF_READWRITE;
+constexpr long kReadFailed = HFILE_ERROR;
 
 // The level of every built-in text.
 constexpr int16_t kTableFailureLevel = 40;
@@ -55,117 +54,79 @@ MessageRecord FailureResult(int16_t number, const char (&text)[N]) {
   return result;
 }
 
-// The records are read in pieces of whole records: first as many as the
-// stream's usual 4 KB buffer holds, then twice as many each time, so a
-// look-up near the start reads what a record-by-record read would, and one
-// far down the table makes few large reads. The stream's own buffer is one
-// first piece long: every piece is a whole number of buffers, which the
-// stream reads straight into the piece. Library-wide: a look-up runs to its
-// end before another begins.
+// The records are read in pieces of whole records: first a few, then
+// twice as many each time, so a look-up near the start reads little, and
+// one far down the table makes few large reads. Library-wide: a look-up
+// runs to its end before another begins.
 constexpr size_t kFirstPieceRecords = 20;
-constexpr size_t kStreamBufferSize = kFirstPieceRecords * kRecordSize;
-static_assert(kStreamBufferSize <= 4096);
-// The file's bytes are copied into these by the kernel, which copies into a
-// page-aligned buffer at full speed; into one starting elsewhere in a page,
-// some processors take up to three times as long.
+// The file's bytes are copied into the piece by the kernel, which copies
+// into a page-aligned buffer at full speed; into one starting elsewhere in
+// a page, some processors take up to three times as long.
+// speed: file_lookup_last_of_32767
 constexpr size_t kPageAlignment = 4096;
-alignas(kPageAlignment) char g_streamBuffer[kStreamBufferSize];
 alignas(kPageAlignment) uint8_t g_piece[kLargestPieceRecords * kRecordSize];
 
-// Whether the file holds a byte past the size limit: 1 or 0, found by a
-// look at that byte, and the stream back at its start; -1 when the look or
-// the seek back fails. (Not by the file's length: a stream's long cannot
-// hold the length of a file of 2 or 4 GB on every desktop, while the limit
-// fits it on all of them.)
-int PassesTheSizeLimit(std::FILE* stream) {
-  static_assert(kTableSizeLimit <= 0x7FFFFFFF, "a position a 32-bit long holds");
-  if (std::fseek(stream, static_cast<long>(kTableSizeLimit), SEEK_SET) != 0) return -1;
-  const bool more = std::fgetc(stream) != EOF;
-  if (std::ferror(stream) || std::fseek(stream, 0, SEEK_SET) != 0) return -1;
-  return more ? 1 : 0;
+// Whether the file is longer than the size limit: 1 or 0, and the file back
+// at its start; -1 when a move fails.
+int PassesTheSizeLimit(HFILE file) {
+  const int64_t length = SeekFile(file, 0, FILE_END);
+  if (length == kNoPosition || SeekFile(file, 0, FILE_BEGIN) != 0) return -1;
+  return static_cast<uint64_t>(length) > kTableSizeLimit ? 1 : 0;
 }
 
-// Space for the line that tells why the table could not be used, and for the
-// table's name in it.
-constexpr size_t kReportCapacity = 640;
-constexpr size_t kReportNameCapacity = 512;
-
-// Tells whoever watches the program's diagnostics why the table could not
-// be opened or read (the user sees only the built-in text).
-void ReportTableFailure(const char* verb, const char* name, const char* purpose,
-                        const char* reason) {
-  char line[kReportCapacity];
-  std::snprintf(line, sizeof line, "cannot %s %.*s%s: %s", verb,
-                static_cast<int>(CharacterCut(name, kReportNameCapacity)), name, purpose, reason);
-  OutputDebugString(line);
+// Reads count bytes (fewer only at the end of the file) into the piece;
+// kReadFailed when the read fails.
+long ReadPiece(HFILE file, size_t count) {
+  return _hread(file, g_piece, static_cast<long>(count));
 }
 
-void ReportTableFailure(const char* verb, const char* name, const char* purpose, int error) {
-  ReportTableFailure(verb, name, purpose, std::strerror(error));
+// Closes the file; a failed close does not change the result.
+int CloseAndReturn(HFILE file, int found) {
+  _lclose(file);
+  return found;
 }
 
-// A FIFO, socket or device: opening one may wait (for a writer, a line, a
-// carrier) or act (a device may start on being opened), and reading one may
-// wait for ever, so the name is refused before anything is opened. What
-// cannot be looked at is left to the open, which reports it.
-bool NamesAStreamOrDevice(const char* name) {
-  std::error_code error;
-  const std::filesystem::file_type type = std::filesystem::status(name, error).type();
-  if (error) return false;
-  return type == std::filesystem::file_type::fifo || type == std::filesystem::file_type::socket ||
-         type == std::filesystem::file_type::block || type == std::filesystem::file_type::character;
-}
-
-// Reports the failed read, closes the stream and answers with the built-in
-// text.
-MessageRecord ReadFailure(std::FILE* stream, const char* name, int16_t number) {
-  ReportTableFailure("read", name, "", errno);
-  std::fclose(stream);
-  return FailureResult(number, kReadFailureText);
-}
-
-// Closes the stream; a failed close does not change the result.
-MessageRecord CloseAndReturn(std::FILE* stream, const MessageRecord& result) {
-  std::fclose(stream);
-  return result;
+// Closes the file and answers with a built-in text (found, as the wanted
+// number's message).
+template <size_t N>
+int CloseAndFail(HFILE file, int16_t number, const char (&text)[N], MessageRecord* found) {
+  *found = FailureResult(number, text);
+  return CloseAndReturn(file, 1);
 }
 
 }  // namespace
 
-MessageRecord LookupMessageInFile(HCTL control, int16_t number) {
-  MessageRecord result{};
+int LookupMessageInFile(HCTL control, int16_t number, MessageRecord* found) {
+  *found = MessageRecord{};
   const char* name = StringPropertyText(control, kOffErrorTableName);
-  if (name[0] == '\0' || ErrCtl(control)->TableEnabled == 0) return result;
+  if (name[0] == '\0' || ErrCtl(control)->TableEnabled == 0) return 0;
 
-  if (NamesAStreamOrDevice(name)) {
-    ReportTableFailure("open", name, " for reading", "not a regular file");
-    return FailureResult(number, kOpenFailureText);
+  // (The desktop tells whoever watches its diagnostics why a file could
+  // not be opened or read; the user sees only the built-in text.)
+  OFSTRUCT reopen{};
+  const HFILE file = OpenFile(name, &reopen, kTableOpenStyle);
+  if (file == HFILE_ERROR) {
+    *found = FailureResult(number, kOpenFailureText);
+    return 1;
   }
-  std::FILE* stream = std::fopen(name, kTableOpenMode);
-  if (stream == nullptr) {
-    ReportTableFailure("open", name, " for reading", errno);
-    return FailureResult(number, kOpenFailureText);
-  }
-  std::setvbuf(stream, g_streamBuffer, _IOFBF, kStreamBufferSize);
   // A file over the limit is refused before any of it is read.
-  const int past = PassesTheSizeLimit(stream);
-  if (past < 0) return ReadFailure(stream, name, number);
-  if (past > 0) return CloseAndReturn(stream, FailureResult(number, kInvalidTableText));
+  const int past = PassesTheSizeLimit(file);
+  if (past < 0) return CloseAndFail(file, number, kReadFailureText, found);
+  if (past > 0) return CloseAndFail(file, number, kInvalidTableText, found);
 
   // The first piece holds the header and the records after it.
   size_t records = kFirstPieceRecords;
-  size_t got = std::fread(g_piece, 1, records * kRecordSize, stream);
+  long read = ReadPiece(file, records * kRecordSize);
+  if (read == kReadFailed) return CloseAndFail(file, number, kReadFailureText, found);
+  size_t got = static_cast<size_t>(read);
   size_t total = got;
-  if (got < kRecordSize) {
-    if (std::ferror(stream)) return ReadFailure(stream, name, number);
-    // The file ended inside the header: what was read is all there is.
-    std::memset(g_piece + got, 0, kRecordSize - got);
-  }
+  // The file ended inside the header: what was read is all there is.
+  if (got < kRecordSize) std::memset(g_piece + got, 0, kRecordSize - got);
   if (!IsValidTableHeader(g_piece, got)) {
-    return CloseAndReturn(stream, FailureResult(number, kInvalidTableText));
+    return CloseAndFail(file, number, kInvalidTableText, found);
   }
   // The header is the last record read until a message follows it.
-  DecodeMessageRecord(g_piece, &result);
+  DecodeMessageRecord(g_piece, found);
   size_t first = 1;
 
   for (;;) {
@@ -176,27 +137,26 @@ MessageRecord LookupMessageInFile(HCTL control, int16_t number) {
       const uint8_t* record = g_piece + i * kRecordSize;
       const int16_t recordNumber = DecodeInt16(record + kNumberOffset);
       if (recordNumber < number) continue;
-      DecodeMessageRecord(record, &result);
-      if (recordNumber == number) {
-        const int16_t override = ErrCtl(control)->ErrorLevelOVD;
-        if (override != 0) result.level = override;
-      }
-      return CloseAndReturn(stream, result);
+      DecodeMessageRecord(record, found);
+      if (recordNumber != number) return CloseAndReturn(file, 0);
+      const int16_t override = ErrCtl(control)->ErrorLevelOVD;
+      if (override != 0) found->level = override;
+      return CloseAndReturn(file, 1);
     }
-    if (whole > first) DecodeMessageRecord(g_piece + (whole - 1) * kRecordSize, &result);
-    // Only once the records read before it are compared does a failed read
-    // count, as it would reading record by record.
-    if (std::ferror(stream)) return ReadFailure(stream, name, number);
-    if (got < records * kRecordSize) return CloseAndReturn(stream, result);
+    if (whole > first) DecodeMessageRecord(g_piece + (whole - 1) * kRecordSize, found);
+    if (got < records * kRecordSize) return CloseAndReturn(file, 0);
     // A file that grew past the limit while it was read is refused as well.
     if (total >= kTableSizeLimit) {
-      const bool more = std::fgetc(stream) != EOF;
-      if (std::ferror(stream)) return ReadFailure(stream, name, number);
-      return CloseAndReturn(stream, more ? FailureResult(number, kInvalidTableText) : result);
+      read = ReadPiece(file, 1);
+      if (read == kReadFailed) return CloseAndFail(file, number, kReadFailureText, found);
+      if (read > 0) return CloseAndFail(file, number, kInvalidTableText, found);
+      return CloseAndReturn(file, 0);
     }
     records = records * 2 < kLargestPieceRecords ? records * 2 : kLargestPieceRecords;
     records = std::min(records, (kTableSizeLimit - total) / kRecordSize);
-    got = std::fread(g_piece, 1, records * kRecordSize, stream);
+    read = ReadPiece(file, records * kRecordSize);
+    if (read == kReadFailed) return CloseAndFail(file, number, kReadFailureText, found);
+    got = static_cast<size_t>(read);
     total += got;
     first = 0;
   }

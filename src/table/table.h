@@ -10,17 +10,24 @@
 // The file look-up reads whole records, at most this many at a time.
 constexpr size_t kLargestPieceRecords = 640;  // about 128 KB
 
-// Reads the table named by the control's ErrorTableName. The caller takes the
-// result as found when its number equals the wanted number.
-MessageRecord LookupMessageInFile(HCTL control, int16_t number);
+// Both look-ups answer alike: 1 with *found holding the message of that
+// number (the level override applied), 0 when there is none (*found then
+// holds no message of that number, and is not to be used).
+
+// Reads the table named by the control's ErrorTableName. A table that cannot
+// be opened, read or recognised answers 1 with a built-in text at level 40;
+// no table named, or the table switched off, answers 0. (On 0, *found holds
+// the record the search stopped at: a greater number, the last record, or
+// the header.)
+int LookupMessageInFile(HCTL control, int16_t number, MessageRecord* found);
 
 // True while the table cache holds a table.
 bool TableCacheLoaded();
 // Loads the named table file into the cache. 1: loaded; 0: not. Called only
 // while no cache is loaded.
 int LoadTableCache(const char* name);
-// Looks number up in the loaded cache; 1 with *found filled (the level
-// override applied), 0 for no record. Called only while a cache is loaded.
+// Looks number up in the loaded cache, as the file look-up does, except
+// that a table in memory cannot fail. Called only while a cache is loaded.
 int LookupMessageInCache(HCTL control, int16_t number, MessageRecord* found);
 // Releases the cache if one is loaded. Also the library's exit step on
 // unload, which passes the platform's exit code (not consulted). Returns 1.

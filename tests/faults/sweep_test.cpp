@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "log_pieces.h"
@@ -45,7 +46,9 @@ struct Scenario {
 constexpr int kFound = 1042;
 constexpr int kNotFound = 999;
 constexpr int kNestedNumber = 2000;
-constexpr unsigned kMostCalls = 10000;  // a pass making more is a fault in itself
+constexpr unsigned kMostCalls = 10000;
+// The words that every built-in text of a table that cannot be used holds.
+constexpr char kTableFailureWords[] = "Message Table.";  // a pass making more is a fault in itself
 
 const std::vector<Scenario>& Scenarios() {
   static const std::vector<Scenario> scenarios = {
@@ -187,6 +190,10 @@ TEST_F(FaultSweepTest, EveryFailingCallLeavesAWholePassBehind) {
     Run();
     const unsigned calls = win::fault::TotalCalls();
     const unsigned boxes = win::fault::Calls(Service::MessageBox);
+    const std::vector<std::pair<Service, unsigned>> tableCalls = {
+        {Service::Open, win::fault::Calls(Service::Open)},
+        {Service::Seek, win::fault::Calls(Service::Seek)},
+        {Service::Read, win::fault::Calls(Service::Read)}};
     std::vector<std::string> entries = {Appended(base)};
     // A box that cannot be shown answers 0, which the entry records.
     for (unsigned k = 1; k <= boxes; ++k) {
@@ -194,6 +201,18 @@ TEST_F(FaultSweepTest, EveryFailingCallLeavesAWholePassBehind) {
       win::fault::FailNth(Service::MessageBox, k);
       Run();
       entries.push_back(Appended(base));
+    }
+    // A table the file look-up cannot open, move in or read answers with a
+    // built-in text, which the entry records (the entries of the calls that
+    // are the log's own are not taken).
+    for (const auto& [service, count] : tableCalls) {
+      for (unsigned k = 1; k <= count; ++k) {
+        Prepare(base);
+        win::fault::FailNth(service, k);
+        Run();
+        const std::string entry = Appended(base);
+        if (entry.find(kTableFailureWords) != std::string::npos) entries.push_back(entry);
+      }
     }
 
     unsigned n = 1;

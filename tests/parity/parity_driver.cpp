@@ -20,6 +20,8 @@
 #include <io.h>
 #include <windows.h>
 #undef LoadLibrary  // the host's, not the desktop's
+#else
+#include "win/testing.h"
 #endif
 
 namespace {
@@ -87,10 +89,13 @@ std::string BadHeaderTable() {
   return bytes;
 }
 
-// A table that opens but cannot be read: on POSIX, and under Wine through
-// its drive of the POSIX root, a file whose first read fails; on the real
-// desktop otherwise, a file whose bytes another handle holds locked (Wine
-// keeps such locks but does not hold reads to them).
+// A table that opens but cannot be read: under Wine, through its drive of
+// the POSIX root, a file whose first read fails; on the real desktop
+// otherwise, a file whose bytes another handle holds locked (Wine keeps such
+// locks but does not hold reads to them). This desktop opens no file of the
+// proc pseudo file system, so here a valid table is read while every read
+// is made to fail, until the pass's ErrorTrap (EndTableReadFailure): then
+// the log is written as on the others.
 class UnreadableTable {
  public:
   explicit UnreadableTable(const std::string& dir) {
@@ -106,8 +111,9 @@ class UnreadableTable {
                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (lock_ != INVALID_HANDLE_VALUE) LockFile(lock_, 0, 0, 0x10000, 0);
 #else
-    (void)dir;
-    path_ = "/proc/self/mem";  // reading at offset 0 fails: nothing is mapped there
+    path_ = dir + "/unreadable.tbl";
+    WriteFile(path_, Table());
+    win::fault::FailNth(win::fault::Service::Read, 1, true);
 #endif
   }
   ~UnreadableTable() {
@@ -116,6 +122,14 @@ class UnreadableTable {
       UnlockFile(lock_, 0, 0, 0x10000, 0);
       CloseHandle(lock_);
     }
+#else
+    EndTableReadFailure();
+#endif
+  }
+  // The table's reads are over once the pass reaches its ErrorTrap.
+  static void EndTableReadFailure() {
+#ifndef _WIN32
+    win::fault::Reset();
 #endif
   }
   UnreadableTable(const UnreadableTable&) = delete;
@@ -201,6 +215,7 @@ constexpr TrapRule kTrapRules[] = {
 };
 
 void OnTrap(dizez::Control& control, dizez::EventArgs& e) {
+  UnreadableTable::EndTableReadFailure();
   const int64_t number = e.GetInteger("ErrorNumber");
   const int64_t composedLevel = e.GetInteger("ErrorLevel");  // the box's buttons follow it
   std::printf("ErrorTrap %lld, level %lld, action %lld\n", static_cast<long long>(number),

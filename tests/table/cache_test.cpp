@@ -176,7 +176,7 @@ TEST_F(TableCacheTest, MemoryDisabledReleasesAndNeverLoads) {
   EXPECT_FALSE(TableCacheLoaded());
   EXPECT_EQ(win::fault::Calls(Service::Open), opens) << "nothing is loaded while disabled";
   // The file look-up answers instead.
-  EXPECT_TRUE(SameRecord(Expected(10, 3, MessageText(10)), LookupMessageInFile(Hctl(), 10)));
+  EXPECT_TRUE(SameRecord(Expected(10, 3, MessageText(10)), FileLookup(10)));
 }
 
 TEST_F(TableCacheTest, EmptyNameReleasesAndLoadsNothing) {
@@ -187,7 +187,8 @@ TEST_F(TableCacheTest, EmptyNameReleasesAndLoadsNothing) {
   EXPECT_FALSE(TableCacheLoaded());
   EXPECT_EQ(win::diag::LiveBlocks(), blocks);
   EXPECT_EQ(win::diag::OpenFiles(), 0u);
-  EXPECT_EQ(LookupMessageInFile(Hctl(), 10).number, 0);
+  MessageRecord record{};
+  EXPECT_EQ(LookupMessageInFile(Hctl(), 10, &record), 0);
 }
 
 TEST_F(TableCacheTest, UnusableTableIsTriedAgainAtEachError) {

@@ -68,10 +68,9 @@ TEST_F(DifferentialTest, FileAndCacheGiveTheSameAnswer) {
       SetOverride(override);
       for (int w : wanted) {
         const auto number = static_cast<int16_t>(w);
-        const MessageRecord fromFile = LookupMessageInFile(Hctl(), number);
-        MessageRecord fromCache{};
+        MessageRecord fromFile{}, fromCache{};
+        const bool fileFound = LookupMessageInFile(Hctl(), number, &fromFile) == 1;
         const bool cacheFound = LookupMessageInCache(Hctl(), number, &fromCache) == 1;
-        const bool fileFound = fromFile.number == number;
         ASSERT_EQ(fileFound, cacheFound) << "number " << number << ", override " << override;
         if (fileFound) {
           ++foundCount;

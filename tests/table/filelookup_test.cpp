@@ -1,18 +1,23 @@
 // The file look-up: every outcome for the table file as it lies on disk,
-// the built-in texts byte for byte, and the stream closed on every path.
+// the built-in texts byte for byte, the failing desktop and system calls,
+// and the file closed on every path.
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "builtin_texts.h"
 #include "support/odd_paths.h"
 #include "table_fixture.h"
+#include "win/syscall_faults.h"
+#include "win/testing.h"
 
 namespace table_test {
 namespace {
@@ -128,9 +133,9 @@ TEST_F(FileLookupTest, EveryOutcomeOfTheTable) {
     UseTable(path, c.enabled);
     SetOverride(c.override);
     const size_t descriptors = OpenDescriptors();
-    const MessageRecord result = LookupMessageInFile(Hctl(), c.wanted);
+    const MessageRecord result = FileLookup(c.wanted);
     EXPECT_TRUE(SameRecord(c.expected, result));
-    EXPECT_EQ(descriptors, OpenDescriptors()) << "the stream is left open";
+    EXPECT_EQ(descriptors, OpenDescriptors()) << "the file is left open";
   }
 }
 
@@ -149,12 +154,12 @@ TEST_F(FileLookupTest, BuiltInTextsAreTwoLinesJoinedByCrLf) {
 TEST_F(FileLookupTest, SeesTheFileAsItIsAtEachLookUp) {
   const std::string path = WriteFile("table.dat", TableOf({{10, 3}}));
   UseTable(path);
-  EXPECT_TRUE(SameRecord(Expected(10, 3, MessageText(10)), LookupMessageInFile(Hctl(), 10)));
+  EXPECT_TRUE(SameRecord(Expected(10, 3, MessageText(10)), FileLookup(10)));
   WriteFile("table.dat", TableOf({{10, 44}}));
-  EXPECT_TRUE(SameRecord(Expected(10, 44, MessageText(10)), LookupMessageInFile(Hctl(), 10)));
+  EXPECT_TRUE(SameRecord(Expected(10, 44, MessageText(10)), FileLookup(10)));
   std::filesystem::remove(path);
   EXPECT_TRUE(
-      SameRecord(Expected(10, kFailureLevel, kOpenFailure), LookupMessageInFile(Hctl(), 10)));
+      SameRecord(Expected(10, kFailureLevel, kOpenFailure), FileLookup(10)));
 }
 
 // Takes the effective right to override file permissions away from this
@@ -194,22 +199,76 @@ TEST_F(FileLookupTest, ReadOnlyTableIsRefusedBecauseItIsOpenedForUpdate) {
   close(readable);
   const size_t descriptors = OpenDescriptors();
   EXPECT_TRUE(
-      SameRecord(Expected(10, kFailureLevel, kOpenFailure), LookupMessageInFile(Hctl(), 10)));
+      SameRecord(Expected(10, kFailureLevel, kOpenFailure), FileLookup(10)));
   EXPECT_EQ(descriptors, OpenDescriptors());
 }
 
-TEST_F(FileLookupTest, ReadErrorOnTheHeaderGivesTheSecondText) {
-  // Reading this process's memory at address 0 fails with an I/O error.
-  const char* kUnreadable = "/proc/self/mem";
-  std::FILE* probe = std::fopen(kUnreadable, "r+b");
-  if (probe == nullptr) GTEST_SKIP() << "cannot open " << kUnreadable << " for update";
-  std::fclose(probe);
-  UseTable(kUnreadable);
+// A desktop call of the look-up that fails, or a system call under it,
+// ends the look-up as a table that cannot be used does: an open that fails
+// gives the first built-in text, a read or a move that fails the second
+// (whatever the records read before it held, and whatever the override),
+// and the file is closed; a short read is read on, and a failed close
+// changes nothing.
+TEST_F(FileLookupTest, AFailingCallGivesTheTextOfWhatFailed) {
+  using win::fault::Service;
+  using win::sys::Call;
+  // Record 90 lies past the first piece the look-up reads.
+  std::vector<Entry> entries;
+  for (uint16_t number = 1; number <= 100; ++number) entries.push_back({number, 3});
+  std::string bytes = HeaderBytes();
+  for (const Entry& e : entries) bytes += RecordBytes(e.number, e.level, MessageText(e.number));
+  UseTable(WriteFile("table.dat", bytes));
   SetOverride(55);
-  const size_t descriptors = OpenDescriptors();
-  EXPECT_TRUE(
-      SameRecord(Expected(20, kFailureLevel, kReadFailure), LookupMessageInFile(Hctl(), 20)));
-  EXPECT_EQ(descriptors, OpenDescriptors());
+  const MessageRecord found = Expected(90, 55, MessageText(90));
+  const MessageRecord openFailed = Expected(90, kFailureLevel, kOpenFailure);
+  const MessageRecord readFailed = Expected(90, kFailureLevel, kReadFailure);
+  // Whether the fault was reached: a desktop service's was injected; a
+  // system call's changed the outcome, or (a short read) made one more read.
+  const auto injected = [] { return win::fault::Injected() == 1; };
+  const auto always = [] { return true; };
+  win::sys::Watch();
+  FileLookup(90);
+  const unsigned reads = win::sys::CountOf(Call::Pread);
+  win::sys::Reset();
+  const auto oneMoreRead = [reads] { return win::sys::CountOf(Call::Pread) == reads + 1; };
+  struct Case {
+    const char* what;
+    std::function<void()> arm;
+    MessageRecord expected;
+    std::function<bool()> reached;
+  };
+  const std::vector<Case> cases = {
+      {"the open", [] { win::fault::FailNth(Service::Open, 1); }, openFailed, injected},
+      {"the open's system call", [] { win::sys::FailNth(Call::Openat, 1, EACCES); }, openFailed,
+       always},
+      {"the move to the end", [] { win::fault::FailNth(Service::Seek, 1); }, readFailed, injected},
+      {"the move back to the start", [] { win::fault::FailNth(Service::Seek, 2); }, readFailed,
+       injected},
+      {"the header's read", [] { win::fault::FailNth(Service::Read, 1); }, readFailed, injected},
+      {"the header's system call", [] { win::sys::FailNth(Call::Pread, 1, EIO); }, readFailed,
+       always},
+      {"the second piece's read", [] { win::fault::FailNth(Service::Read, 2); }, readFailed,
+       injected},
+      {"the second piece's system call", [] { win::sys::FailNth(Call::Pread, 2, EIO); },
+       readFailed, always},
+      {"a short read", [] { win::sys::ShortenNth(Call::Pread, 1, 300); }, found, oneMoreRead},
+      {"the close", [] { win::fault::FailNth(Service::Close, 1); }, found, injected},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t descriptors = OpenDescriptors();
+    win::fault::Reset();
+    win::sys::Reset();
+    win::sys::Watch();
+    c.arm();
+    EXPECT_TRUE(SameRecord(c.expected, FileLookup(90)));
+    EXPECT_TRUE(c.reached()) << "the fault was not reached";
+    win::fault::Reset();
+    win::sys::Reset();
+    EXPECT_EQ(win::diag::OpenFiles(), 0u) << "the file is left open";
+    EXPECT_EQ(descriptors, OpenDescriptors());
+  }
+  EXPECT_TRUE(SameRecord(found, FileLookup(90))) << "after the faults";
 }
 
 // A table name that is no regular file is refused before anything is
@@ -232,7 +291,7 @@ TEST_F(FileLookupTest, ATableNameThatIsNoFileIsRefusedAtOnce) {
     const size_t descriptors = OpenDescriptors();
     const auto began = std::chrono::steady_clock::now();
     EXPECT_TRUE(
-        SameRecord(Expected(20, kFailureLevel, kOpenFailure), LookupMessageInFile(Hctl(), 20)));
+        SameRecord(Expected(20, kFailureLevel, kOpenFailure), FileLookup(20)));
     SetMemoryEnabled(true);
     RefreshTableCache(Hctl());
     EXPECT_FALSE(TableCacheLoaded());

@@ -72,21 +72,16 @@ RandomTable MakeTable(std::mt19937& rng, Shape shape, size_t records) {
 class IndexTest : public TableTest {
  protected:
   // Looks every wanted number up three ways and compares: the cache (index),
-  // the walk, and the file look-up, whose answer is found when its number
-  // is the wanted one.
+  // the walk, and the file look-up.
   void CompareAll(const RandomTable& table, const char* label) {
     for (int16_t number : table.wanted) {
       MessageRecord indexed{}, walked{};
       const int byIndex = LookupMessageInCache(Hctl(), number, &indexed);
       const int byWalk = WalkMessageInCache(Hctl(), number, &walked);
-      const MessageRecord fromFile = LookupMessageInFile(Hctl(), number);
-      const bool fileFound = fromFile.number == number;
+      MessageRecord fromFile{};
+      const int byFile = LookupMessageInFile(Hctl(), number, &fromFile);
       ASSERT_EQ(byIndex, byWalk) << label << ": number " << number;
-      // The file look-up's "nothing" carries number 0, so for 0 only a
-      // found record can be compared.
-      if (number != 0) {
-        ASSERT_EQ(byWalk == 1, fileFound) << label << ": number " << number;
-      }
+      ASSERT_EQ(byWalk, byFile) << label << ": number " << number;
       if (byWalk == 1) {
         ASSERT_TRUE(SameRecord(walked, indexed)) << label << ": number " << number;
         ASSERT_TRUE(SameRecord(walked, fromFile)) << label << ": number " << number;

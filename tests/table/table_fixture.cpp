@@ -124,4 +124,11 @@ void TableTest::SetMemoryEnabled(bool enabled) {
   ctl().Set("ErrorMemoryEnabled", enabled);
 }
 
+MessageRecord TableTest::FileLookup(int16_t number) {
+  MessageRecord record{};
+  const int found = LookupMessageInFile(Hctl(), number, &record);
+  EXPECT_EQ(found, record.number == number ? 1 : 0) << "looking up " << number;
+  return record;
+}
+
 }  // namespace table_test

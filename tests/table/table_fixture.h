@@ -54,6 +54,9 @@ class TableTest : public dizez_test::ControlTest {
   void UseTable(const std::string& path, bool enabled = true);
   void SetOverride(int16_t level);
   void SetMemoryEnabled(bool enabled);
+  // The record the file look-up of number gives, checking that it answers
+  // found (1) exactly when the record is that number's.
+  MessageRecord FileLookup(int16_t number);
 };
 
 }  // namespace table_test
