@@ -167,109 +167,18 @@ ssize_t WriteOnce(OpenHandle& handle, const char* bytes, size_t count, off_t at)
   }
   if (done != 0) handle.written = true;
   if (handle.appending && handle.lengthKnown) {
-    NoteEnd(handle, handle.length, bytes, done);
     handle.length += static_cast<off_t>(done);
     handle.position = handle.length;
   } else {
-    ForgetEnd(handle);
     handle.position += static_cast<off_t>(done);
     if (handle.lengthKnown && handle.position > handle.length) handle.length = handle.position;
   }
   // Where a refused write left the file's end is measured, not assumed.
-  if (refused) {
-    ForgetEnd(handle);
-    handle.lengthKnown = false;
-  }
+  if (refused) handle.lengthKnown = false;
   return !refused;
 }
 
-// The known end (see file_table.h): kept in a block twice its length, so
-// that appending moves the kept bytes down only now and then.
-struct KnownEnd {
-  bool known = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  int64_t born = kBirthUnknown;
-  off_t length = 0;  // the file's length, where the kept bytes end
-  size_t from = 0;   // the kept bytes: block[from, to)
-  size_t to = 0;
-  char block[2 * kKnownEndCapacity] = {};
-};
-
-constinit KnownEnd knownEnd;
-
-// A file made later under a freed inode number is told from the one whose
-// end is known by its birth time. New files take their birth time from the
-// file system's clock, which only moves forward (unless it is set back):
-// one made after the append that made the end known is born no earlier
-// than the clock's reading then. The end of a file is therefore kept only
-// when the file was born before that reading, with a margin for a clock set
-// back a little; a file younger than that has its end read from it.
-constexpr int64_t kSettledNanoseconds = 10'000'000;
-
-bool Settled(int64_t born) {
-  if (born == kBirthUnknown) return false;
-  timespec now{};
-  if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return false;
-  return born <= now.tv_sec * kNanoseconds + now.tv_nsec - kSettledNanoseconds;
-}
-
-bool IsKnownFile(const OpenHandle& handle) {
-  return knownEnd.known && knownEnd.device == handle.device && knownEnd.inode == handle.inode &&
-         knownEnd.born == handle.born;
-}
-
 }  // namespace
-
-void NoteEnd(const OpenHandle& handle, off_t at, const char* bytes, size_t count) {
-  KnownEnd& end = knownEnd;
-  // A file found settled stays settled: its birth time never changes.
-  const bool knownFile = IsKnownFile(handle);
-  if (!knownFile && !Settled(handle.born)) {
-    ForgetEnd(handle);
-    return;
-  }
-  // Bytes that follow the kept ones are added to them, others start anew.
-  if (!knownFile || end.length != at) {
-    end.known = true;
-    end.device = handle.device;
-    end.inode = handle.inode;
-    end.born = handle.born;
-    end.length = at;
-    end.from = end.to = 0;
-  }
-  if (count >= kKnownEndCapacity) {
-    std::memcpy(end.block, bytes + count - kKnownEndCapacity, kKnownEndCapacity);
-    end.from = 0;
-    end.to = kKnownEndCapacity;
-  } else {
-    if (end.to + count > sizeof end.block) {
-      // The last kKnownEndCapacity - count kept bytes move to the start.
-      const size_t kept = std::min(end.to - end.from, kKnownEndCapacity - count);
-      std::memmove(end.block, end.block + end.to - kept, kept);
-      end.from = 0;
-      end.to = kept;
-    }
-    std::memcpy(end.block + end.to, bytes, count);
-    end.to += count;
-    if (end.to - end.from > kKnownEndCapacity) end.from = end.to - kKnownEndCapacity;
-  }
-  end.length = at + static_cast<off_t>(count);
-}
-
-void ForgetEnd(const OpenHandle& handle) {
-  if (IsKnownFile(handle)) knownEnd.known = false;
-}
-
-int64_t ReadKnownEnd(const OpenHandle& handle, void* buffer, size_t count) {
-  const KnownEnd& end = knownEnd;
-  if (!handle.lengthKnown || !IsKnownFile(handle) || end.length != handle.length) return -1;
-  const off_t first = end.length - static_cast<off_t>(end.to - end.from);
-  if (handle.position < first || handle.position > end.length) return -1;
-  const size_t got = std::min(count, static_cast<size_t>(end.length - handle.position));
-  std::memcpy(buffer, end.block + end.from + (handle.position - first), got);
-  return static_cast<int64_t>(got);
-}
 
 bool PassOn(OpenHandle& handle) {
   HeldBytes& held = handle.held;

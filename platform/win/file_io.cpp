@@ -48,17 +48,9 @@ int64_t ReadFile(fault::Service service, HFILE file, void* buffer, int64_t bytes
   // A handle opened for writing alone is never read: the read fails at once.
   if (!handle->readable) return kTransferError;
   if (!detail::PassOn(*handle)) return kTransferError;
-  const size_t count = static_cast<size_t>(bytes);
-  int64_t got = detail::ReadKnownEnd(*handle, buffer, count);
-  if (got < 0) {
-    got = ReadFullyAt(handle->fd, buffer, count, handle->position);
-    if (got < 0) detail::WarnAboutFile("read", nullptr, handle->fd, errno);
-    // What a locked handle read up to the end is that end.
-    if (got > 0 && handle->lengthKnown && handle->position + got == handle->length) {
-      detail::NoteEnd(*handle, handle->position, static_cast<const char*>(buffer),
-                      static_cast<size_t>(got));
-    }
-  }
+  const int64_t got =
+      ReadFullyAt(handle->fd, buffer, static_cast<size_t>(bytes), handle->position);
+  if (got < 0) detail::WarnAboutFile("read", nullptr, handle->fd, errno);
   if (got > 0) handle->position += got;
   return got;
 }
@@ -81,7 +73,6 @@ using detail::kHeldLimit;
 // the held bytes have been passed on.
 [[gnu::noinline]] UINT EndAtPosition(detail::OpenHandle& handle) {
   if (!detail::PassOn(handle)) return kWriteFailed;
-  detail::ForgetEnd(handle);
   if (sys::calls.ftruncate(handle.fd, handle.position) != 0) return kWriteFailed;
   if (handle.lengthKnown) handle.length = handle.position;
   return 0;

@@ -174,29 +174,6 @@ bool PassOn(OpenHandle& handle);
 // refused some of either (the write then fails at its call).
 bool Put(OpenHandle& handle, const void* bytes, size_t count);
 
-// ---------------------------------------------------------------------------
-// The known end: the last bytes of the file that this process last appended
-// to under the whole-file lock, and the length they end at. A read of those
-// bytes through a locked handle of the same file (the same device, inode
-// number and birth time: a file made anew under a reused inode number is
-// another file), while the file still has that length, is answered from
-// here without a call: no other appender may have written in between (it
-// would have had to take the lock, and an append changes the length). Any
-// other write or cut of that file by this process forgets them. Where the
-// file system keeps no birth time nothing is answered from here.
-
-// The longest end kept.
-constexpr size_t kKnownEndCapacity = 4096;
-
-// count bytes appended at offset at of the handle's file (or read there,
-// reaching its end).
-void NoteEnd(const OpenHandle& handle, off_t at, const char* bytes, size_t count);
-// Forgets the end of the handle's file, when it is known.
-void ForgetEnd(const OpenHandle& handle);
-// Answers a read of count bytes at the handle's position from the known end:
-// the bytes copied, or -1 when they are not known.
-int64_t ReadKnownEnd(const OpenHandle& handle, void* buffer, size_t count);
-
 // What the file services need to know of a file (of its times, only its
 // birth).
 struct FileFacts {

@@ -313,12 +313,10 @@ TEST_F(FilesTest, PositionsPastWhatALongHoldsAreRefusedByLlseekAndTakenBySetFile
   std::filesystem::remove(name);
 }
 
-// What this process appended under the lock is read back without a call
-// while the file is as it left it; after any other change the read goes to
-// the file. So does a read of a file younger than a hundredth of a second,
-// which might share a freed inode number and a birth time with the one
-// before it.
-TEST_F(FilesTest, TheEndAppendedUnderTheLockIsReadFromTheFileOnceItChanges) {
+// The end this process appended under the lock is read from the file as it
+// is at the read, whatever changed it meanwhile (another appender, a file
+// made anew at the same length, a cut, a write in place).
+TEST_F(FilesTest, TheEndAppendedUnderTheLockIsReadAsTheFileIsNow) {
   using Change = std::function<void(const std::string& name)>;
   const auto lockedOpen = [](const std::string& name) {
     return dizez_test::Open(name, OF_READWRITE | OF_SHARE_DENY_WRITE);
@@ -340,10 +338,9 @@ TEST_F(FilesTest, TheEndAppendedUnderTheLockIsReadFromTheFileOnceItChanges) {
     const char* change;
     Change apply;
     std::string tail;  // the last two bytes then
-    bool fromFile;
   };
   const Case kCases[] = {
-      {"none", [](const std::string&) {}, "de", false},
+      {"none", [](const std::string&) {}, "de"},
       {"appended outside",
        [](const std::string& name) {
          const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND);
@@ -351,31 +348,27 @@ TEST_F(FilesTest, TheEndAppendedUnderTheLockIsReadFromTheFileOnceItChanges) {
          ASSERT_EQ(::write(fd, "fg", 2), 2);
          ::close(fd);
        },
-       "fg", true},
+       "fg"},
       {"made anew at the same length",
        [](const std::string& name) {
          std::filesystem::remove(name);
          WriteFile(name, "abcXY");
        },
-       "XY", true},
-      {"cut here", [&](const std::string& name) { writeAt3(name, ""); }, "bc", true},
-      {"written here in place", [&](const std::string& name) { writeAt3(name, "ZZ"); }, "ZZ", true},
+       "XY"},
+      {"cut here", [&](const std::string& name) { writeAt3(name, ""); }, "bc"},
+      {"written here in place", [&](const std::string& name) { writeAt3(name, "ZZ"); }, "ZZ"},
   };
   std::vector<std::string> names;
   for (size_t i = 0; i < std::size(kCases); ++i) {
     names.push_back(dir_.Path("end" + std::to_string(i) + ".log"));
     WriteFile(names.back(), "abc");
   }
-  // The files are older than a hundredth of a second when they are appended
-  // to.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   for (size_t i = 0; i < std::size(kCases); ++i) {
     const Case& c = kCases[i];
     SCOPED_TRACE(c.change);
     append(names[i], "de");
     c.apply(names[i]);
 
-    sys::Watch();
     const HFILE file = lockedOpen(names[i]);
     ASSERT_GT(file, 0);
     const LONG end = _llseek(file, 0, 2);
@@ -385,25 +378,6 @@ TEST_F(FilesTest, TheEndAppendedUnderTheLockIsReadFromTheFileOnceItChanges) {
     EXPECT_EQ(_llseek(file, 0, 1), end) << "the read moves the position";
     EXPECT_EQ(_lclose(file), 0);
     EXPECT_EQ(std::string(tail, sizeof tail), c.tail);
-    EXPECT_EQ(sys::CountOf(sys::Call::Pread) != 0, c.fromFile);
-    sys::Reset();
-  }
-  // A file younger than that (when the machine is so slow that it has
-  // grown older by the append, its end is kept: that is not checked).
-  const std::string young = dir_.Path("young.log");
-  const auto made = std::chrono::steady_clock::now();
-  WriteFile(young, "abc");
-  append(young, "de");
-  const bool stillYoung = std::chrono::steady_clock::now() - made < std::chrono::milliseconds(5);
-  sys::Watch();
-  const HFILE file = lockedOpen(young);
-  char tail[2] = {};
-  EXPECT_EQ(_llseek(file, 3, 0), 3);
-  EXPECT_EQ(_lread(file, tail, sizeof tail), 2u);
-  EXPECT_EQ(_lclose(file), 0);
-  EXPECT_EQ(std::string(tail, sizeof tail), "de");
-  if (stillYoung) {
-    EXPECT_EQ(sys::CountOf(sys::Call::Pread), 1u);
   }
 }
 
