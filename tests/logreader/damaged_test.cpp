@@ -68,7 +68,7 @@ TEST_F(Damaged, TornEntryIsReportedAndTheNextIsRead) {
     for (const Cut& cut : cuts) {
       for (const std::string& fence : fences) {
         SCOPED_TRACE(std::string(cut.what) + (fence.empty() ? "" : ", fenced") +
-                     (format == LogFormat::Text ? " (text)" : " (comma)"));
+                     (" (" + std::string(dizez::logs::FormatName(format)) + ")"));
         const size_t keep = cut.keep(second.size);
         const std::string torn = three.bytes.substr(second.offset, keep);
         const std::string bytes = three.bytes.substr(0, second.offset) + torn + fence +
@@ -94,7 +94,7 @@ TEST_F(Damaged, TornEntryIsReportedAndTheNextIsRead) {
 
 TEST_F(Damaged, TornLastEntryIsReported) {
   for (LogFormat format : EveryFormat()) {
-    SCOPED_TRACE(format == LogFormat::Text ? "text" : "comma");
+    SCOPED_TRACE(dizez::logs::FormatName(format));
     const ThreeEntries three = Three(format);
     const std::string bytes = three.bytes.substr(0, three.bytes.size() - 1);
     const ReadBack back = ReadBytes(bytes);
@@ -109,7 +109,7 @@ TEST_F(Damaged, TornLastEntryIsReported) {
 // appender's line), or a file that is no log at all.
 TEST_F(Damaged, StrayBytesAreReportedAndPassedOver) {
   for (LogFormat format : EveryFormat()) {
-    SCOPED_TRACE(format == LogFormat::Text ? "text" : "comma");
+    SCOPED_TRACE(dizez::logs::FormatName(format));
     const ThreeEntries three = Three(format);
     const std::string junk = "backup done at 02:00\n";
     struct Case {

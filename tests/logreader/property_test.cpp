@@ -35,7 +35,7 @@ TEST_F(RoundTripProperty, GeneratedValuesReadBackFieldForField) {
           roundtrip::Write(ctl(), format, path, values),
           roundtrip::Write(ctl(), format, path, roundtrip::Values{})};
       const std::string failure = roundtrip::Check(format, LogBytes(format), written);
-      EXPECT_EQ(failure, "") << "case " << k << (format == LogFormat::Text ? " (text)" : " (comma)");
+      EXPECT_EQ(failure, "") << "case " << k << " (" << dizez::logs::FormatName(format) << ")";
       if (!failure.empty()) return;
     }
   }

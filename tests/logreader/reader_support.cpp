@@ -28,7 +28,7 @@ Written ReaderTest::Log(LogFormat format, const ErrorDescription& described) {
   dizez::Control& c = ctl();
   c.Set("ErrorLogName", LogPath(format));
   c.Set("LogEnabled", true);
-  c.Set("LogFormat", int64_t{format == LogFormat::Text ? 0 : 1});
+  c.Set("LogFormat", static_cast<int64_t>(format));
   c.Set("ErrorUserID", described.userId);
   c.Set("ErrorModule", described.module);
   c.Set("ErrorProcedure", described.procedure);

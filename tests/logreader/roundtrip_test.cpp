@@ -91,7 +91,7 @@ class RoundTrip : public ReaderTest {
       EXPECT_TRUE(back.problems.empty()) << back.problems.front().reason;
       ASSERT_EQ(back.entries.size(), written.size());
       for (size_t k = 0; k < written.size(); ++k) {
-        SCOPED_TRACE(cases[k].first + (format == LogFormat::Text ? " (text)" : " (comma)"));
+        SCOPED_TRACE(cases[k].first + (" (" + std::string(dizez::logs::FormatName(format)) + ")"));
         ExpectReadsBack(written[k], back.entries[k], format);
       }
     }

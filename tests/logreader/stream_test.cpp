@@ -50,7 +50,7 @@ std::string Describe(const ReadBack& back) {
 
 TEST_F(Stream, AnyPiecesGiveWhatTheWholeGives) {
   for (LogFormat format : EveryFormat()) {
-    SCOPED_TRACE(format == LogFormat::Text ? "text" : "comma");
+    SCOPED_TRACE(dizez::logs::FormatName(format));
     const std::string bytes = Damaged(format);
     const ReadBack whole = ReadBytes(bytes);
     EXPECT_EQ(whole.entries.size(), 2u);
@@ -66,7 +66,7 @@ TEST_F(Stream, AnyPiecesGiveWhatTheWholeGives) {
 // end; an unfinished one is kept through SettleTail and is torn at the end.
 TEST_F(Stream, EntryAtTheEndWaitsUntilItIsKnownWhole) {
   for (LogFormat format : EveryFormat()) {
-    SCOPED_TRACE(format == LogFormat::Text ? "text" : "comma");
+    SCOPED_TRACE(dizez::logs::FormatName(format));
     Log(format, ErrorDescription{});
     const std::string one = LogBytes(format);
     Log(format, ErrorDescription{});
@@ -120,7 +120,7 @@ TEST_F(Stream, RestartReadsANewFileFromItsStart) {
 // ones, stray bytes, ambiguous records and a message that holds a record.
 TEST_F(Stream, SegmentsGiveWhatOnePassGives) {
   for (LogFormat format : EveryFormat()) {
-    SCOPED_TRACE(format == LogFormat::Text ? "text" : "comma");
+    SCOPED_TRACE(dizez::logs::FormatName(format));
     const bool comma = format == LogFormat::Comma;
     Log(LogFormat::Comma, ErrorDescription{});
     const std::string record = LogBytes(LogFormat::Comma);

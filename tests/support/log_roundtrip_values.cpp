@@ -162,7 +162,7 @@ Values Generate(const Draw& draw) {
 Written Write(dizez::Control& c, LogFormat format, const std::string& path, const Values& v) {
   c.Set("ErrorLogName", path);
   c.Set("LogEnabled", true);
-  c.Set("LogFormat", int64_t{format == LogFormat::Text ? 0 : 1});
+  c.Set("LogFormat", static_cast<int64_t>(format));
   c.Set("ErrorUserID", v.userId);
   c.Set("ErrorModule", v.module);
   c.Set("ErrorProcedure", v.procedure);
