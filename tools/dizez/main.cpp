@@ -171,6 +171,14 @@ int Main(int argc, char** argv) {
     return Handled([&] { return RunScript(run); });
   }
 
+  // "dizez --version" alone: the parser would build every command's parser
+  // to find just this, which cost about what starting an empty script
+  // costs (version_vs_empty_script).
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("dizez %s\n", DIZEZ_VERSION);
+    return kExitOk;
+  }
+
   const StandardStreams streams;
   CLI::App app(kDescription, "dizez");
   auto formatter = std::make_shared<UsageFormatter>();
