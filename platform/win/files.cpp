@@ -242,7 +242,8 @@ const char* PseudoRefusal(const char* system) {
 [[gnu::always_inline]] inline WORD RefusalOf(int fd, const char* name, bool write, bool locked,
                                              UINT style, detail::FileFacts* facts) {
   if (detail::FactsOf(fd, facts) != 0) return DesktopErrorOf(errno, name);
-  if (S_ISDIR(facts->mode)) return Refused(kErrorAccessDenied, "it is a directory");
+  // In the words an open for writing gives (EISDIR), whatever was asked.
+  if (S_ISDIR(facts->mode)) return Refused(kErrorAccessDenied, std::strerror(EISDIR));
   if (!S_ISREG(facts->mode)) return Refused(kErrorAccessDenied, kNoRegularFile);
   if (write && IsReadOnly(*facts)) return Refused(kErrorAccessDenied, "it is read-only");
   if (write) {

@@ -3,8 +3,9 @@
 // created and written, comma records are kept apart, the message table is
 // cached, a log that exists keeps what it held, and a log that another
 // appender holds is waited for, within a bound past which the entry is not
-// written and a warning says so, and a log past 4 GB gets its entry at its
-// end. Each check prints "ok: ..." or
+// written and a warning says so, a log past 4 GB gets its entry at its
+// end, and each entry or table lost is warned of with its reason. Each
+// check prints "ok: ..." or
 // "FAILED: ..."; the exit status is 1 when one failed.
 //   file_calls WORK_DIR
 #include <windows.h>
@@ -260,6 +261,63 @@ void LogsPastFourGigabytesGetTheirEntryAtTheEnd(Fixture& f) {
         std::to_string(tail.size()) + " bytes from its old end");
 }
 
+// What each lost entry is warned of, in the words of the Linux build's
+// warnings: a directory, a missing directory, a read-only log (left as it
+// was, the administrator included), a device, a file of Linux's /proc as
+// Wine shows it (where there is one; writing it would rename the
+// process), no name; and a table that is a directory, once a pass with
+// the cache as without it.
+void LostWorkIsWarnedOfWithTheReason(Fixture& f) {
+  const std::string dir = f.dir + "\\adir";
+  const std::string readOnly = f.dir + "\\read-only.log";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+  Write(readOnly, "kept\r\n");
+  SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+  const std::string proc = "/proc/self/comm";
+  const bool hasProc = GetFileAttributesA(proc.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const std::string processName = hasProc ? Read(proc) : "";
+  struct Case {
+    std::string log;
+    std::string table;
+    bool memory;
+    std::string warning;
+  };
+  std::vector<Case> cases = {
+      {dir, "", false, "cannot open " + dir + " for writing: Is a directory"},
+      {f.dir + "\\nodir\\app.log", "", false,
+       "cannot open " + f.dir + "\\nodir\\app.log for writing: No such file or directory"},
+      {readOnly, "", false, "cannot open " + readOnly + " for writing: it is read-only"},
+      {"NUL", "", false, "cannot open NUL for writing: it is not a regular file"},
+      {"", "", false, "cannot open a file without a name for writing"},
+      {f.dir + "\\fine.log", dir, false, "cannot open " + dir + " for reading: Is a directory"},
+      {f.dir + "\\fine.log", dir, true, "cannot open " + dir + " for reading: Is a directory"},
+  };
+  if (hasProc) {
+    cases.push_back({proc, "", false,
+                     "cannot open " + proc +
+                         " for writing: it is on a virtual device of no volume, not a file"});
+  }
+  f.err->Set("LogFormat", int64_t{0});
+  for (const Case& c : cases) {
+    std::vector<std::string> heard;
+    dizez::SetWarningHandler([&](const std::string& text) { heard.push_back(text); });
+    f.err->Set("ErrorLogName", c.log);
+    f.err->Set("ErrorTableName", c.table);
+    f.err->Set("ErrorMemoryEnabled", c.memory);
+    f.err->Set("ErrorNumber", int64_t{1001});
+    dizez::SetWarningHandler(nullptr);
+    std::string said;
+    for (const std::string& text : heard) said += text + "; ";
+    Check(heard == std::vector<std::string>{c.warning},
+          "one warning with the reason: " + c.warning, said);
+  }
+  f.err->Set("ErrorMemoryEnabled", false);
+  Check(Read(readOnly) == "kept\r\n", "a read-only log is left as it was");
+  if (hasProc) Check(Read(proc) == processName, "the process keeps its name");
+  SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -283,7 +341,7 @@ int main(int argc, char** argv) {
     const std::vector<std::function<void(Fixture&)>> checks = {
         MissingLogsAreCreated, CommaRecordsAreKeptApart, ExistingLogsKeepTheirBytes,
         TheTableIsCached,      HeldLogsAreWaitedFor,     LogsHeldPastTheBoundAreNotWritten,
-        LogsPastFourGigabytesGetTheirEntryAtTheEnd};
+        LogsPastFourGigabytesGetTheirEntryAtTheEnd, LostWorkIsWarnedOfWithTheReason};
     for (const auto& check : checks) {
       err.Set("ErrorTableName", table);
       check(f);

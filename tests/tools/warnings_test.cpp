@@ -123,6 +123,10 @@ TEST_F(Warnings, ATableThatCannotBeUsedNamesTheFileAndTheReason) {
        true,
        {"cannot open none.tbl for reading: No such file or directory"}},
       {"a directory", "tdir", false, {"cannot open tdir for reading: Is a directory"}},
+      {"a directory, with the cache",
+       "tdir",
+       true,
+       {"cannot open tdir for reading: Is a directory"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

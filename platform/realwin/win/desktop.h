@@ -27,6 +27,26 @@ extern "C" DWORD HostModuleFileName(HMODULE module, char* buffer, DWORD size);
 #undef GetModuleFileName
 #define GetModuleFileName HostModuleFileName
 
+// The file calls that can lose work, as the control makes them: the
+// desktop's own, each failure told to whoever watches the program's
+// diagnostics with its reason, and what the Linux build's desktop refuses
+// (a read-only file for writing, a device, a file of no file system)
+// refused too (platform/realwin/file_warnings.cpp, in the control's DLL).
+extern "C" {
+HANDLE DesktopCreateFile(const char* name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
+                         DWORD creation, DWORD flags, HANDLE templateFile);
+HFILE DesktopOpenFile(const char* name, OFSTRUCT* reOpen, UINT style);
+UINT Desktop_lread(HFILE file, void* buffer, UINT count);
+long Desktop_hread(HFILE file, void* buffer, long count);
+UINT Desktop_lwrite(HFILE file, const char* bytes, UINT count);
+}
+#undef CreateFile
+#define CreateFile DesktopCreateFile
+#define OpenFile DesktopOpenFile
+#define _lread Desktop_lread
+#define _hread Desktop_hread
+#define _lwrite Desktop_lwrite
+
 // The desktop's error codes by the names the control gives them.
 constexpr WORD kErrorAccessDenied = ERROR_ACCESS_DENIED;
 constexpr WORD kErrorSharingViolation = ERROR_SHARING_VIOLATION;
