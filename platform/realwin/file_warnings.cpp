@@ -165,15 +165,11 @@ bool IsReadOnlyFile(const char* name) {
 
 extern "C" {
 
-/******************************************************************
- *  DesktopCreateFile
- *
- * The desktop's CreateFile, with the refusals above and a warning for each
- * failure, except where the caller may try again: a sharing violation (the
- * desktop's "try again"; whoever gives up says so), and a refusal of
- * reading and writing together (the log is then asked for writing alone,
- * whose refusal is warned of).
- */
+// The desktop's CreateFile, with the refusals above and a warning for each
+// failure, except where the caller may try again: a sharing violation (the
+// desktop's "try again"; whoever gives up says so), and a refusal of
+// reading and writing together (the log is then asked for writing alone,
+// whose refusal is warned of).
 HANDLE DesktopCreateFile(const char* name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
                          DWORD creation, DWORD flags, HANDLE templateFile) {
   const bool write = WantsWrite(access);
@@ -199,12 +195,8 @@ HANDLE DesktopCreateFile(const char* name, DWORD access, DWORD share, SECURITY_A
   return INVALID_HANDLE_VALUE;
 }
 
-/******************************************************************
- *  DesktopOpenFile
- *
- * The desktop's OpenFile, with the refusals above and a warning for each
- * failed open (a probe, OF_EXIST, is not warned of).
- */
+// The desktop's OpenFile, with the refusals above and a warning for each
+// failed open (a probe, OF_EXIST, is not warned of).
 HFILE DesktopOpenFile(const char* name, OFSTRUCT* reOpen, UINT style) {
   constexpr UINT kAccessMask = OF_READ | OF_WRITE | OF_READWRITE;
   const bool mayWrite = (style & kAccessMask) != OF_READ || (style & OF_CREATE) != 0;
