@@ -6,6 +6,7 @@
 // the decisions before that boundary may look at), keeping what starts
 // before the next boundary, and gives what the one pass gives.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,8 +108,7 @@ class SegmentReader {
                 const SegmentOptions& options)
       : read_(std::move(read)), size_(size), make_(make), done_(done) {
     segmentSize_ = std::max<size_t>(options.segmentSize, 1);
-    threads_ = options.threads != 0 ? options.threads
-                                    : std::min(kMaxThreads, std::thread::hardware_concurrency());
+    threads_ = options.threads != 0 ? options.threads : ReadingThreads();
     threads_ = std::max(threads_, 1u);
     count_ = static_cast<size_t>((size_ + segmentSize_ - 1) / segmentSize_);
     slot_count_ = 2 * threads_;
@@ -243,6 +243,20 @@ class SegmentReader {
 };
 
 }  // namespace
+
+unsigned ReadingThreads() {
+  unsigned usable = std::thread::hardware_concurrency();
+#ifdef __linux__
+  // The processors this process may run on (taskset, a container's set):
+  // more threads than those only take turns on them.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    usable = static_cast<unsigned>(CPU_COUNT(&allowed));
+  }
+#endif
+  return std::clamp(usable, 1u, kMaxThreads);
+}
 
 bool ReadLogFileInSegments(const std::string& path, const MakeSegmentHandler& makeHandler,
                            const SegmentDone& done, const SegmentOptions& options,

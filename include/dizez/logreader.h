@@ -163,8 +163,12 @@ class SegmentHandler {
   virtual void OnProblem(const Problem& problem) = 0;
 };
 
+// The threads a reading on several threads uses by default: the processors
+// this process may run on, at most 16.
+unsigned ReadingThreads();
+
 struct SegmentOptions {
-  unsigned threads = 0;  // 0: the machine's cores, at most 16
+  unsigned threads = 0;  // 0: ReadingThreads()
   size_t segmentSize = size_t{1} << 18;
 };
 

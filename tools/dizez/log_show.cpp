@@ -85,7 +85,10 @@ int ShowLogs(const LogShowOptions& options) {
     std::string error;
     bool read = false;
     std::atomic<size_t> entries{0};
-    if (sink->MakeSegment() && RegularFile(file)) {
+    // With one processor to run on, the file is read in one pass: segments
+    // would only add the search for their boundaries and a copy of the output
+    // (the ratios log_show_json_*_cpu_pinned_vs_wc).
+    if (sink->MakeSegment() && RegularFile(file) && logs::ReadingThreads() > 1) {
       // CSV and JSON Lines of a file: read on several threads. The segments'
       // sinks, emptied, are used again (their buffers are large).
       std::mutex spareMutex;
