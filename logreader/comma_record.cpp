@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "layout.h"
+#include "scan.h"
 
 namespace dizez::logs::detail {
 namespace {
@@ -59,6 +60,10 @@ bool IsResponse(std::string_view value) {
   }
   return false;
 }
+
+// A quote then a comma: where a quoted value may end.
+constexpr char kQuoteCommaText[] = {kQuote, kComma};
+constexpr Needle kQuoteComma(std::string_view(kQuoteCommaText, sizeof kQuoteCommaText), 0, 1);
 
 // Where each field's value lies in the record.
 struct Span {
@@ -113,15 +118,9 @@ class Shape {
  public:
   Shape(std::string_view record, std::vector<size_t>& breaks, DeadStates& dead)
       : s_(record), breaks_(breaks), dead_(dead) {
-    // Every `",` is a place where a quoted value may end (found by its
-    // comma: a record has fewer commas than quotes).
+    // Every `",` is a place where a quoted value may end.
     breaks_.clear();
-    for (size_t i = 1; i < s_.size(); ++i) {
-      const void* hit = std::memchr(s_.data() + i, kComma, s_.size() - i);
-      if (hit == nullptr) break;
-      i = static_cast<const char*>(hit) - s_.data();
-      if (s_[i - 1] == kQuote) breaks_.push_back(i - 1);
-    }
+    kQuoteComma.FindAll(s_, breaks_);
     dead_.Clear(breaks_.size() * kShape.size());
   }
 
