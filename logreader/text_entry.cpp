@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "layout.h"
+#include "scan.h"
 
 namespace dizez::logs::detail {
 namespace {
@@ -173,11 +174,11 @@ size_t ParseResponse(std::string_view s, size_t pos, Entry& entry) {
 }
 
 // Places where a free text may end: a CR LF followed by needle, from pos.
-std::vector<size_t> TextEnds(std::string_view s, size_t pos, std::string_view needle) {
+std::vector<size_t> TextEnds(std::string_view s, size_t pos, const Needle& needle) {
   std::vector<size_t> ends;
   size_t at = pos;
   while (ends.size() <= kMaxReadings) {
-    const size_t found = s.find(needle, at);
+    const size_t found = needle.Find(s, at);
     if (found == std::string_view::npos) break;
     ends.push_back(found);
     at = found + 1;
@@ -255,13 +256,18 @@ size_t FindClose(std::string_view s, size_t from) {
   return found;
 }
 
-// Where the executable name may end: an empty line before "Module: ".
-const std::string kWhereNeedle =
+// Where the executable name may end: an empty line before "Module: ",
+// looked for by the label's first letter and its colon.
+const std::string kWhereText =
     "\r\n\r\n" + std::string(kModuleLabel) + std::string(kColWhere - kModuleLabel.size(), ' ');
-// Where the message may end: the response's dash line and heading.
-const std::string kResponseNeedle = std::string(kCrLf) + std::string(kRuleResponse, kDash) +
-                                    std::string(kContentWidth - kRuleResponse, ' ') +
-                                    std::string(kCrLf) + std::string(kResponseHeading);
+const Needle kWhereNeedle(kWhereText, 2 * kCrLf.size(), 2 * kCrLf.size() + kModuleLabel.find(':'));
+// Where the message may end: the response's dash line and heading, looked
+// for by the rule's last dash and the heading's colon.
+const std::string kResponseText = std::string(kCrLf) + std::string(kRuleResponse, kDash) +
+                                  std::string(kContentWidth - kRuleResponse, ' ') +
+                                  std::string(kCrLf) + std::string(kResponseHeading);
+const Needle kResponseNeedle(kResponseText, kCrLf.size() + kRuleResponse - 1,
+                             kResponseText.size() - 1);
 
 // Counts the readings of the entry from the message on (at most two);
 // the first is left in entry.
@@ -292,15 +298,15 @@ bool IsTextStart(std::string_view at) {
 unsigned TextLandmarks(std::string_view piece) {
   Entry scratch;
   unsigned marks = 0;
-  for (size_t at = piece.find(kWhereNeedle); at != std::string_view::npos;
-       at = piece.find(kWhereNeedle, at + 1)) {
+  for (size_t at = kWhereNeedle.Find(piece, 0); at != std::string_view::npos;
+       at = kWhereNeedle.Find(piece, at + 1)) {
     if (ParseWhere(piece, at + 4, scratch) != std::string_view::npos) {
       marks |= kWhereMark;
       break;
     }
   }
-  for (size_t at = piece.find(kResponseNeedle); at != std::string_view::npos;
-       at = piece.find(kResponseNeedle, at + 1)) {
+  for (size_t at = kResponseNeedle.Find(piece, 0); at != std::string_view::npos;
+       at = kResponseNeedle.Find(piece, at + 1)) {
     if (ParseResponse(piece, at + 2, scratch) != std::string_view::npos) {
       marks |= kResponseMark;
       break;
@@ -345,24 +351,15 @@ size_t WithoutTornTextStart(std::string_view piece) {
   return torn;
 }
 
-// Where needle first lies in bytes at or after at; npos when nowhere. The C
-// library's memmem where it has one (the real desktop's has not).
-size_t FindBytes(std::string_view bytes, size_t at, std::string_view needle) {
-#ifdef _WIN32
-  return bytes.find(needle, at);
-#else
-  const void* hit = memmem(bytes.data() + at, bytes.size() - at, needle.data(), needle.size());
-  return hit == nullptr ? std::string_view::npos : static_cast<const char*>(hit) - bytes.data();
-#endif
-}
-
 size_t FindTextStart(std::string_view bytes, size_t from) {
-  // The star line's end and the date label, then the stars before them.
-  static const std::string kNeedle = "*\r\n" + std::string(kDateLabel);
+  // The star line's end and the date label (by its last star and the
+  // label's slash), then the stars before them.
+  static const std::string kText = "*\r\n" + std::string(kDateLabel);
+  static const Needle kNeedle(kText, 0, 1 + kCrLf.size() + kDateLabel.find('/'));
   const size_t back = kContentWidth - 1;
   size_t at = from + back;
   while (at < bytes.size()) {
-    const size_t found = FindBytes(bytes, at, kNeedle);
+    const size_t found = kNeedle.Find(bytes, at);
     if (found == std::string_view::npos) return std::string_view::npos;
     if (IsTextStart(bytes.substr(found - back))) return found - back;
     at = found + 1;
