@@ -242,6 +242,32 @@ TEST(LogShow, SqliteAppendsToTheEntriesTable) {
   EXPECT_NE(bad.err.find("/nonexistent/x.db"), std::string::npos) << bad.err;
 }
 
+// Texts go in as UTF-8, bytes that are not read as Latin-1, each column
+// its own even when several in one row need the conversion.
+TEST(LogShow, SqliteStoresEveryTextAsUtf8) {
+  TempDir dir;
+  const Rec latin = {"Thu Mar 10 00:00:00 1994", "J\xd6RG", "frm\xc4nderung", "cmd_Click", 5, 1,
+                     "caf\xe9 ferm\xe9"};
+  WriteFile(dir.Path("app.csv"), Record(kRecords[0]) + "\r\n" + Record(latin));
+  const ToolRun show = RunTool({"log", "show", "--sqlite", "logs.db", "app.csv"}, dir.Root());
+  ASSERT_EQ(show.exitCode, 0) << show.err;
+  const std::string db = dir.Path("logs.db");
+  const std::vector<std::pair<std::string, std::string>> columns = {
+      {"user_id", "J\xc3\x96RG"},
+      {"module", "frm\xc3\x84nderung"},
+      {"message", "caf\xc3\xa9 ferm\xc3\xa9"},
+      {"procedure", "cmd_Click"},
+      {"time", "1994-03-10T00:00:00"}};
+  for (const auto& [column, value] : columns) {
+    std::string text;
+    Query(db, "SELECT " + column + " FROM entries WHERE number = 5", &text);
+    EXPECT_EQ(text, value) << column;
+  }
+  std::string first;
+  Query(db, "SELECT message FROM entries WHERE number = 1042", &first);
+  EXPECT_EQ(first, "locked");
+}
+
 TEST(LogShow, ProblemsGoToStandardErrorAndReadingGoesOn) {
   TempDir dir;
   const std::string torn = Record(kRecords[0]).substr(0, 60);

@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <sqlite3.h>
 
+#include <array>
+
 #include "log_database.h"
 #include "log_tools.h"
 #include "tool_error.h"
@@ -123,6 +125,8 @@ constexpr char kUpdateLog[] =
     "imported = datetime('now') WHERE id = ?";
 
 constexpr int kUserFieldSlots = 5;
+// The most parameters of a statement (kInsert's).
+constexpr size_t kParameters = 30;
 constexpr int kBusyMilliseconds = 5000;
 
 sqlite3_int64 Int(uint64_t value) {
@@ -147,6 +151,8 @@ struct LogDatabase::State {
   sqlite3_stmt* insertLog = nullptr;
   sqlite3_stmt* updateLog = nullptr;
   bool open = false;
+  std::array<std::string, kParameters + 1> utf8;  // by parameter number
+  char iso[logs::LogTime::kIsoSize];
 
   [[noreturn]] void Fail() { throw Failure(Shortened(path) + ": " + sql.errmsg(db)); }
   void Exec(const char* statement) {
@@ -157,11 +163,22 @@ struct LogDatabase::State {
     if (sql.prepare_v2(db, statement, -1, &prepared, nullptr) != SQLITE_OK) Fail();
     return prepared;
   }
-  void Text(sqlite3_stmt* s, int k, const std::string& bytes) {
-    const std::string text = AsUtf8(bytes);
-    sql.bind_text(s, k, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  // Binds bytes as UTF-8 text to parameter k. The text is not copied: it
+  // stays where it is (ASCII, as most is) or in a buffer of the parameter's
+  // own until the statement has run (Done), which every caller waits for
+  // (the ratio log_sqlite_vs_sqlite3_import_and_index).
+  void Text(sqlite3_stmt* s, int k, std::string_view bytes) {
+    unsigned char high = 0;
+    for (const char c : bytes) high |= static_cast<unsigned char>(c);
+    if (high >= 0x80) {
+      std::string& text = utf8[static_cast<size_t>(k)];
+      text = AsUtf8(std::string(bytes));
+      bytes = text;
+    }
+    sql.bind_text(s, k, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
   }
-  void OptionalText(sqlite3_stmt* s, int k, const std::optional<std::string>& bytes) {
+  // The same, or NULL for none; bytes must stay until Done.
+  void OptionalText(sqlite3_stmt* s, int k, const std::string* bytes) {
     if (bytes) {
       Text(s, k, *bytes);
     } else {
@@ -273,7 +290,7 @@ void LogDatabase::SaveLog(ImportedLog& log) {
   if (log.id == 0) {
     sqlite3_stmt* q = s.insertLog;
     s.Text(q, 1, log.file);
-    s.OptionalText(q, 2, log.host);
+    s.OptionalText(q, 2, log.host ? &*log.host : nullptr);
     s.sql.bind_int64(q, 3, Int(log.device));
     s.sql.bind_int64(q, 4, Int(log.inode));
     s.Text(q, 5, log.format);
@@ -285,7 +302,7 @@ void LogDatabase::SaveLog(ImportedLog& log) {
   }
   sqlite3_stmt* q = s.updateLog;
   s.Text(q, 1, log.file);
-  s.OptionalText(q, 2, log.host);
+  s.OptionalText(q, 2, log.host ? &*log.host : nullptr);
   s.Text(q, 3, log.format);
   s.sql.bind_int64(q, 4, Int(log.offset));
   s.sql.bind_int64(q, 5, Int(log.hash));
@@ -301,8 +318,8 @@ void LogDatabase::Put(const std::string& file, const std::optional<std::string>&
   int k = 0;
   s.Text(q, ++k, file);
   s.sql.bind_int64(q, ++k, Int(e.offset));
-  s.Text(q, ++k, std::string(logs::FormatName(e.format)));
-  s.Text(q, ++k, e.time.Iso());
+  s.Text(q, ++k, logs::FormatName(e.format));  // a word of static storage
+  s.Text(q, ++k, std::string_view(s.iso, static_cast<size_t>(e.time.WriteIso(s.iso) - s.iso)));
   s.Text(q, ++k, e.timestamp);
   s.Text(q, ++k, e.userId);
   s.Text(q, ++k, e.exeName);
@@ -327,11 +344,11 @@ void LogDatabase::Put(const std::string& file, const std::optional<std::string>&
   for (int slot = 0; slot < kUserFieldSlots; ++slot) {
     const size_t at = static_cast<size_t>(slot);
     const logs::UserField* field = at < e.userFields.size() ? &e.userFields[at] : nullptr;
-    s.OptionalText(q, ++k, field ? field->title : std::nullopt);
-    s.OptionalText(q, ++k, field ? std::optional<std::string>(field->value) : std::nullopt);
+    s.OptionalText(q, ++k, field && field->title ? &*field->title : nullptr);
+    s.OptionalText(q, ++k, field ? &field->value : nullptr);
   }
   s.sql.bind_int(q, ++k, e.ambiguous ? 1 : 0);
-  s.OptionalText(q, ++k, host);
+  s.OptionalText(q, ++k, host ? &*host : nullptr);
   if (logId) {
     s.sql.bind_int64(q, ++k, *logId);
   } else {
