@@ -225,10 +225,9 @@ class Shape {
       known.pos = pos;
       known.comma = s_.find(kComma, pos);
       const bool wide = kShape[k] == Field::Int32;
-      int64_t value = 0;
       known.ok = known.comma != std::string_view::npos && known.comma - pos <= kIntCapacity &&
                  ParseDecimal(s_.substr(pos, known.comma - pos), wide ? INT32_MIN : INT16_MIN,
-                              wide ? INT32_MAX : INT16_MAX, value);
+                              wide ? INT32_MAX : INT16_MAX, known.value);
     }
     comma = known.comma;
     return known.ok;
@@ -303,6 +302,7 @@ class Shape {
     size_t pos = std::string_view::npos;
     size_t comma = 0;
     bool ok = false;
+    int64_t value = 0;
   };
   mutable std::array<Integer, kShape.size()> integers_{};
   std::string_view s_;
@@ -312,6 +312,14 @@ class Shape {
   size_t stop_ = kShape.size();  // the field at which a reading of the front ends
 
  public:
+  // The value of integer field k read at pos, when it was the last asked
+  // there (as it is for the reading given, but for the rare ambiguous one).
+  bool KnownInteger(size_t k, size_t pos, int64_t& value) const {
+    if (integers_[k].pos != pos || !integers_[k].ok) return false;
+    value = integers_[k].value;
+    return true;
+  }
+
   // Whether the fields up to the message (which opens a reading's whole
   // values) can be read from the record's start.
   bool FrontReads() {
@@ -399,7 +407,7 @@ PieceResult ParseCommaRecord(std::string_view s, Entry& entry) {
   auto value = [&](size_t k) { return s.substr(spans[k].at, spans[k].length); };
   auto integer = [&](size_t k) {
     int64_t v = 0;
-    ParseDecimal(value(k), INT32_MIN, INT32_MAX, v);
+    if (!shape.KnownInteger(k, spans[k].at, v)) ParseDecimal(value(k), INT32_MIN, INT32_MAX, v);
     return v;
   };
   entry.format = LogFormat::Comma;
