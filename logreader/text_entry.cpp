@@ -4,6 +4,7 @@
 // copy of them, every reading that gives a whole entry is tried and the
 // entry is marked ambiguous when there is more than one.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -173,15 +174,24 @@ size_t ParseResponse(std::string_view s, size_t pos, Entry& entry) {
   return pos + kLineWidth;
 }
 
+// Places where a free text may end, in order (at most one more than the
+// readings tried).
+struct Ends {
+  std::array<size_t, kMaxReadings + 1> at;
+  size_t count = 0;
+  const size_t* begin() const { return at.data(); }
+  const size_t* end() const { return at.data() + count; }
+};
+
 // Places where a free text may end: a CR LF followed by needle, from pos.
-std::vector<size_t> TextEnds(std::string_view s, size_t pos, const Needle& needle) {
-  std::vector<size_t> ends;
-  size_t at = pos;
-  while (ends.size() <= kMaxReadings) {
-    const size_t found = needle.Find(s, at);
+Ends TextEnds(std::string_view s, size_t pos, const Needle& needle) {
+  Ends ends;
+  size_t from = pos;
+  while (ends.count < ends.at.size()) {
+    const size_t found = needle.Find(s, from);
     if (found == std::string_view::npos) break;
-    ends.push_back(found);
-    at = found + 1;
+    ends.at[ends.count++] = found;
+    from = found + 1;
   }
   return ends;
 }
@@ -190,7 +200,6 @@ std::vector<size_t> TextEnds(std::string_view s, size_t pos, const Needle& needl
 // from pos to the CR LF before the closing stars at close. Blocks are found
 // by their shape: an empty line, a title of n bytes, a line of n dashes.
 bool ParseTail(std::string_view s, size_t pos, size_t close, Entry& entry, std::string& reason) {
-  entry.userFields.clear();
   // Each block's start (its empty line's CR LF) and its field's start.
   struct Block {
     size_t start;
@@ -198,7 +207,10 @@ bool ParseTail(std::string_view s, size_t pos, size_t close, Entry& entry, std::
     size_t titleLength;
     size_t fieldAt;
   };
-  std::vector<Block> blocks;
+  // Kept between entries, as are the entry's fields below: reading one
+  // allocates only for a larger one (the ratio log_show_json_text_cpu_pinned_vs_wc).
+  thread_local std::vector<Block> blocks;
+  blocks.clear();
   size_t at = pos;
   while (at < close) {
     const void* hit = std::memchr(s.data() + at, '\r', close - at);
@@ -231,16 +243,22 @@ bool ParseTail(std::string_view s, size_t pos, size_t close, Entry& entry, std::
   const size_t textEnd = blocks.empty() ? close : blocks.front().start - 2;
   if (textEnd < pos) return false;
   entry.logText.assign(s.substr(pos, textEnd - pos));
+  entry.userFields.resize(blocks.size());
   for (size_t k = 0; k < blocks.size(); ++k) {
     const size_t fieldEnd = k + 1 < blocks.size() ? blocks[k + 1].start - 2 : close;
     if (fieldEnd <= blocks[k].fieldAt) {
       reason = "a user log block without a field";
       return false;
     }
-    UserField field;
-    field.title.emplace(s.substr(blocks[k].titleAt, blocks[k].titleLength));
+    UserField& field = entry.userFields[k];
+    field.index = 0;
+    const std::string_view title = s.substr(blocks[k].titleAt, blocks[k].titleLength);
+    if (field.title) {
+      field.title->assign(title);
+    } else {
+      field.title.emplace(title);
+    }
     field.value.assign(s.substr(blocks[k].fieldAt, fieldEnd - blocks[k].fieldAt));
-    entry.userFields.push_back(std::move(field));
   }
   return true;
 }
@@ -274,7 +292,9 @@ const Needle kResponseNeedle(kResponseText, kCrLf.size() + kRuleResponse - 1,
 int ReadFromMessage(std::string_view s, size_t pos, size_t close, Entry& entry,
                     std::string& reason) {
   int readings = 0;
-  Entry trial;
+  // A second reading is only counted: it goes into an entry kept between
+  // calls, whose texts keep their room.
+  thread_local Entry trial;
   for (size_t end : TextEnds(s, pos, kResponseNeedle)) {
     if (end > close) break;
     Entry& into = readings == 0 ? entry : trial;
@@ -408,7 +428,9 @@ PieceResult ParseTextEntry(std::string_view s, Entry& entry) {
     return result;
   }
   int readings = 0;
-  Entry trial = entry;
+  // A second reading is only counted (nothing of it is read back): it goes
+  // into an entry kept between calls, whose texts keep their room.
+  thread_local Entry trial;
   for (size_t end : TextEnds(s, pos, kWhereNeedle)) {
     if (end > close) break;
     Entry& into = readings == 0 ? entry : trial;
