@@ -110,7 +110,7 @@ _dizez() {
       ;;
     log)
       if ((COMP_CWORD == 2)); then
-        COMPREPLY=($(compgen -W "show follow report --help" -- "$cur"))
+        COMPREPLY=($(compgen -W "show follow report collect --help" -- "$cur"))
         return
       fi
       local filters="--number --level-min --level-max --since --until --module --procedure --user --grep"
@@ -119,6 +119,7 @@ _dizez() {
         show) options="$filters --format --sqlite --replace --host --host-from-file --host-from-dir --no-pager --help" ;;
         follow) options="$filters --format --sqlite --from-start --count --state --to --host --queue --help" ;;
         report) options="$filters -o --output --title --top --host --host-from-file --host-from-dir --help" ;;
+        collect) options="--sync --help" ;;
       esac
       if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))

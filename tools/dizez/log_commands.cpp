@@ -1,5 +1,5 @@
-// The `dizez log` command line: show, follow and report, with the filters
-// they share.
+// The `dizez log` command line: show, follow, report and collect, with the
+// filters they share.
 #include <cstdint>
 #include <limits>
 
@@ -81,9 +81,9 @@ void AddHosts(CLI::App* command, LogHostOptions& hosts) {
 }  // namespace
 
 LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
-  log_ = app.add_subcommand("log", "Read the control's logs back: show, follow, report");
+  log_ = app.add_subcommand("log", "Read the control's logs back: show, follow, report, collect");
   log_->require_subcommand(1);
-  usage.SetUsage(log_, "dizez log show|follow|report ...");
+  usage.SetUsage(log_, "dizez log show|follow|report|collect ...");
 
   show_ = log_->add_subcommand("show", "Show the entries of text or comma-delimited logs");
   show_->add_option("FILE", showOptions_.files, "The logs (either format, told from the bytes)")
@@ -157,6 +157,20 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
   report_->add_option("--top", reportOptions_.top, "How many top errors to list (10)")
       ->transform(NumberFrom(1, kMostEntries))
       ->type_name("N");
+
+  collect_ = log_->add_subcommand(
+      "collect", "Write the entries a collector's rsyslog receives, each once (omprog)");
+  collect_->add_option("DIR", collectOptions_.dir, "The directory of the files per host")
+      ->required()
+      ->type_name("");
+  usage.SetUsage(collect_, "dizez log collect DIR [--sync]");
+  collect_->add_flag("--sync", collectOptions_.sync,
+                     "Have each entry on disk before confirming it (slower)");
+  collect_->footer(
+      "Run by rsyslog's omprog with confirmMessages=\"on\" (examples/rsyslog/collector.conf):\n"
+      "each line in is a message as received, each line out \"OK\" once it is written.\n"
+      "An entry sent again (its host, log and offset not beyond the last written of its\n"
+      "log) is confirmed and dropped.");
 }
 
 bool LogCommands::Chosen() const {
@@ -166,6 +180,7 @@ bool LogCommands::Chosen() const {
 int LogCommands::Run(const ParsedLine&) {
   if (show_->parsed()) return ShowLogs(showOptions_);
   if (follow_->parsed()) return FollowLog(followOptions_);
+  if (collect_->parsed()) return CollectLogs(collectOptions_);
   return ReportLogs(reportOptions_);
 }
 

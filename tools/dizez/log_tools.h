@@ -122,6 +122,13 @@ struct LogFollowOptions {
 };
 int FollowLog(const LogFollowOptions& options);
 
+// `log collect DIR`: rsyslog's program for the entries it collects.
+struct LogCollectOptions {
+  std::string dir;
+  bool sync = false;  // each entry on disk before it is confirmed
+};
+int CollectLogs(const LogCollectOptions& options);
+
 struct LogReportOptions {
   std::vector<std::string> files;
   LogFilterOptions filter;
@@ -134,7 +141,7 @@ int ReportLogs(const LogReportOptions& options);
 
 class UsageFormatter;
 
-// The `log` command and its three sub-commands on app, their usage lines
+// The `log` command and its sub-commands on app, their usage lines
 // given to usage; Run dispatches the one chosen.
 class LogCommands : public ToolCommand {
  public:
@@ -147,9 +154,11 @@ class LogCommands : public ToolCommand {
   CLI::App* show_;
   CLI::App* follow_;
   CLI::App* report_;
+  CLI::App* collect_;
   LogShowOptions showOptions_;
   LogFollowOptions followOptions_;
   LogReportOptions reportOptions_;
+  LogCollectOptions collectOptions_;
 };
 
 }  // namespace dizez::tool

@@ -13,10 +13,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "dizez/logreader.h"
+#include "json_fields.h"
 
 namespace dizez::tool {
 
@@ -30,6 +32,16 @@ struct ShipContext {
 
 // The message for entry; every text is UTF-8 (other bytes read as Latin-1).
 std::string FormatRfc5424(const logs::Entry& entry, const ShipContext& context);
+
+// A message as FormatRfc5424 writes it, read back (by `log collect`).
+struct ShippedMessage {
+  std::string host;    // HOSTNAME
+  JsonFields params;   // of the element dizez@32473, in order, escapes undone
+  std::string message;  // MSG, without a byte order mark
+};
+// nullopt for a text that is not an RFC 5424 message with an element
+// dizez@32473.
+std::optional<ShippedMessage> ParseRfc5424(std::string_view text);
 
 // The syslog severity (0 to 7) of a level.
 int SeverityOfLevel(int level);

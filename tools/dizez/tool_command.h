@@ -66,7 +66,7 @@ using CommandFactory = std::unique_ptr<ToolCommand>(CLI::App& app, UsageFormatte
   X("about", "about", AboutCommandLine)                              \
   X("design", "design", DesignCommandLine)                           \
   X("table", "table compile, table dump, table check", TableCommandLine) \
-  X("log", "log show, log follow, log report", LogCommandLine)
+  X("log", "log show, log follow, log report, log collect", LogCommandLine)
 
 #define DIZEZ_DECLARE_COMMAND(word, helpWords, factory) CommandFactory factory;
 DIZEZ_TOOL_COMMANDS(DIZEZ_DECLARE_COMMAND)
