@@ -6,7 +6,9 @@
 // own for the action (with the default window it ships some 1,000 entries
 // a second). Figures:
 // - the time to ship a log of kEntries entries already written, from the
-//   sender's start until the collector's file holds all but the last (imfile
+//   sender's start until the collector's file holds all but the last (the
+//   collector's program, `dizez log collect`, writes the follower's entries
+//   to HOST.jsonl and HOST.csv, imfile's plain lines to HOST.other; imfile
 //   reads the comma log a line, so a record, at a time, and the last record
 //   has no line end after it), the fastest of three runs of each, and so
 //   the entries per second;
@@ -44,9 +46,11 @@ constexpr int kWaitSeconds = 120;
 constexpr double kRateTarget = 2.0;       // the follower's time over imfile's
 constexpr double kDelayTargetMs = 100.0;  // the median delay
 
-// Lines in the collector's JSON file (one a message) of host.
+// Lines in the collector's file of host (one a message): HOST.jsonl for
+// the follower's entries, HOST.other for imfile's plain messages.
 size_t Arrived(const std::string& dir, const std::string& host) {
-  std::ifstream in(dir + "/out/" + host + ".jsonl", std::ios::binary);
+  const std::string suffix = host == "bench" ? ".jsonl" : ".other";
+  std::ifstream in(dir + "/out/" + host + suffix, std::ios::binary);
   std::string chunk(1 << 16, '\0');
   size_t lines = 0;
   while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {

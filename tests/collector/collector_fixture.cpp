@@ -2,6 +2,8 @@
 // back (see collector_fixture.h).
 #include "collector_fixture.h"
 
+#include "dizez/logreader.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -32,9 +34,9 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
-// The value of "name": "value" in a JSON line as rsyslog writes it.
+// The value of "name":"value" in a JSON line of the collector's.
 std::string Field(const std::string& line, const std::string& name) {
-  const std::string key = "\"" + name + "\": \"";
+  const std::string key = "\"" + name + "\":\"";
   const size_t at = line.find(key);
   if (at == std::string::npos) return "";
   std::string value;
@@ -43,6 +45,21 @@ std::string Field(const std::string& line, const std::string& name) {
     value += line[k];
   }
   return value;
+}
+
+// The paths of the files in dir whose names end in end.
+std::vector<std::string> FilesEndingIn(const std::string& dir, const std::string& end) {
+  std::vector<std::string> files;
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) return files;
+  while (const dirent* item = ::readdir(listing)) {
+    const std::string name = item->d_name;
+    if (name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0) {
+      files.push_back(dir + "/" + name);
+    }
+  }
+  ::closedir(listing);
+  return files;
 }
 
 }  // namespace
@@ -149,7 +166,8 @@ bool Collector::Start() {
     const std::string conf = dizez_test::ReadFile(COLLECTOR_CONF);
     std::string ours = Replace(conf, "port=\"2514\"", "address=\"127.0.0.1\" port=\"" +
                                                           std::to_string(port_) + "\"");
-    ours = Replace(ours, "/var/log/dizez/", dir_ + "/out/");
+    ours = Replace(ours, "/var/log/dizez", dir_ + "/out");
+    ours = Replace(ours, "/usr/bin/dizez", DIZEZ_TOOL);
     ours = "global(workDirectory=\"" + dir_ + "\")\n" + ours;
     dizez_test::WriteFile(dir_ + "/rsyslog.conf", ours);
     ::mkdir((dir_ + "/out").c_str(), 0700);
@@ -190,16 +208,8 @@ std::string Collector::Log() const {
 
 std::vector<Arrived> ReadArrived(const std::string& dir) {
   std::vector<Arrived> arrived;
-  DIR* listing = ::opendir((dir + "/out").c_str());
-  if (listing == nullptr) return arrived;
-  std::vector<std::string> files;
-  while (const dirent* item = ::readdir(listing)) {
-    const std::string name = item->d_name;
-    if (name.size() > 6 && name.compare(name.size() - 6, 6, ".jsonl") == 0) files.push_back(name);
-  }
-  ::closedir(listing);
-  for (const std::string& name : files) {
-    std::ifstream in(dir + "/out/" + name);
+  for (const std::string& file : FilesEndingIn(dir + "/out", ".jsonl")) {
+    std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
       Arrived a;
@@ -213,6 +223,36 @@ std::vector<Arrived> ReadArrived(const std::string& dir) {
     }
   }
   return arrived;
+}
+
+
+CommaArrived ReadCommaArrived(const std::string& dir) {
+  CommaArrived arrived;
+  for (const std::string& file : FilesEndingIn(dir + "/out", ".csv")) {
+    std::string error;
+    dizez::logs::ReadLogFile(
+        file,
+        [&arrived](const dizez::logs::Entry& entry) {
+          int writer = 0, k = 0;
+          if (std::sscanf(entry.logText.c_str(), "entry %d %d", &writer, &k) == 2) {
+            arrived.entries.emplace_back(writer, k);
+          } else {
+            ++arrived.problems;
+          }
+        },
+        [&arrived](const dizez::logs::Problem&) { ++arrived.problems; }, &error);
+  }
+  return arrived;
+}
+
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  for (const std::string& task : FilesEndingIn("/proc/" + std::to_string(pid) + "/task", "")) {
+    std::ifstream in(task + "/children");
+    pid_t child = 0;
+    while (in >> child) children.push_back(child);
+  }
+  return children;
 }
 
 }  // namespace collector_test

@@ -47,6 +47,7 @@ class Collector {
   bool Start();
   void Kill();  // SIGKILL
   int port() const { return port_; }
+  pid_t pid() const { return process_.pid(); }
   std::string Log() const;  // what rsyslogd said
 
  private:
@@ -70,6 +71,18 @@ struct Arrived {
 // The entries in the collector's JSON files of dir (every HOST.jsonl), in
 // the order written.
 std::vector<Arrived> ReadArrived(const std::string& dir);
+
+// The writers' entries in the collector's comma files of dir (every
+// HOST.csv), as (writer, k), in the order written; problems counted.
+struct CommaArrived {
+  std::vector<std::pair<int, int>> entries;
+  size_t problems = 0;
+};
+CommaArrived ReadCommaArrived(const std::string& dir);
+
+// The process ids of pid's children (/proc), such as the program rsyslogd
+// runs for its omprog action.
+std::vector<pid_t> ChildrenOf(pid_t pid);
 
 // A free TCP port on the loopback address (bound once and let go).
 int FreePort();

@@ -1,8 +1,10 @@
 // Shipping into the real engine: a private rsyslogd with the shipped
 // collector configuration takes, over RELP, the entries that four writer
 // processes (the real control) append to two logs while a follower of each
-// ships them; the collector is killed (SIGKILL) and started again twice and
-// the followers once, and every entry must arrive, in the order of its log.
+// ships them; the collector is killed (SIGKILL) and started again twice,
+// the followers once and the collector's program (dizez log collect) once,
+// and every entry must arrive exactly once, in the order of its log, though
+// those whose acknowledgement was lost are sent again.
 // A second test cuts the link with nftables inside a network namespace of
 // its own, where the machine allows one; a third sends to rsyslog's own
 // datagram socket input, set up as the manual says.
@@ -73,22 +75,20 @@ struct Scene {
     return arrived;
   }
 
-  // Every writer's entries arrived, each from its log, in that log's order;
-  // a second copy is only ever one whose first copy may have lost its
-  // acknowledgement (sent again after a kill), named by the same key.
-  void CheckArrived(const std::vector<Arrived>& arrived, size_t breaks) {
-    std::map<std::pair<int, int>, std::string> keyOf;  // (writer, k) -> host/log/offset
+  // Every writer's entries arrived once, each from its log, in that log's
+  // order, in the JSON files (by their key) and in the comma files.
+  void CheckArrived(const std::vector<Arrived>& arrived) {
+    std::map<std::string, std::pair<int, int>> entryOf;  // host/log/offset -> (writer, k)
+    std::set<std::pair<int, int>> seen;
     std::map<std::string, long long> lastOffset;       // per log
     std::map<std::pair<int, int>, int> lastK;          // per log file and writer
-    size_t duplicates = 0;
+    size_t copies = 0;
     for (const Arrived& a : arrived) {
       ASSERT_EQ(a.host, "desk1");
       ASSERT_GE(a.offset, 0);
       const std::string key = a.host + "/" + a.log + "/" + std::to_string(a.offset);
-      const auto [it, first] = keyOf.emplace(std::pair{a.writer, a.k}, key);
-      if (!first) {
-        EXPECT_EQ(it->second, key) << "one entry under two keys";
-        ++duplicates;
+      if (!entryOf.emplace(key, std::pair{a.writer, a.k}).second || !seen.insert({a.writer, a.k}).second) {
+        ++copies;
         continue;
       }
       EXPECT_GT(a.offset, lastOffset.count(a.log) ? lastOffset[a.log] : -1)
@@ -99,13 +99,28 @@ struct Scene {
       EXPECT_EQ(a.k, (lastK[{log, a.writer}] + 1)) << "writer " << a.writer << " skipped";
       lastK[{log, a.writer}] = a.k;
     }
-    EXPECT_EQ(keyOf.size(), static_cast<size_t>(kWriters * entriesEach));
-    // What may come twice: at most the follower's window of messages sent
-    // and not acknowledged, at each break.
-    EXPECT_LE(duplicates, breaks * 2 * 1000) << "more copies than a break can make";
-    std::printf("collector: %zu entries arrived, %zu of them a second time (sent again after a "
-                "kill or a cut)\n",
-                keyOf.size(), duplicates);
+    EXPECT_EQ(copies, 0u) << "entries written twice";
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kWriters * entriesEach)) << "entries missing";
+    const CommaArrived comma = ReadCommaArrived(dir.Root());
+    EXPECT_EQ(comma.problems, 0u);
+    std::set<std::pair<int, int>> inComma;
+    std::map<int, int> commaK;  // per writer
+    for (const auto& [writer, k] : comma.entries) {
+      EXPECT_TRUE(inComma.insert({writer, k}).second) << "writer " << writer << " entry " << k
+                                                      << " twice in the comma file";
+      EXPECT_EQ(k, commaK[writer] + 1) << "writer " << writer << " out of order in the comma file";
+      commaK[writer] = k;
+    }
+    EXPECT_EQ(inComma, seen);
+    // What the collector's program dropped, as it says on standard error.
+    const std::string said = dizez_test::ReadFile(dir.Path("out/collect.err"));
+    long dropped = 0;
+    for (size_t at = 0; (at = said.find("dropped ", at)) != std::string::npos; at += 8) {
+      dropped += std::atol(said.c_str() + at + 8);
+    }
+    std::printf("collector: %zu entries arrived, each once (JSON and comma files); %ld copies "
+                "sent again after a kill or a cut were dropped\n",
+                seen.size(), dropped);
   }
 
   std::string Said() const {
@@ -185,9 +200,15 @@ TEST(Collector, EveryEntryArrivesAcrossKilledCollectorsAndFollowers) {
   scene.collector.Kill();
   Sleep(500);
   ASSERT_TRUE(scene.collector.Start()) << scene.collector.Log();
+  Sleep(700);
+  // The program rsyslogd runs for its action, killed: rsyslogd starts it
+  // again and gives it the message it had not confirmed.
+  const std::vector<pid_t> programs = ChildrenOf(scene.collector.pid());
+  ASSERT_EQ(programs.size(), 1u) << "rsyslogd runs no program (omprog)";
+  ::kill(programs[0], SIGKILL);
   for (Process& writer : writers) EXPECT_EQ(writer.Wait(kArriveMilliseconds), 0);
   const std::vector<Arrived> arrived = scene.AwaitAll();
-  scene.CheckArrived(arrived, 4);
+  scene.CheckArrived(arrived);
   EXPECT_NE(scene.Said().find("the collector is away"), std::string::npos) << scene.Said();
   EXPECT_NE(scene.Said().find("the collector is back"), std::string::npos) << scene.Said();
   for (Process& follower : followers) follower.Kill(SIGTERM);
@@ -223,7 +244,7 @@ TEST(Collector, EveryEntryArrivesAcrossALinkCutByNftables) {
   ASSERT_TRUE(netns.Nft({"flush", "chain", "inet", "dizez", "cut"}));
   for (Process& writer : writers) EXPECT_EQ(writer.Wait(kArriveMilliseconds), 0);
   const std::vector<Arrived> arrived = scene.AwaitAll();
-  scene.CheckArrived(arrived, 2);
+  scene.CheckArrived(arrived);
   EXPECT_NE(scene.Said().find("the collector is away"), std::string::npos) << scene.Said();
   EXPECT_NE(scene.Said().find("the collector is back"), std::string::npos) << scene.Said();
   for (Process& follower : followers) follower.Kill(SIGTERM);
