@@ -679,6 +679,38 @@ TEST(LogFollow, WritesATableAndIntoSqlite) {
   std::string message;
   Query(db, "SELECT message FROM entries WHERE number = 7", &message);
   EXPECT_EQ(message, "no \"rows\", none");
+  std::string host;
+  Query(db, "SELECT DISTINCT host FROM entries", &host);
+  EXPECT_NE(host, "(null)");
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM entries WHERE log_id = (SELECT id FROM logs)"), 3);
+}
+
+// Read again from the start (a follower killed after its commit, before
+// its state was saved), the entries are not added twice; an import after
+// it adds only the entry the follower did not read, and --host names the
+// host.
+TEST(LogFollow, AddsEachEntryToSqliteOnce) {
+  TempDir dir;
+  WriteFile(dir.Path("app.csv"), Log());
+  for (int run = 0; run < 2; ++run) {
+    const ToolRun sqlite = RunTool({"log", "follow", "app.csv", "--from-start", "--sqlite",
+                                    "logs.db", "--count", "3", "--host", "desk1"},
+                                   dir.Root());
+    ASSERT_EQ(sqlite.exitCode, 0) << sqlite.err;
+  }
+  const std::string db = dir.Path("logs.db");
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM entries"), 3);
+  const ToolRun import = RunTool({"log", "show", "--sqlite", "logs.db", "app.csv"}, dir.Root());
+  ASSERT_EQ(import.exitCode, 0) << import.err;
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM entries"), 4);
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM logs"), 1);
+  EXPECT_EQ(Query(db, "SELECT count(DISTINCT offset) FROM entries"), 4);
+  std::string host;
+  Query(db, "SELECT host FROM entries WHERE id = 1", &host);
+  EXPECT_EQ(host, "desk1");
+  const ToolRun refused = RunTool({"log", "follow", "app.csv", "--host", "desk1"}, dir.Root());
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("--host requires --to or --sqlite"), std::string::npos) << refused.err;
 }
 
 }  // namespace

@@ -48,10 +48,15 @@ class FollowOutput {
 // Whether the follower was told to stop (SIGINT, SIGTERM).
 bool FollowStopped();
 
-// Through a sink (standard output, SQLite): an entry is handed on once the
+// Through a sink (standard output): an entry is handed on once the
 // sink's Flush returned with the stream in order.
 std::unique_ptr<FollowOutput> MakeSinkOutput(std::unique_ptr<LogSink> sink, FILE* stream,
                                              StateWriter state);
+
+// Into the SQLite database at path (--sqlite), each entry once, with host
+// in its host column ("" for this machine's name). Throws Failure.
+std::unique_ptr<FollowOutput> MakeSqliteOutput(const std::string& path, const std::string& host,
+                                               StateWriter state);
 
 // To a collector: target is relp://HOST:PORT, tcp://HOST:PORT or syslog.
 struct ShipOptions {

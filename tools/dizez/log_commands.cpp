@@ -109,8 +109,8 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
   follow_->add_option("FILE", followOptions_.file, "The log")->required()->type_name("");
   usage.SetUsage(follow_,
                  "dizez log follow FILE [FILTER...] [--format json|csv|table] [--sqlite DB] "
-                 "[--from-start] [--count N] [--state FILE] [--to COLLECTOR [--host NAME] "
-                 "[--queue N]]");
+                 "[--from-start] [--count N] [--state FILE] [--to COLLECTOR [--queue N]] "
+                 "[--host NAME]");
   AddFilters(follow_, followOptions_.filter);
   AddOutput(follow_, followOptions_.format, "json (default), csv or table", followOptions_.sqlite);
   follow_->add_flag("--from-start", followOptions_.fromStart,
@@ -127,8 +127,9 @@ LogCommands::LogCommands(CLI::App& app, UsageFormatter& usage) {
                    "Ship each entry as an RFC 5424 message: relp://HOST:PORT (acknowledged), "
                    "tcp://HOST:PORT or syslog (this machine's /dev/log)")
       ->type_name("COLLECTOR");
-  follow_->add_option("--host", followOptions_.host, "The host name the messages give (--to)")
-      ->needs(to)
+  follow_
+      ->add_option("--host", followOptions_.host,
+                   "The host name the messages give (--to), or the host column (--sqlite)")
       ->type_name("NAME");
   follow_
       ->add_option("--queue", followOptions_.queue,

@@ -58,6 +58,12 @@ class LogDatabase {
   std::unique_ptr<State> state_;
 };
 
+// The hash an ImportedLog keeps of the file at path read to offset (FNV-1a
+// over its first 4096 bytes and the 4096 before offset); nullopt when path
+// is no longer that file (device, inode) or is shorter.
+std::optional<uint64_t> LogCheckHash(const std::string& path, uint64_t offset, uint64_t device,
+                                     uint64_t inode);
+
 // The name handed to SQLite for the file named path: one that SQLite reads
 // as that file whatever its build (not as a URI or ":memory:").
 std::string SqliteFileName(const std::string& path);

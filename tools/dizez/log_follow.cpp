@@ -364,6 +364,9 @@ int FollowLog(const LogFollowOptions& options) {
     }
   }
   StateWriter state(options.state, log);
+  if (!options.host.empty() && options.to.empty() && options.sqlite.empty()) {
+    throw UsageError("--host requires --to or --sqlite");
+  }
   std::unique_ptr<FollowOutput> output;
   if (!options.to.empty()) {
     if (!options.sqlite.empty()) throw UsageError("--to and --sqlite: choose one");
@@ -372,7 +375,7 @@ int FollowLog(const LogFollowOptions& options) {
   } else if (options.sqlite.empty()) {
     output = MakeSinkOutput(MakeStreamSink(format, stdout), stdout, std::move(state));
   } else {
-    output = MakeSinkOutput(MakeSqliteSink(options.sqlite), nullptr, std::move(state));
+    output = MakeSqliteOutput(options.sqlite, options.host, std::move(state));
   }
   struct sigaction action {};
   action.sa_handler = Stop;

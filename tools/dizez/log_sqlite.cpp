@@ -357,27 +357,4 @@ void LogDatabase::Put(const std::string& file, const std::optional<std::string>&
   s.Done(q);
 }
 
-namespace {
-
-// `log follow --sqlite`: each batch of entries one transaction.
-class SqliteSink : public LogSink {
- public:
-  explicit SqliteSink(const std::string& path) : db_(path) {}
-  void Begin(const std::string&) override { db_.Begin(); }
-  void End() override { db_.Commit(); }
-  void Flush() override { db_.Commit(); }
-  void Put(const std::string& file, const logs::Entry& e) override {
-    db_.Put(file, std::nullopt, std::nullopt, e);
-  }
-
- private:
-  LogDatabase db_;
-};
-
-}  // namespace
-
-std::unique_ptr<LogSink> MakeSqliteSink(const std::string& path) {
-  return std::make_unique<SqliteSink>(path);
-}
-
 }  // namespace dizez::tool

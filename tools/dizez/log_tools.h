@@ -69,10 +69,6 @@ class LogSink {
 
 // Text outputs to a stream (stdout, or a pager's pipe).
 std::unique_ptr<LogSink> MakeStreamSink(LogOutputFormat format, FILE* out);
-// Appends to the table "entries" of the database at path, creating it and
-// the table when missing; one transaction per Begin to End, or per Flush.
-// Throws Failure.
-std::unique_ptr<LogSink> MakeSqliteSink(const std::string& path);
 
 // Text as UTF-8: valid UTF-8 stays, any other byte is read as Latin-1.
 std::string AsUtf8(const std::string& bytes);
