@@ -4,12 +4,15 @@
 // host, log and offset, or an earlier offset of that log) confirmed and
 // dropped; and the marks found again after a kill at each point between
 // the writes (the record in HOST.csv without its line, a torn line, the
-// marks saved long before or not at all, the JSON file rotated away).
+// marks saved long before or not at all, the JSON file rotated away); and
+// a collector's JSON file read back by show, the report and the import,
+// each entry counted once.
 #include <gtest/gtest.h>
-
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -216,6 +219,60 @@ TEST(LogCollect, KeepsOtherMessagesAndAnswersFailuresWithTheirReason) {
   EXPECT_NE(refused.run.err.find("desk1.csv"), std::string::npos) << refused.run.err;
   ASSERT_EQ(::rmdir(dir.Path("out/desk1.csv").c_str()), 0);
   EXPECT_EQ(Keys(Collect(dir, Line("desk1", "A", 0))), std::vector<std::string>{"A:0"});
+}
+
+// A collector's JSON file that holds copies (an older collector's, written
+// by rsyslog's own template, spaces after the colons): show, the report
+// and the import count each entry once by its key, and a second import of
+// the grown file adds only the entries it had not.
+TEST(LogCollect, ShowReportAndImportCountACollectedEntryOnce) {
+  auto line = [](const std::string& log, int offset, int number) {
+    return "{ \"file\": \"\\/var\\/log\\/app.csv\", \"log\": \"" + log + "\", \"offset\": \"" +
+           std::to_string(offset) + "\", \"format\": \"comma\", \"time\": \"1994-03-08T14:05:09\", "
+           "\"timestamp\": \"Tue Mar 08 14:05:09 1994\", \"user\": \"JSMITH\", \"exe\": "
+           "\"ORDERS.EXE\", \"module\": \"frmOrder\", \"procedure\": \"cmdSave\", \"number\": \"" +
+           std::to_string(number) + "\", \"level\": \"30\", \"line\": \"7\", \"logonly\": \"0\", "
+           "\"response\": \"RETRY\", \"logtext\": \"\", \"field1\": \"Acme\", \"host\": \"desk1\", "
+           "\"message\": \"Order locked.\" }\n";
+  };
+  TempDir dir;
+  // Three entries; the second came twice, and B's first has A's offset.
+  WriteFile(dir.Path("desk1.jsonl"),
+            line("A", 0, 1) + line("A", 90, 2) + line("A", 90, 2) + line("B", 0, 3));
+  const ToolRun shown = RunTool({"log", "show", "--format", "csv", "desk1.jsonl"}, dir.Root());
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\n'), 4) << shown.out;  // and a head
+  EXPECT_NE(shown.err.find("1 copies of collected entries counted once"), std::string::npos)
+      << shown.err;
+  const ToolRun report = RunTool({"log", "report", "desk1.jsonl", "-o", "r.html"}, dir.Root());
+  ASSERT_EQ(report.exitCode, 0) << report.err;
+  EXPECT_NE(ReadFile(dir.Path("r.html")).find("3 entries from"), std::string::npos);
+
+  const ToolRun first = RunTool({"log", "show", "--sqlite", "x.db", "desk1.jsonl"}, dir.Root());
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  // It grows: a copy of an entry from before, and a new one.
+  WriteFile(dir.Path("desk1.jsonl"), ReadFile(dir.Path("desk1.jsonl")) + line("A", 0, 1) +
+                                         line("A", 180, 4));
+  const ToolRun second = RunTool({"log", "show", "--sqlite", "x.db", "desk1.jsonl"}, dir.Root());
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  const ToolRun counted = RunTool({"log", "show", "--format", "csv", "--number", "1,2,3,4",
+                                   "desk1.jsonl"}, dir.Root());
+  EXPECT_EQ(std::count(counted.out.begin(), counted.out.end(), '\n'), 5) << counted.out;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.Path("x.db").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* q = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT count(*), count(DISTINCT origin_log || origin_offset), "
+                               "min(host), max(number) FROM entries",
+                               -1, &q, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(q, 0), 4);
+  EXPECT_EQ(sqlite3_column_int(q, 1), 4);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(q, 2)), "desk1");
+  EXPECT_EQ(sqlite3_column_int(q, 3), 4);
+  sqlite3_finalize(q);
+  sqlite3_close(db);
 }
 
 }  // namespace

@@ -26,6 +26,13 @@ struct ImportedLog {
   uint64_t hash = 0;
 };
 
+// Where a collected entry came from: its log's generation on its machine
+// and its offset there (with the host, the key that names it).
+struct EntryOrigin {
+  std::string log;
+  uint64_t offset = 0;
+};
+
 class LogDatabase {
  public:
   // Opens the database file named path (always a file of that name: never a
@@ -50,8 +57,11 @@ class LogDatabase {
   void SaveLog(ImportedLog& log);
 
   // Inserts an entry read from file; host and logId are NULL when absent.
+  // An entry of a collector's file gives its origin: one whose host and
+  // origin are in the table already is not inserted again.
   void Put(const std::string& file, const std::optional<std::string>& host,
-           std::optional<int64_t> logId, const logs::Entry& entry);
+           std::optional<int64_t> logId, const logs::Entry& entry,
+           const std::optional<EntryOrigin>& origin = std::nullopt);
 
  private:
   struct State;

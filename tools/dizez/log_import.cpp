@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "collected_file.h"
 #include "log_database.h"
 #include "log_tools.h"
 #include "tool_error.h"
@@ -37,6 +38,8 @@ constexpr size_t kReadSize = size_t{1} << 20;
 constexpr uint64_t kHashedBytes = 4096;
 constexpr uint64_t kFnvOffsetBasis = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
+// The format a collector's JSON Lines file has in the table "logs".
+constexpr char kCollectedFormat[] = "jsonl";
 
 class File {
  public:
@@ -162,6 +165,9 @@ class Importer {
     // A pipe or a device: read whole each time, as it cannot be known again.
     const std::optional<int64_t> logId =
         log ? std::optional<int64_t>(log->id) : std::nullopt;
+    if (log && (log->format == kCollectedFormat || (start == 0 && IsCollectedFile(file)))) {
+      return ImportCollected(in, file, host, *log, error);
+    }
     uint64_t end = start;
     logs::LogParser parser(
         [&](const logs::Entry& e) {
@@ -185,6 +191,27 @@ class Importer {
     } else if (read) {
       parser.Finish();
     }
+    return read;
+  }
+
+  // A collector's JSON Lines file: each entry with the host its line names
+  // and its key, which the database takes once.
+  bool ImportCollected(const File& in, const std::string& file,
+                       const std::optional<std::string>& host, ImportedLog& log,
+                       std::string& error) {
+    uint64_t end = log.offset;
+    const bool read = ReadCollectedFile(
+        file, log.offset,
+        [&](const CollectedEntry& c) {
+          if (!filter_.Matches(c.entry)) return;
+          db_.Put(file, c.host.empty() ? host : std::optional<std::string>(c.host), log.id,
+                  c.entry, EntryOrigin{c.log, c.origin});
+        },
+        [&](const logs::Problem& p) { ReportProblem(file, p); }, &error, &end);
+    log.format = kCollectedFormat;
+    log.offset = end;
+    log.hash = CheckHash(in, end).value_or(0);
+    db_.SaveLog(log);
     return read;
   }
 

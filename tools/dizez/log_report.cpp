@@ -7,6 +7,7 @@
 #include <queue>
 #include <unordered_map>
 
+#include "collected_file.h"
 #include "files.h"
 #include "log_tools.h"
 #include "report_page.h"
@@ -259,19 +260,30 @@ int ReportLogs(const LogReportOptions& options) {
   summary.top = options.top;
   Summariser summariser(summary);
   int status = kExitOk;
+  CollectedOnce once;
   for (const std::string& file : options.files) {
     const std::string host = options.hosts.HostOf(file).value_or(kNone);
     std::string error;
-    const bool read = logs::ReadLogFile(
-        file,
-        [&](const logs::Entry& entry) {
-          if (filter.Matches(entry)) summariser.Add(host, file, entry);
-        },
-        [&](const logs::Problem& problem) {
-          ++summary.problems;
-          ReportProblem(file, problem);
-        },
-        &error);
+    const auto problem = [&](const logs::Problem& p) {
+      ++summary.problems;
+      ReportProblem(file, p);
+    };
+    const bool read =
+        IsCollectedFile(file)
+            ? ReadCollectedFile(
+                  file, 0,
+                  [&](const CollectedEntry& c) {
+                    if (once.First(c) && filter.Matches(c.entry)) {
+                      summariser.Add(c.host.empty() ? host : c.host, file, c.entry);
+                    }
+                  },
+                  problem, &error)
+            : logs::ReadLogFile(
+                  file,
+                  [&](const logs::Entry& entry) {
+                    if (filter.Matches(entry)) summariser.Add(host, file, entry);
+                  },
+                  problem, &error);
     if (!read) {
       std::fprintf(stderr, "dizez: cannot read %s\n", error.c_str());
       status = kExitFailure;
@@ -283,6 +295,7 @@ int ReportLogs(const LogReportOptions& options) {
     std::fprintf(stderr, "dizez: log report: no page written\n");
     return status;
   }
+  once.Say();
   summariser.Finish();
   WriteFileAtomically(options.output, ReportPage(summary));
   return status;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "collected_file.h"
 #include "log_tools.h"
 #include "tool_error.h"
 
@@ -80,15 +81,25 @@ int ShowLogs(const LogShowOptions& options) {
       std::make_unique<Pager>(format == LogOutputFormat::Table && !options.noPager);
   const std::unique_ptr<LogSink> sink = MakeStreamSink(format, pager->out());
   int status = kExitOk;
+  CollectedOnce once;
   for (const std::string& file : options.files) {
     sink->Begin(file);
     std::string error;
     bool read = false;
     std::atomic<size_t> entries{0};
-    // With one processor to run on, the file is read in one pass: segments
-    // would only add the search for their boundaries and a copy of the output
-    // (the ratios log_show_json_*_cpu_pinned_vs_wc).
-    if (sink->MakeSegment() && RegularFile(file) && logs::ReadingThreads() > 1) {
+    // A collector's JSON file is read a line at a time. With one processor
+    // to run on, a log is read in one pass: segments would only add the
+    // search for their boundaries and a copy of the output (the ratios
+    // log_show_json_*_cpu_pinned_vs_wc).
+    if (IsCollectedFile(file)) {
+      read = ReadCollectedFile(
+          file, 0,
+          [&](const CollectedEntry& c) {
+            entries.fetch_add(1, std::memory_order_relaxed);
+            if (once.First(c) && filter.Matches(c.entry)) sink->Put(file, c.entry);
+          },
+          [&](const logs::Problem& problem) { ReportProblem(file, problem); }, &error);
+    } else if (sink->MakeSegment() && RegularFile(file) && logs::ReadingThreads() > 1) {
       // CSV and JSON Lines of a file: read on several threads. The segments'
       // sinks, emptied, are used again (their buffers are large).
       std::mutex spareMutex;
@@ -134,6 +145,7 @@ int ShowLogs(const LogShowOptions& options) {
     }
   }
   sink->Flush();
+  once.Say();
   return status;
 }
 

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <iterator>
 
 #include "log_database.h"
 #include "log_tools.h"
@@ -98,7 +99,17 @@ CREATE TABLE IF NOT EXISTS logs (
 constexpr const char* kAddedColumns[] = {
     "ALTER TABLE entries ADD COLUMN host TEXT",
     "ALTER TABLE entries ADD COLUMN log_id INTEGER REFERENCES logs(id)",
+    "ALTER TABLE entries ADD COLUMN origin_log TEXT",
+    "ALTER TABLE entries ADD COLUMN origin_offset INTEGER",
 };
+constexpr const char* kAddedColumnNames[] = {"host", "log_id", "origin_log", "origin_offset"};
+
+// An entry of a collector's file once, by its key: made with the columns,
+// before any row is added (a partial index: the rows of plain logs, whose
+// origin is NULL, are not in it).
+constexpr char kKeyIndex[] =
+    "CREATE UNIQUE INDEX IF NOT EXISTS entries_origin ON entries(host, origin_log, origin_offset) "
+    "WHERE origin_log IS NOT NULL";
 
 constexpr char kIndexes[] =
     "CREATE INDEX IF NOT EXISTS entries_number ON entries(number);"
@@ -109,8 +120,9 @@ constexpr char kInsert[] =
     "INSERT INTO entries (file, offset, format, time, timestamp, user_id, exe_name, module, "
     "procedure, number, level, line, level_overridden, message, log_only, response, log_text, "
     "user_title_1, user_field_1, user_title_2, user_field_2, user_title_3, user_field_3, "
-    "user_title_4, user_field_4, user_title_5, user_field_5, ambiguous, host, log_id) VALUES "
-    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    "user_title_4, user_field_4, user_title_5, user_field_5, ambiguous, host, log_id, origin_log, "
+    "origin_offset) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
+    "ON CONFLICT DO NOTHING";
 
 // Inode 0 is what a system without inodes gives every file: then the name
 // tells the logs apart.
@@ -126,7 +138,7 @@ constexpr char kUpdateLog[] =
 
 constexpr int kUserFieldSlots = 5;
 // The most parameters of a statement (kInsert's).
-constexpr size_t kParameters = 30;
+constexpr size_t kParameters = 32;
 constexpr int kBusyMilliseconds = 5000;
 
 sqlite3_int64 Int(uint64_t value) {
@@ -213,12 +225,14 @@ LogDatabase::LogDatabase(const std::string& path) : state_(std::make_unique<Stat
   s.sql.busy_timeout(s.db, kBusyMilliseconds);
   // The tables made or completed only when they are not whole yet: an
   // import that finds them so takes no write lock before its own.
-  if (!s.HasColumn("entries", "log_id") || !s.HasColumn("logs", "hash")) {
+  if (!s.HasColumn("entries", "origin_offset") || !s.HasColumn("logs", "hash")) {
     s.Exec("BEGIN IMMEDIATE");
     s.open = true;
     s.Exec(kSchema);
-    if (!s.HasColumn("entries", "host")) s.Exec(kAddedColumns[0]);
-    if (!s.HasColumn("entries", "log_id")) s.Exec(kAddedColumns[1]);
+    for (size_t k = 0; k < std::size(kAddedColumns); ++k) {
+      if (!s.HasColumn("entries", kAddedColumnNames[k])) s.Exec(kAddedColumns[k]);
+    }
+    s.Exec(kKeyIndex);
     Commit();
   }
   s.insert = s.Prepare(kInsert);
@@ -311,7 +325,8 @@ void LogDatabase::SaveLog(ImportedLog& log) {
 }
 
 void LogDatabase::Put(const std::string& file, const std::optional<std::string>& host,
-                      std::optional<int64_t> logId, const logs::Entry& e) {
+                      std::optional<int64_t> logId, const logs::Entry& e,
+                      const std::optional<EntryOrigin>& origin) {
   State& s = *state_;
   Begin();
   sqlite3_stmt* q = s.insert;
@@ -352,6 +367,13 @@ void LogDatabase::Put(const std::string& file, const std::optional<std::string>&
   if (logId) {
     s.sql.bind_int64(q, ++k, *logId);
   } else {
+    s.sql.bind_null(q, ++k);
+  }
+  if (origin) {
+    s.Text(q, ++k, origin->log);
+    s.sql.bind_int64(q, ++k, Int(origin->offset));
+  } else {
+    s.sql.bind_null(q, ++k);
     s.sql.bind_null(q, ++k);
   }
   s.Done(q);
