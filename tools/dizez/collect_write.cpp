@@ -6,9 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "collect_host.h"
-#include "dizez/logreader.h"
+#include "log/layout.h"
 #include "log_tools.h"
 #include "rfc5424.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr size_t kKeyWordMax = 255;
 constexpr size_t kOffsetDigitsMax = 19;
-constexpr size_t kResponseWidth = 6;
 // Entries written between two saves of a host's marks: what the next start
 // reads again at most.
 constexpr uint64_t kEntriesPerCheckpoint = 5000;
@@ -44,28 +44,27 @@ std::string Param(const JsonFields& params, const char* name) {
   return value ? *value : std::string();
 }
 
-// The record as the control's comma log has it, after its CR LF.
+// The record as the control's comma log has it, after its CR LF: its
+// sixteen fields, texts quoted and numbers bare.
 std::string CommaRecord(const JsonFields& p, const std::string& message) {
-  std::string response = Param(p, "logonly") == "1" ? logs::kLogOnlyResponse : Param(p, "response");
-  if (response.size() < kResponseWidth) response.resize(kResponseWidth, ' ');
-  std::string out = "\r\n";
-  auto text = [&out](const std::string& value, const char* after) {
-    out += '"';
-    out += value;
-    out += '"';
-    out += after;
-  };
-  text(Param(p, "timestamp"), ",");
-  text(Param(p, "user"), ",");
-  text(Param(p, "exe"), ",");
-  text(Param(p, "module"), ",");
-  text(Param(p, "procedure"), ",");
-  out += Param(p, "number") + "," + Param(p, "level") + "," + Param(p, "line") + ",";
-  text(message, ",");
-  text(response, ",");
-  text(Param(p, "logtext"), ",");
-  for (const char* field : {"field1", "field2", "field3", "field4"}) text(Param(p, field), ",");
-  text(Param(p, "field5"), "");
+  std::string response =
+      Param(p, "logonly") == "1" ? std::string(kLogOnlyText) : Param(p, "response");
+  if (response.size() < kAnswerNameSize) response.resize(kAnswerNameSize, ' ');
+  const std::string fields[] = {
+      Param(p, "timestamp"), Param(p, "user"),   Param(p, "exe"),    Param(p, "module"),
+      Param(p, "procedure"), Param(p, "number"), Param(p, "level"),  Param(p, "line"),
+      message,               response,           Param(p, "logtext"), Param(p, "field1"),
+      Param(p, "field2"),    Param(p, "field3"), Param(p, "field4"), Param(p, "field5")};
+  static_assert(std::size(fields) == kCommaFieldCount);
+  constexpr size_t kFirstNumber = 5, kLastNumber = 7;  // number, level, line
+  std::string out(kCrLf);
+  for (size_t k = 0; k < kCommaFieldCount; ++k) {
+    if (k > 0) out += kComma;
+    const bool quoted = k < kFirstNumber || k > kLastNumber;
+    if (quoted) out += kQuote;
+    out += fields[k];
+    if (quoted) out += kQuote;
+  }
   return out;
 }
 
