@@ -203,7 +203,11 @@ TEST(Collector, EveryEntryArrivesAcrossKilledCollectorsAndFollowers) {
   Sleep(700);
   // The program rsyslogd runs for its action, killed: rsyslogd starts it
   // again and gives it the message it had not confirmed.
-  const std::vector<pid_t> programs = ChildrenOf(scene.collector.pid());
+  std::vector<pid_t> programs;
+  for (int tries = 0; tries < 200 && programs.empty(); ++tries) {
+    programs = ChildrenOf(scene.collector.pid());
+    if (programs.empty()) Sleep(50);
+  }
   ASSERT_EQ(programs.size(), 1u) << "rsyslogd runs no program (omprog)";
   ::kill(programs[0], SIGKILL);
   for (Process& writer : writers) EXPECT_EQ(writer.Wait(kArriveMilliseconds), 0);
