@@ -58,7 +58,7 @@ std::optional<CollectedEntry> EntryOf(const std::string& line, std::string& why)
   }
   c.origin = static_cast<uint64_t>(*origin);
   e.time = *time;
-  e.format = Get(*fields, "format") == "text" ? logs::LogFormat::Text : logs::LogFormat::Comma;
+  e.format = logs::FormatNamed(Get(*fields, "format")).value_or(logs::LogFormat::Comma);
   e.userId = Get(*fields, "user");
   e.exeName = Get(*fields, "exe");
   e.module = Get(*fields, "module");

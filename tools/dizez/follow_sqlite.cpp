@@ -24,7 +24,7 @@ class SqliteOutput : public FollowOutput {
     ImportedLog& log = LogOf(file, after);
     if (entry.offset >= log.offset) {
       db_.Put(file, host_, log.id, entry);
-      log.format = entry.format == logs::LogFormat::Text ? "text" : "comma";
+      log.format = logs::FormatName(entry.format);
     }
     Moved(after);
   }
