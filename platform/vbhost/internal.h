@@ -104,6 +104,7 @@ struct ModelInfo {
   NameIndex eventByName;                 // indices in events
   // The names last found, spelt as they were asked for, with their
   // positions: an application sets the same few properties again and again.
+  // speed: whole_comma_log_only_vs_lean_lua
   struct RecentName {
     std::string name;
     size_t position = 0;

@@ -150,6 +150,7 @@ ssize_t WriteOnce(OpenHandle& handle, const char* bytes, size_t count, off_t at)
 // short count; the position (and a known length) move past what reached
 // the file. false when the file refused some of it.
 // (Inline in its callers, for the return after the system call.)
+// speed: comma_record_vs_same_calls_floor
 [[gnu::always_inline]] inline bool Transfer(OpenHandle& handle, const void* buffer, size_t count) {
   const auto* bytes = static_cast<const char*>(buffer);
   size_t done = 0;

@@ -20,6 +20,7 @@ namespace win::detail {
 // Copies count bytes in place, without a call, in overlapping blocks: most
 // writes are a few bytes (a quote, a comma, a line end, a short text). No
 // byte outside the two ranges is read or written.
+// speed: comma_record_vs_same_calls_floor
 inline void CopyShort(char* to, const char* from, size_t count) {
   constexpr size_t kBlock = 32, kPiece = 16, kWord = 8, kHalf = 4, kPair = 2;
   // The shortest first: one byte (a quote, a comma) is most writes.
@@ -142,6 +143,7 @@ int RemoveHandle(HFILE file);
 // Forgotten whenever a handle is added (the table may move) or removed;
 // forgotten, it names no handle's bytes but a block of no size, in which no
 // write fits.
+// speed: comma_record_vs_same_calls_floor
 struct LastWriter {
   HFILE file;
   HeldBytes* held;

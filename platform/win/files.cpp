@@ -285,6 +285,7 @@ void RefuseWritesPastTheSizeLimit() {
 // 0, or the desktop's error code.
 // (Inline in both its callers: a frame between them and the system calls
 // costs a mispredicted return after each call.)
+// speed: comma_record_vs_same_calls_floor
 [[gnu::always_inline]] inline WORD OpenDescriptor(const char* name, int flags, UINT style,
                                                   detail::OpenHandle* handle) {
   const bool write = WantsWrite(flags);

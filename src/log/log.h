@@ -34,6 +34,7 @@ HFILE OpenLogFileAfter(HANDLE first, const char* logName, int64_t* end, bool* re
 // (The first try is made inline, in the writer's own frame: every frame
 // between a writer and the open's system calls costs a mispredicted return
 // once they come back.)
+// speed: comma_record_vs_same_calls_floor
 inline HFILE OpenLogFile(const char* logName, int64_t* end, bool* readable) {
   if (logName == nullptr) logName = "";
   // A log that exists is opened as it is, one that does not is created,

@@ -51,6 +51,7 @@ struct LogOutput {
 // Opens the log (OpenLogFile) into out. 1 when opened, 0 when it cannot be.
 // (Inline, as FinishLog is: every frame that stands between a writer and
 // a system call costs a mispredicted return once the call comes back.)
+// speed: comma_record_vs_same_calls_floor
 inline int OpenLogOutput(LogOutput& out, const char* logName) {
   out.failed = false;
   out.named = false;

@@ -34,6 +34,7 @@ constexpr size_t kErrorTrapParams = 4;
 // The length of the record's text without its trailing blanks; the first
 // byte always stays. A short message is followed by many blanks, which are
 // passed over eight at a time.
+// speed: pass_cache_comma_level_75_vs_same_calls_floor
 size_t TrimmedLength(const char* text) {
   constexpr size_t kWord = 8;
   constexpr uint64_t kBlanks = 0x2020202020202020;

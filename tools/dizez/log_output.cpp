@@ -481,6 +481,7 @@ char* PutJsonString(char* out, std::string_view bytes) {
   while (true) {
     // Eight bytes at once, copied whole (the space of the six-byte escapes
     // holds the bytes past the special one) up to the first special byte.
+    // speed: log_show_json_comma_cpu_pinned_vs_wc
     for (; i + 8 <= n; i += 8) {
       uint64_t w;
       std::memcpy(&w, in + i, sizeof w);

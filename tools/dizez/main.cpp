@@ -194,6 +194,7 @@ int Main(int argc, char** argv) {
   // The commands this command line can reach: the one its first word names,
   // or every one (for the help, the suggestions and the errors). Building
   // the parsers of the others took an eighth of what starting a run costs.
+  // speed: start_up_empty_script_vs_lua
   const std::string first = argc > 1 ? argv[1] : "";
   const auto named = [&](const CommandEntry& entry) { return first == entry.word; };
   const bool anyNamed = std::any_of(std::begin(kToolCommands), std::end(kToolCommands), named);

@@ -42,6 +42,7 @@ struct ControlBox {
 // that starts with the state's address is one: nothing else in the state
 // holds that address. That, and the metatable after it, are far cheaper
 // than finding the type by its name.
+// speed: whole_comma_log_only_vs_lean_lua
 ControlBox* CheckBox(lua_State* lua, const ScriptState& state) {
   // (A light userdata has no length; a string or table, no block.)
   if (auto* box = static_cast<ControlBox*>(lua_touserdata(lua, 1));
@@ -99,6 +100,7 @@ class RunningSet {
 // A set's text value: the state's kept one, whose buffer the next text of
 // the same size or less reuses, unless an enclosing set (whose handler runs
 // this one) is still using it or the text is long (its buffer is not kept).
+// speed: whole_comma_log_only_vs_lean_lua
 class SetText {
  public:
   static constexpr size_t kKeptLength = 4096;
