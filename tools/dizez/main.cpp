@@ -191,17 +191,10 @@ int Main(int argc, char** argv) {
   app.add_flag("--version", version, "Print the version and exit");
   formatter->SetUsage(&app, "dizez [--version] [--help] COMMAND [ARG...]");
 
-  // The commands this command line can reach: the one its first word names,
-  // or every one (for the help, the suggestions and the errors). Building
-  // the parsers of the others took an eighth of what starting a run costs.
-  // speed: start_up_empty_script_vs_lua
-  const std::string first = argc > 1 ? argv[1] : "";
-  const auto named = [&](const CommandEntry& entry) { return first == entry.word; };
-  const bool anyNamed = std::any_of(std::begin(kToolCommands), std::end(kToolCommands), named);
+  // Every command, for the one the line names and for the help, the
+  // suggestions and the errors.
   std::vector<std::unique_ptr<ToolCommand>> commands;
-  for (const CommandEntry& entry : kToolCommands) {
-    if (!anyNamed || named(entry)) commands.push_back(entry.make(app, *formatter));
-  }
+  for (const CommandEntry& entry : kToolCommands) commands.push_back(entry.make(app, *formatter));
   // Set last: a command made after it would take it as its own.
   app.footer(CommandsFooter() +
              "'dizez COMMAND --help' describes a command; man dizez has the whole reference.\n");
