@@ -86,8 +86,7 @@ void BM_FileLookupLast(benchmark::State& state) {
 
 // The floor of the file look-up of the last record: open, every byte up to
 // the end of the last record read in pieces of the look-up's largest piece
-// into one page-aligned buffer (as the look-up's is), close. Whether it read
-// them all.
+// into one page-aligned buffer, close. Whether it read them all.
 bool FloorReadLast(const std::string& path) {
   alignas(kPageAlignment) static char piece[kLookupPieceBytes];
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -59,12 +59,7 @@ MessageRecord FailureResult(int16_t number, const char (&text)[N]) {
 // one far down the table makes few large reads. Library-wide: a look-up
 // runs to its end before another begins.
 constexpr size_t kFirstPieceRecords = 20;
-// The file's bytes are copied into the piece by the kernel, which copies
-// into a page-aligned buffer at full speed; into one starting elsewhere in
-// a page, some processors take up to three times as long.
-// speed: file_lookup_last_of_32767
-constexpr size_t kPageAlignment = 4096;
-alignas(kPageAlignment) uint8_t g_piece[kLargestPieceRecords * kRecordSize];
+uint8_t g_piece[kLargestPieceRecords * kRecordSize];
 
 // Whether the file is longer than the size limit: 1 or 0, and the file back
 // at its start; -1 when a move fails.
