@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "followed_file.h"
 #include "tool_error.h"
 
 namespace dizez::tool {
@@ -70,7 +71,8 @@ std::string FindByInode(const std::string& log, uint64_t device, uint64_t inode)
     const std::string path = dir + "/" + item->d_name;
     struct stat st {};
     if (item->d_name[0] == '.' || path == log || ::stat(path.c_str(), &st) != 0) continue;
-    if (S_ISREG(st.st_mode) && st.st_dev == device && st.st_ino == inode) {
+    if (S_ISREG(st.st_mode) &&
+        IdentityOfName(path.c_str()) == FileIdentity{device, inode}) {
       found = path;
       break;
     }
@@ -81,7 +83,7 @@ std::string FindByInode(const std::string& log, uint64_t device, uint64_t inode)
 
 // Opens path when its first mark.offset bytes hash to mark.hash; -1 if not.
 int OpenIfHolds(const std::string& path, const FollowMark& mark) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenFollowed(path.c_str());
   if (fd < 0) return -1;
   const std::optional<uint64_t> hash = HashOfPrefix(fd, mark.offset);
   if (hash && *hash == mark.hash) return fd;
@@ -194,9 +196,7 @@ bool SaveState(const std::string& path, const SavedState& state) {
 
 ResumePlan PlanResume(const std::string& log, const FollowMark& mark) {
   ResumePlan plan;
-  struct stat named {};
-  const bool exists = ::stat(log.c_str(), &named) == 0;
-  const bool sameFile = exists && named.st_dev == mark.device && named.st_ino == mark.inode;
+  const bool sameFile = IdentityOfName(log.c_str()) == FileIdentity{mark.device, mark.inode};
   if (sameFile) {
     const int fd = OpenIfHolds(log, mark);
     if (fd >= 0) {
@@ -236,13 +236,12 @@ ResumePlan PlanResume(const std::string& log, const FollowMark& mark) {
   }
   for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) {
     if (foundNumber == 0 || it->first >= foundNumber) continue;
-    const int next = ::open(it->second.c_str(), O_RDONLY | O_CLOEXEC);
+    const int next = OpenFollowed(it->second.c_str());
     if (next < 0) continue;
-    struct stat st {};
-    ::fstat(next, &st);
+    const FileIdentity identity = IdentityOf(next).value_or(FileIdentity{});
     FollowMark start;
-    start.device = st.st_dev;
-    start.inode = st.st_ino;
+    start.device = identity.device;
+    start.inode = identity.inode;
     plan.before.push_back({it->second, next, start});
     plan.notes.push_back("then " + it->second + " whole");
   }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "follow_output.h"
+#include "followed_file.h"
 #include "log_tools.h"
 #include "tool_error.h"
 
@@ -138,7 +139,7 @@ class Follower {
   // a pipe's writer); anything else is refused, said once until a regular
   // file is there again.
   bool OpenRegular(struct stat& st) {
-    fd_ = ::open(options_.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd_ = OpenFollowed(options_.file.c_str());
     if (fd_ < 0) return false;
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
       if (!refused_) {
@@ -151,6 +152,7 @@ class Follower {
       return false;
     }
     refused_ = false;
+    identity_ = IdentityOf(fd_).value_or(FileIdentity{});
     return true;
   }
 
@@ -158,12 +160,10 @@ class Follower {
   bool Open(bool fromStart) {
     struct stat st {};
     if (!OpenRegular(st)) return false;
-    inode_ = st.st_ino;
-    device_ = st.st_dev;
     const off_t end = fromStart ? 0 : ::lseek(fd_, 0, SEEK_END);
     FollowMark from;
-    from.device = st.st_dev;
-    from.inode = st.st_ino;
+    from.device = identity_.device;
+    from.inode = identity_.inode;
     from.offset = static_cast<uint64_t>(end < 0 ? 0 : end);
     if (hashing_) from.hash = HashOfPrefix(fd_, from.offset).value_or(PrefixHash::kEmpty);
     Begin(options_.file, from);
@@ -175,8 +175,6 @@ class Follower {
   bool OpenAt(const FollowMark& from) {
     struct stat st {};
     if (!OpenRegular(st)) return false;
-    inode_ = st.st_ino;
-    device_ = st.st_dev;
     Begin(options_.file, from);
     ::lseek(fd_, static_cast<off_t>(from.offset), SEEK_SET);
     return true;
@@ -238,7 +236,7 @@ class Follower {
   void ReadAvailable(int fd) {
     std::vector<char> chunk(kReadSize);
     while (!g_stopped && !done()) {
-      const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+      const long got = ReadFollowed(fd, chunk.data(), chunk.size());
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return;
       const std::string_view read(chunk.data(), static_cast<size_t>(got));
@@ -280,16 +278,14 @@ class Follower {
       parser_.Finish();
       ::lseek(fd_, 0, SEEK_SET);
       FollowMark start;
-      start.device = device_;
-      start.inode = inode_;
+      start.device = identity_.device;
+      start.inode = identity_.inode;
       Begin(options_.file, start);
     }
     ReadAvailable();
     const bool writerDone = WriterDone(fd_);
     if (parser_.held() > 0 && writerDone) parser_.SettleTail();
-    struct stat named {};
-    const bool replaced = ::stat(options_.file.c_str(), &named) != 0 || named.st_ino != inode_ ||
-                          named.st_dev != device_;
+    const bool replaced = IdentityOfName(options_.file.c_str()) != identity_;
     if (replaced && writerDone) {
       // Renamed or removed: the old file is read to its end, then the new
       // one from its start.
@@ -327,8 +323,7 @@ class Follower {
   logs::LogParser parser_;
   int fd_ = -1;
   int notify_ = -1;
-  ino_t inode_ = 0;
-  dev_t device_ = 0;
+  FileIdentity identity_;  // of the file fd_ reads
   std::string reading_;  // the file the entries come from
   FollowMark mark_;      // where the settled bytes end
   PrefixHash hash_;      // of the bytes before mark_.offset

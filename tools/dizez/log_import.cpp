@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "collected_file.h"
+#include "followed_file.h"
 #include "log_database.h"
 #include "log_tools.h"
 #include "tool_error.h"
@@ -148,8 +149,9 @@ class Importer {
     std::optional<ImportedLog> log;
     uint64_t start = 0;
     if (S_ISREG(st.st_mode)) {
-      const auto device = static_cast<uint64_t>(st.st_dev);
-      const auto inode = static_cast<uint64_t>(st.st_ino);
+      const FileIdentity identity = IdentityOf(in.fd()).value_or(FileIdentity{});
+      const uint64_t device = identity.device;
+      const uint64_t inode = identity.inode;
       log = db_.FindLog(device, inode, file);
       const auto size = static_cast<uint64_t>(st.st_size);
       if (log && (log->offset > size || CheckHash(in, log->offset) != log->hash)) log.reset();

@@ -21,13 +21,15 @@ file(CREATE_LINK ${DIZEZ_CLI11_DIR}/CLI ${CMAKE_CURRENT_BINARY_DIR}/cli11/CLI SY
 # What differs on the real desktop: the design window is this desktop's
 # only, and the operating-system calls go through their Windows forms.
 list(REMOVE_ITEM dizez_tool_sources design_session.cpp design_command.cpp move_into_place.cpp
-  rfc5424.cpp pattern.cpp)
+  rfc5424.cpp pattern.cpp followed_file.cpp)
 list(APPEND dizez_tool_sources
   # Shipping to a collector (log follow --to) is Linux's: --to says so.
   ship_none.cpp
   windows/design_command.cpp
   windows/pattern.cpp
   windows/move_into_place.cpp
+  # The followed log: opened so that it can be rotated, told apart by index.
+  windows/followed_file.cpp
   # The POSIX calls the tool makes, over the desktop's services (windows/posix/).
   windows/posix_files.cpp
   windows/posix_library.cpp
