@@ -50,9 +50,10 @@ if(DIZEZ_GZIP)
   add_custom_target(dizez_changelog ALL DEPENDS ${changelog})
   install(FILES ${changelog} DESTINATION ${dizez_doc_dir})
 endif()
-# The examples, with the orders demo's table as the build compiled it.
+# The examples, with the orders demo's table as the build compiled it, and
+# the rsyslog configurations of a fleet's senders and collector.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/orders ${PROJECT_SOURCE_DIR}/examples/embed
-  DESTINATION ${dizez_doc_dir}/examples)
+  ${PROJECT_SOURCE_DIR}/examples/rsyslog DESTINATION ${dizez_doc_dir}/examples)
 if(TARGET orders_table)
   install(FILES ${CMAKE_BINARY_DIR}/examples/orders/orders.tbl
     DESTINATION ${dizez_doc_dir}/examples/orders)
