@@ -2,8 +2,9 @@
 // through the real writer, 40,000 entries in all, started together. The
 // total time of 16 (and 4) against one writer's for the same entries, the
 // slowest writer's time against the fastest's, and every entry read back
-// whole. Rounds of the three alternate; each figure is the median of the
-// rounds.
+// whole; for information, the spread of 16 writers that each append to a
+// log of their own (no lock shared: the machine's scheduling alone). Rounds
+// of the three alternate; each figure is the median of the rounds.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +20,10 @@ namespace bench {
 namespace {
 
 constexpr int kEntries = 40000;
-constexpr int kRounds = 3;
+// Rounds of the three counts (and of the 16 own logs): the spread of one
+// round turns on which writer happens to take the lock in a run, so the
+// figure is a median of several.
+constexpr int kRounds = 5;
 constexpr int kWriters[] = {1, 4, 16};
 
 struct Round {
@@ -43,9 +47,12 @@ struct Round {
   ::_exit(failed == 0 ? 0 : 1);  // no exit handlers: the scratch directory is the parent's
 }
 
-Round RunRound(int writers) {
+// With ownFiles, each writer appends to a log of its own: the same work with
+// no lock to share, whose spread is the machine's scheduling alone.
+Round RunRound(int writers, bool ownFiles = false) {
   const std::string log = ScratchPath("writers.csv");
-  std::remove(log.c_str());
+  auto logOf = [&](int w) { return ownFiles ? log + "." + std::to_string(w) : log; };
+  for (int w = 0; w < writers; ++w) std::remove(logOf(w).c_str());
   int start[2], report[2];
   if (::pipe(start) != 0 || ::pipe(report) != 0) std::exit(2);
   std::vector<pid_t> children;
@@ -55,7 +62,7 @@ Round RunRound(int writers) {
     if (pid == 0) {
       ::close(start[1]);
       ::close(report[0]);
-      Writer(log, kEntries / writers, start[0], report[1]);
+      Writer(logOf(w), kEntries / writers, start[0], report[1]);
     }
     children.push_back(pid);
   }
@@ -86,23 +93,28 @@ Round RunRound(int writers) {
   round.slowestVsFastest = slowest / fastest;
   long whole = 0, problems = 0;
   std::string error;
-  if (!dizez::logs::ReadLogFile(
-          log, [&](const dizez::logs::Entry&) { ++whole; },
-          [&](const dizez::logs::Problem&) { ++problems; }, &error)) {
-    std::fprintf(stderr, "writers bench: %s\n", error.c_str());
-    std::exit(2);
+  for (int w = 0; w < (ownFiles ? writers : 1); ++w) {
+    if (!dizez::logs::ReadLogFile(
+            logOf(w), [&](const dizez::logs::Entry&) { ++whole; },
+            [&](const dizez::logs::Problem&) { ++problems; }, &error)) {
+      std::fprintf(stderr, "writers bench: %s\n", error.c_str());
+      std::exit(2);
+    }
+    std::remove(logOf(w).c_str());
   }
   round.lost = (kEntries / writers) * writers - whole + problems;
-  std::remove(log.c_str());
   return round;
 }
 
 void BM_WritersAtOnce(benchmark::State& state) {
   DescribeVaried(1);
-  std::vector<double> seconds[3], spread[3];
+  std::vector<double> seconds[3], spread[3], ownSpread;
   long lost = 0;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
+      const Round own = RunRound(kWriters[2], true);
+      ownSpread.push_back(own.slowestVsFastest);
+      lost += own.lost;
       for (int i = 0; i < 3; ++i) {
         // The order turns each round, so that no count always goes first.
         const int k = (i + round) % 3;
@@ -123,6 +135,7 @@ void BM_WritersAtOnce(benchmark::State& state) {
   SetInfo("writers_4_slowest_vs_fastest", Median(spread[1]));
   SetFigure("writers_16_total_time_vs_1_writer", Median(seconds[2]) / one);
   SetFigure("writers_16_slowest_vs_fastest", Median(spread[2]));
+  SetInfo("writers_16_own_logs_slowest_vs_fastest", Median(ownSpread));
   SetFigure("writers_entries_lost", double(lost));
 }
 
