@@ -69,10 +69,11 @@ void ShowVsWc(benchmark::State& state, bool comma, const std::string& prefix) {
 }
 
 // The other ways a month is read, once each on the big log, beside wc -l in
-// wall time: CSV, and JSON Lines of a filtered few.
+// wall time: CSV, and JSON Lines of a filtered few; and the table that
+// `log show` prints when no format is asked for, in CPU time pinned.
 void Exports(benchmark::State& state, bool comma, const std::string& prefix) {
   const std::string path = BigLog(comma);
-  double wc = 0, csv = 0, filtered = 0;
+  double wc = 0, csv = 0, filtered = 0, table = 0;
   for (auto _ : state) {
     RunProgram({"wc", "-l", path});  // into the page cache
     wc = RunProgram({"wc", "-l", path}).seconds;
@@ -81,12 +82,15 @@ void Exports(benchmark::State& state, bool comma, const std::string& prefix) {
                            "1007", "--level-min", "60", "--since", "1994-03-10", "--until",
                            "1994-03-20", path})
                    .seconds;
+    const double wcCpu = RunPinned({"wc", "-l", path}).cpuSeconds;
+    table = RunPinned({DIZEZ_BENCH_TOOL, "log", "show", path}).cpuSeconds / std::max(wcCpu, 1e-3);
   }
   state.counters["wc_s"] = wc;
   state.counters["csv_s"] = csv;
   state.counters["filtered_s"] = filtered;
   SetInfo(prefix + "_csv_wall_vs_wc", csv / wc);
   SetInfo(prefix + "_filtered_json_wall_vs_wc", filtered / wc);
+  SetInfo(prefix + "_table_cpu_pinned_vs_wc", table);
 }
 
 void BM_LogExportText(benchmark::State& state) {
