@@ -49,8 +49,10 @@ void ShowVsWc(benchmark::State& state, bool comma, const std::string& prefix) {
       const ProgramRun& s = showFirst ? first : second;
       const ProgramRun& w = showFirst ? second : first;
       cpuRatios.push_back(s.cpuSeconds / std::max(w.cpuSeconds, 1e-3));
-      memory = std::max(memory, static_cast<double>(s.maxRssKb));
+      // Memory with the reader's threads (pinned it reads in one pass):
+      // the 10 MB show below runs with them too.
       const ProgramRun threaded = RunProgram(show);
+      memory = std::max(memory, static_cast<double>(threaded.maxRssKb));
       const ProgramRun single = RunProgram(wc);
       wallRatios.push_back(threaded.seconds / single.seconds);
     }
