@@ -96,11 +96,7 @@ std::optional<uint64_t> CheckHash(const File& file, uint64_t offset) {
 std::optional<uint64_t> LogCheckHash(const std::string& path, uint64_t offset, uint64_t device,
                                      uint64_t inode) {
   const File in(path);
-  struct stat st {};
-  if (in.fd() < 0 || ::fstat(in.fd(), &st) != 0 || static_cast<uint64_t>(st.st_dev) != device ||
-      static_cast<uint64_t>(st.st_ino) != inode) {
-    return std::nullopt;
-  }
+  if (in.fd() < 0 || IdentityOf(in.fd()) != FileIdentity{device, inode}) return std::nullopt;
   return CheckHash(in, offset);
 }
 
