@@ -13,6 +13,7 @@
 // image (a running maximum), so the entries never decrease and the first
 // entry not below a wanted number marks the record where the walk stops.
 // Two bytes a message record, in one global block locked for its life.
+// speed: cache_lookup_any_of_32767
 struct CacheIndex {
   HGLOBAL block;           // 0: no index; the walk answers instead
   const int16_t* highest;  // the block, locked; null with no index
