@@ -32,9 +32,19 @@ constexpr UINT kDefaultBeep = 0;
 constexpr size_t kErrorTrapParams = 4;
 
 // The length of the record's text without its trailing blanks; the first
-// byte always stays.
+// byte always stays. A short message is followed by many blanks, which are
+// passed over eight at a time.
+// speed: pass_cache_comma_level_75_vs_same_calls_floor
 size_t TrimmedLength(const char* text) {
+  constexpr size_t kWord = 8;
+  constexpr uint64_t kBlanks = 0x2020202020202020;
   size_t length = kMessageTextSize;
+  while (length >= 1 + kWord) {
+    uint64_t word;
+    std::memcpy(&word, text + length - kWord, kWord);
+    if (word != kBlanks) break;
+    length -= kWord;
+  }
   while (length > 1 && text[length - 1] == ' ') --length;
   return length;
 }
