@@ -1,10 +1,8 @@
 // What the host counts for tests and diagnostics: the faults it caught (a
 // control misusing a handle, a model it cannot use) and the calls of the
 // default control procedure.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include "common/ascii.h"
@@ -43,55 +41,18 @@ std::string NameKey(const std::string& name) {
   return ascii::Lowered(name);
 }
 
-namespace {
-
-constexpr uint64_t kEveryByte = 0x0101010101010101ull;
-constexpr uint64_t kHighBits = 0x80 * kEveryByte;
-
-// Eight bytes of a name from at, count of them (up to eight, the rest
-// zero).
-uint64_t WordAt(const char* at, size_t count) {
-  uint64_t word = 0;
-  if (count == sizeof word) {
-    std::memcpy(&word, at, sizeof word);
-    return word;
-  }
-  for (size_t i = 0; i < count; ++i) word |= uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
-  return word;
-}
-
-// Each ASCII capital of the word folded to lower case, eight at a time, as
-// ascii::Folded does one at a time.
-uint64_t FoldedWord(uint64_t word) {
-  const uint64_t low7 = word & ~kHighBits;
-  const uint64_t atLeastA = low7 + (0x80 - 'A') * kEveryByte;
-  const uint64_t aboveZ = low7 + (0x80 - 'Z' - 1) * kEveryByte;
-  const uint64_t capitals = atLeastA & ~aboveZ & ~word & kHighBits;
-  return word | (capitals >> 2);  // 0x80 >> 2 is the case bit
-}
-
-}  // namespace
-
 size_t NameHash::operator()(const std::string& name) const {
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
   uint64_t hash = name.size();
-  for (size_t at = 0; at < name.size(); at += sizeof(uint64_t)) {
-    const size_t count = std::min(sizeof(uint64_t), name.size() - at);
-    hash = (hash ^ FoldedWord(WordAt(name.data() + at, count))) * kMultiplier;
+  for (const char c : name) {
+    hash = (hash ^ static_cast<unsigned char>(ascii::Folded(c))) * kMultiplier;
     hash ^= hash >> 29;
   }
   return static_cast<size_t>(hash);
 }
 
 bool NameEqual::operator()(const std::string& a, const std::string& b) const {
-  if (a.size() != b.size()) return false;
-  for (size_t at = 0; at < a.size(); at += sizeof(uint64_t)) {
-    const size_t count = std::min(sizeof(uint64_t), a.size() - at);
-    if (FoldedWord(WordAt(a.data() + at, count)) != FoldedWord(WordAt(b.data() + at, count))) {
-      return false;
-    }
-  }
-  return true;
+  return ascii::EqualFolded(a, b);
 }
 
 int DefaultNameNumber(const std::string& name, const std::string& base) {
