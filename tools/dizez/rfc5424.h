@@ -37,7 +37,7 @@ std::string FormatRfc5424(const logs::Entry& entry, const ShipContext& context);
 struct ShippedMessage {
   std::string host;    // HOSTNAME
   JsonFields params;   // of the element dizez@32473, in order, escapes undone
-  std::string message;  // MSG, without a byte order mark
+  std::string message;  // MSG, as it stands
 };
 // nullopt for a text that is not an RFC 5424 message with an element
 // dizez@32473.

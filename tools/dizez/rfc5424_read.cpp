@@ -6,7 +6,6 @@ namespace dizez::tool {
 namespace {
 
 constexpr size_t kHeaderFieldsAfterHost = 3;  // APP-NAME, PROCID, MSGID
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 class Cursor {
  public:
@@ -90,11 +89,9 @@ std::optional<ShippedMessage> ParseRfc5424(std::string_view text) {
   }
   if (!found) return std::nullopt;
   if (!in.AtEnd() && !in.Take(' ')) return std::nullopt;
-  std::string_view message = in.Rest();
-  if (message.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    message.remove_prefix(kByteOrderMark.size());
-  }
-  shipped.message = message;
+  // The message as it stands: the follower writes no byte order mark, so
+  // one at its start is the entry's own text.
+  shipped.message = in.Rest();
   return shipped;
 }
 
