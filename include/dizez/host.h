@@ -300,6 +300,10 @@ void SetWarningHandler(WarningHandler handler);
 //   Auto      the face that DIZEZ_FACE names; else the window face where a
 //             display is named (DISPLAY, WAYLAND_DISPLAY) and the module
 //             starts; else the terminal where standard input is one; else none
+// On the real desktop, Terminal asks on the console when standard input is
+// one, Window shows the desktop's own boxes, and Auto is the console where
+// standard input is one, else the desktop's windows, else none; dialogs are
+// the desktop's own windows with every face.
 // With any face but Scripted, scripted answers and dialog actions, when
 // given, answer first and the face answers the rest.
 enum class FaceKind { None, Terminal, Scripted, Window, Auto };

@@ -1,18 +1,20 @@
-// The user-interface faces on the real desktop. Message boxes and dialogs
-// are the desktop's own windows; a face decides who answers them. A hook on
-// the host's thread sees each box and dialog once it is set up: a box's
-// listed answers (--answers) come first with every face, pressed on the
-// real window; then the terminal and window faces leave it to the person
-// at the desktop (whose answer is traced as they give it), and the none
-// and scripted faces end it at once with 0 (a box that cannot be shown). What the window shows
-// (caption, text, icon, buttons; a dialog's layout) is read back from the
-// window itself and written to the trace in the words of the other
-// desktops' faces.
+// The user-interface faces on the real desktop's windows. Dialogs are the
+// desktop's own windows, and so are message boxes when the face is the
+// desktop's windows (boxes.cpp answers them otherwise, without a window).
+// A hook on the host's thread sees each box and dialog once it is set up:
+// a box's listed answers (--answers) come first, pressed on the real
+// window; the rest are left to the person at the desktop (whose answer is
+// traced as they give it). A dialog's listed actions are taken on it;
+// then the terminal and window faces leave it to the person, and the none
+// and scripted faces close it. What the window shows (caption, text, icon,
+// buttons; a dialog's layout) is read back from the window itself and
+// written to the trace in the words of the other desktops' faces.
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "boxes.h"
 #include "dizez/host.h"
 #include "vbhost/desktop.h"
 #include "win/ui.h"
@@ -428,10 +430,12 @@ int RunDialog(HINSTANCE module, const char* templateName, HWND owner, DLGPROC pr
 
 namespace dizez {
 
-// The desktop's windows are always shown: the window face, and the one that
-// Auto chooses, leave them to the person at the desktop, as the terminal
-// face does here.
+// The boxes go to the face ChooseBoxFace gives (boxes.cpp). With the
+// desktop's windows, the listed answers are pressed on them and the rest
+// left to the person at the desktop, as the terminal face does here;
+// dialogs are the desktop's windows whatever the face.
 FaceKind SetUserInterface(const FaceOptions& options) {
+  const realwin::BoxFace chosen = realwin::ChooseBoxFace(options);
   realwin::FaceState& state = realwin::State();
   state.options = options;
   if (options.kind == FaceKind::Window || options.kind == FaceKind::Auto) {
@@ -440,32 +444,33 @@ FaceKind SetUserInterface(const FaceOptions& options) {
   state.nextAnswer = 0;
   state.nextAction = 0;
   state.error.clear();
+  realwin::UseBoxFace(options, chosen.face);
   realwin::Watch();
-  switch (options.kind) {
-    case FaceKind::Scripted:
-      return options.fallBackToTerminal ? FaceKind::Terminal : FaceKind::None;
-    case FaceKind::Auto:
-      return FaceKind::Window;
-    default:
-      return options.kind;
-  }
+  return chosen.kind;
 }
 
-// No face of the real desktop reads answers from a terminal: the person at
-// the desktop answers its windows, which an interrupt does not close.
-void SetInputInterrupted(bool) {}
+void SetInputInterrupted(bool interrupted) {
+  realwin::SetBoxInputInterrupted(interrupted);
+}
 
 bool UserInterfaceErrorWaiting() {
-  return !realwin::State().error.empty();
+  const win::ui::ScriptedFace* script = realwin::BoxScript();
+  return !realwin::State().error.empty() || (script != nullptr && script->HasError());
 }
 
 std::string TakeUserInterfaceError() {
   std::string error;
   error.swap(realwin::State().error);
+  win::ui::ScriptedFace* script = realwin::BoxScript();
+  if (script != nullptr) {
+    std::string boxes = script->TakeError();
+    if (error.empty()) error = std::move(boxes);
+  }
   return error;
 }
 
 size_t UnusedAnswers() {
+  if (const win::ui::ScriptedFace* script = realwin::BoxScript()) return script->UnusedAnswers();
   const realwin::FaceState& state = realwin::State();
   return state.nextAnswer < state.options.answers.size()
              ? state.options.answers.size() - state.nextAnswer

@@ -6,6 +6,9 @@
 // refusal (0, null) and does nothing.
 #include "host/vbapi.h"
 
+// The desktop's own beep, for a program that is no host.
+#undef MessageBeep
+
 namespace {
 
 // The operation `name` of the running program, looked up on first use.
@@ -90,6 +93,18 @@ void VBDestroyHlstr(HLSTR string) {
 DWORD HostModuleFileName(HMODULE module, char* buffer, DWORD size) {
   DIZEZ_HOST_OPERATION(HostModuleFileName);
   return call != nullptr ? call(module, buffer, size) : GetModuleFileNameA(module, buffer, size);
+}
+
+// A program that does not answer for boxes leaves them to the desktop.
+int HostMessageBox(HWND owner, const char* text, const char* caption, UINT style) {
+  DIZEZ_HOST_OPERATION(HostMessageBox);
+  return call != nullptr ? call(owner, text, caption, style)
+                         : MessageBoxA(owner, text, caption, style);
+}
+
+BOOL HostMessageBeep(UINT type) {
+  DIZEZ_HOST_OPERATION(HostMessageBeep);
+  return call != nullptr ? call(type) : ::MessageBeep(type);
 }
 
 int VBDialogBoxParam(HINSTANCE library, const char* templateName, DLGPROC proc, LPARAM param) {

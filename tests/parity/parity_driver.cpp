@@ -176,7 +176,13 @@ void ReportFaceError() {
 void SetFace(std::vector<int> answers, std::vector<std::string> dialogActions) {
   ReportFaceError();  // of the face being replaced
   dizez::FaceOptions face;
+#ifdef _WIN32
+  // The desktop's own boxes, read back from its windows (every box here
+  // has its listed answer).
+  face.kind = dizez::FaceKind::Window;
+#else
   face.kind = dizez::FaceKind::Scripted;
+#endif
   face.answers = std::move(answers);
   face.dialogActions = std::move(dialogActions);
   face.trace = stdout;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/tested_tool.h"
 #include "support/two_boxes.h"
 #include "tool_support.h"
 
@@ -267,8 +268,9 @@ TEST(FaceChoice, TheTerminalFaceReadsStandardInputWhenItIsNoTerminal) {
 }
 
 // Runs the tool with a new pseudo-terminal as its controlling terminal and
-// standard input, standard output to a file; types the keys once each
-// prompt appears. What the terminal showed, and the exit status.
+// standard input and error (under Wine, the program's console, which draws
+// on the terminal its standard error reaches), standard output to a file;
+// types the keys once each prompt appears. What the terminal showed, and the exit status.
 struct TerminalRun {
   std::string terminal;
   std::string out;
@@ -282,7 +284,7 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::strin
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return result;
   const std::string slave = ::ptsname(master);
   const std::string outPath = cwd + "/stdout.txt";
-  std::vector<std::string> argv{DIZEZ_TOOL};
+  std::vector<std::string> argv{dizez_test::TestedTool(DIZEZ_TOOL)};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
   for (std::string& arg : argv) pointers.push_back(arg.data());
@@ -292,7 +294,7 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::strin
     ::setsid();
     const int tty = ::open(slave.c_str(), O_RDWR);  // the controlling terminal now
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (tty < 0 || out < 0 || ::dup2(tty, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 ||
+    if (tty < 0 || out < 0 || ::dup2(tty, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(tty, 2) < 0 ||
         ::chdir(cwd.c_str()) != 0) {
       ::_exit(126);
     }
@@ -302,9 +304,14 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::strin
   }
   size_t typed = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // Keys are typed once the terminal has been quiet this long after the
+  // prompt, as a person would: a console drops what comes before its read.
+  constexpr auto kQuiet = std::chrono::milliseconds(300);
+  auto lastOutput = std::chrono::steady_clock::now();
   for (;;) {
     pollfd ready{master, POLLIN, 0};
     if (::poll(&ready, 1, 100) > 0) {
+      lastOutput = std::chrono::steady_clock::now();
       char buffer[512];
       const ssize_t got = ::read(master, buffer, sizeof buffer);
       if (got <= 0) {  // the child has closed the terminal
@@ -318,13 +325,15 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::strin
     }
     const size_t prompts = [&] {
       size_t count = 0;
-      for (size_t at = 0; (at = result.terminal.find("answer> ", at)) != std::string::npos; ++at) {
+      // A console may draw the prompt's closing blank as a move of the cursor.
+      for (size_t at = 0; (at = result.terminal.find("answer>", at)) != std::string::npos; ++at) {
         ++count;
       }
       return count;
     }();
-    if (typed < keys.size() && prompts > typed) {
-      const std::string line = keys[typed++] + "\n";
+    if (typed < keys.size() && prompts > typed &&
+        std::chrono::steady_clock::now() - lastOutput >= kQuiet) {
+      const std::string line = keys[typed++] + "\r";  // Enter, as a terminal sends it
       if (::write(master, line.data(), line.size()) < 0) break;
     }
     int status = 0;

@@ -47,6 +47,16 @@ UINT Desktop_lwrite(HFILE file, const char* bytes, UINT count);
 #define _hread Desktop_hread
 #define _lwrite Desktop_lwrite
 
+// Message boxes and their beep as the host shows them: the host answers
+// with the face it runs (the desktop's own box, a console's text, listed
+// answers, or none), so that a box can be answered where the desktop could
+// show no window. The control asks the host, as it does on our own desktop.
+extern "C" int HostMessageBox(HWND owner, const char* text, const char* caption, UINT style);
+extern "C" BOOL HostMessageBeep(UINT type);
+#undef MessageBox
+#define MessageBox HostMessageBox
+#define MessageBeep HostMessageBeep
+
 // The desktop's error codes by the names the control gives them.
 constexpr WORD kErrorAccessDenied = ERROR_ACCESS_DENIED;
 constexpr WORD kErrorSharingViolation = ERROR_SHARING_VIOLATION;
