@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build deps test-config test demo package screenshots asan asan-test bench fuzz clean windows windows-test windows-demo windows-package
+.PHONY: all build deps test-config test demo package screenshots asan asan-test bench fuzz clean windows windows-test windows-demo windows-package windows-bench
 
 all: build
 
@@ -111,6 +111,13 @@ windows-test: windows build
 # the README's part on the real desktop (build-win64/package, build-win32/package).
 windows-package: windows build
 	scripts/windows-package build build-win64 build-win32
+
+# The log entry on the real desktop under Wine (x86-64): the system calls
+# and the writes to the log an entry, and the product against the Win32
+# floor (bench/windows, scripts/windows-bench).
+windows-bench: windows
+	@scripts/install-deps windows
+	scripts/windows-bench build-win64
 
 # The orders demo with dizez.exe under Wine (x86-64), headless.
 windows-demo: windows
