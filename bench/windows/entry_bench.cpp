@@ -1,10 +1,12 @@
 // Log entries on the real desktop (under Wine): the control's whole
 // log-only pass through the host, beside the Win32 floor that appends the
 // same bytes with the least the desktop offers for one appender at a time
-// (CreateFile, LockFileEx, WriteFile, CloseHandle an entry).
+// (CreateFile sharing only reading, WriteFile, CloseHandle an entry), and
+// the peer that keeps appenders apart with a lock instead (CreateFile,
+// LockFileEx, WriteFile, CloseHandle).
 //   entry_bench product FORMAT N LOG      N passes into LOG
-//   entry_bench floor FORMAT N LOG        N floor entries into LOG
-//   entry_bench time DIR                  both, timed; the target lines
+//   entry_bench floor|peer FORMAT N LOG   N floor or peer entries into LOG
+//   entry_bench time DIR                  all three, timed; the target lines
 // FORMAT is comma or text. scripts/windows-bench counts the system calls
 // of the first two under strace and runs the third.
 #include <windows.h>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -62,8 +65,24 @@ class Product {
   dizez::Control* control_ = nullptr;
 };
 
-// The floor: the entry's bytes appended whole under an exclusive lock.
+// The floor: the entry's bytes appended whole by the one appender the
+// share mode lets in, as the control's own open does (another opens for
+// writing only once this one is closed).
 bool FloorEntry(const std::string& log, const std::string& bytes) {
+  const HANDLE file = CreateFileA(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size();
+  return CloseHandle(file) && ok;
+}
+
+// The peer: the same append, appenders kept apart by a lock on the file
+// instead (shared for writing, locked whole), as a program that does not
+// know the share modes would.
+bool LockingEntry(const std::string& log, const std::string& bytes) {
   const HANDLE file = CreateFileA(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -122,53 +141,79 @@ double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// Alternating pairs of rounds, product then floor, each into its own log
-// cut back to one entry between rounds; the ratio's target line.
+// One way of appending, timed round by round into a log of its own that
+// is cut back to its first entry before each round.
+struct Contender {
+  const char* name;
+  std::string log;
+  std::function<bool()> entry;
+  LONGLONG base = 0;
+  std::vector<double> times;  // seconds an entry, a round each
+};
+
+// Rounds of the product, the floor and the peer, each round started by the
+// next of them in turn; the medians of the product's time over each
+// other's, round by round. The product's bytes are checked against the
+// sample the others write.
 int Time(const std::string& format, const std::string& dir) {
   const std::string bytes = EntryBytes(format, dir).next;
-  const std::string productLog = dir + "\\product-" + format + ".log";
-  const std::string floorLog = dir + "\\floor-" + format + ".log";
-  DeleteFileA(productLog.c_str());
-  DeleteFileA(floorLog.c_str());
-  Product product(format, productLog);
-  product.Entry();
-  FloorEntry(floorLog, bytes);
-  const auto productBase = static_cast<LONGLONG>(ReadWhole(productLog).size());
-  const auto floorBase = static_cast<LONGLONG>(ReadWhole(floorLog).size());
-  std::vector<double> ratios, productTimes, floorTimes;
-  for (int round = 0; round < kRounds; ++round) {
-    CutTo(productLog, productBase);
-    CutTo(floorLog, floorBase);
-    Clock::time_point start = Clock::now();
-    for (int i = 0; i < kEntriesARound; ++i) product.Entry();
-    const double productTime = Seconds(start);
-    start = Clock::now();
-    for (int i = 0; i < kEntriesARound; ++i) {
-      if (!FloorEntry(floorLog, bytes)) {
-        std::fprintf(stderr, "entry_bench: the floor cannot write %s\n", floorLog.c_str());
-        return 2;
-      }
-    }
-    const double floorTime = Seconds(start);
-    ratios.push_back(productTime / floorTime);
-    productTimes.push_back(productTime / kEntriesARound);
-    floorTimes.push_back(floorTime / kEntriesARound);
+  const std::string prefix = dir + "\\" + format + "-";
+  Product product(format, prefix + "product.log");
+  std::vector<Contender> contenders;
+  contenders.push_back({"product", prefix + "product.log", [&] {
+                          product.Entry();
+                          return true;
+                        }, 0, {}});
+  contenders.push_back({"floor", prefix + "floor.log", [&] {
+                          return FloorEntry(prefix + "floor.log", bytes);
+                        }, 0, {}});
+  contenders.push_back({"LockFileEx peer", prefix + "peer.log", [&] {
+                          return LockingEntry(prefix + "peer.log", bytes);
+                        }, 0, {}});
+  for (Contender& c : contenders) {
+    DeleteFileA(c.log.c_str());
+    c.entry();
+    c.base = static_cast<LONGLONG>(ReadWhole(c.log).size());
   }
-  const size_t grown = ReadWhole(productLog).size() - static_cast<size_t>(productBase);
+  for (int round = 0; round < kRounds; ++round) {
+    for (size_t turn = 0; turn < contenders.size(); ++turn) {
+      Contender& c = contenders[(round + turn) % contenders.size()];
+      CutTo(c.log, c.base);
+      const Clock::time_point start = Clock::now();
+      for (int i = 0; i < kEntriesARound; ++i) {
+        if (!c.entry()) {
+          std::fprintf(stderr, "entry_bench: the %s cannot write %s\n", c.name, c.log.c_str());
+          return 2;
+        }
+      }
+      c.times.push_back(Seconds(start) / kEntriesARound);
+    }
+  }
+  const size_t grown = ReadWhole(contenders[0].log).size() - static_cast<size_t>(contenders[0].base);
   if (grown != bytes.size() * kEntriesARound) {
     std::fprintf(stderr, "entry_bench: the product wrote %zu bytes a round, not %zu\n", grown,
                  bytes.size() * kEntriesARound);
     return 2;
   }
-  std::printf("info windows_%s_entry_us %.1f floor %.1f (%zu bytes an entry)\n", format.c_str(),
-              Median(productTimes) * 1e6, Median(floorTimes) * 1e6, bytes.size());
+  auto ratioTo = [&](const Contender& other) {
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds; ++round) {
+      ratios.push_back(contenders[0].times[round] / other.times[round]);
+    }
+    return Median(ratios);
+  };
+  std::printf("info windows_%s_entry_us %.1f floor %.1f LockFileEx peer %.1f (%zu bytes)\n",
+              format.c_str(), Median(contenders[0].times) * 1e6, Median(contenders[1].times) * 1e6,
+              Median(contenders[2].times) * 1e6, bytes.size());
+  std::printf("info windows_%s_entry_vs_lockfileex_peer %.2f\n", format.c_str(),
+              ratioTo(contenders[2]));
   const std::string name = "windows_" + format + "_entry_vs_win32_floor";
-  return bench::PrintTargetLine(name.c_str(), Median(ratios), kFloorTarget);
+  return bench::PrintTargetLine(name.c_str(), ratioTo(contenders[1]), kFloorTarget);
 }
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: entry_bench product|floor comma|text N LOG\n"
+               "usage: entry_bench product|floor|peer comma|text N LOG\n"
                "       entry_bench time DIR\n");
   return 2;
 }
@@ -192,12 +237,13 @@ int main(int argc, char** argv) {
       for (int i = 0; i < count; ++i) product.Entry();
       return 0;
     }
-    if (args[0] == "floor") {
+    if (args[0] == "floor" || args[0] == "peer") {
+      const auto entry = args[0] == "floor" ? FloorEntry : LockingEntry;
       const std::string dir = log.substr(0, log.find_last_of("\\/"));
       const EntrySample sample = EntryBytes(format, dir.empty() ? "." : dir);
       const bool fresh = GetFileAttributesA(log.c_str()) == INVALID_FILE_ATTRIBUTES;
       for (int i = 0; i < count; ++i) {
-        if (!FloorEntry(log, i == 0 && fresh ? sample.first : sample.next)) return 1;
+        if (!entry(log, i == 0 && fresh ? sample.first : sample.next)) return 1;
       }
       return 0;
     }
