@@ -299,7 +299,7 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::strin
       ::_exit(126);
     }
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DIZEZ_FACE"}) ::unsetenv(name);
-    ::execv(pointers[0], pointers.data());
+    ::execvp(pointers[0], pointers.data());  // an installed tool is found through PATH
     ::_exit(127);
   }
   size_t typed = 0;
