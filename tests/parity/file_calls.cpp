@@ -198,7 +198,10 @@ void LogsHeldPastTheBoundAreNotWritten(Fixture& f) {
   const std::string bytes = Read(log);
   std::string said;
   for (const std::string& text : warnings) said += text + "; ";
-  Check(bytes.empty() && waited >= kLockBound && waited < 3 * kLockBound,
+  // The control times its wait by the desktop's tick count, which moves in
+  // steps coarser than this clock's.
+  constexpr auto kTickStep = std::chrono::milliseconds(16);
+  Check(bytes.empty() && waited >= kLockBound - kTickStep && waited < 3 * kLockBound,
         "a log held past the wait is left alone, the pass goes on",
         std::to_string(bytes.size()) + " bytes after " +
             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()) +
