@@ -25,6 +25,10 @@ struct VolumeDevice {
 };
 constexpr auto kFileFsDeviceInformation = static_cast<FS_INFORMATION_CLASS>(4);
 constexpr ULONG kVirtualDiskDevice = 0x24;  // FILE_DEVICE_VIRTUAL_DISK
+// The devices that GetFileType gives as a character device or a pipe:
+// FILE_DEVICE_NAMED_PIPE, _NULL, _PARALLEL_PORT, _SERIAL_PORT, _TAPE,
+// _UNKNOWN and _CONSOLE.
+constexpr ULONG kNoFileDevices[] = {0x11, 0x15, 0x16, 0x1b, 0x1f, 0x22, 0x50};
 
 // Whose words a refusal of ours gives.
 constexpr char kReadOnly[] = "it is read-only";
@@ -136,14 +140,21 @@ void WarnAboutFile(const char* verb, HFILE file, DWORD error) {
 // of /proc, where a write would command the system, not add to a file; a
 // RAM disk has a volume, and Wine's view of tmpfs is a disk). A table,
 // opened for update but never written, may be read there.
+// One query of the volume's device answers both: the device types that
+// GetFileType calls a character device or a pipe are the no-files (asking
+// GetFileType too would ask the same query again, three system calls an
+// entry under Wine: make windows-bench, windows_*_entry_vs_win32_floor).
 const char* RefusalOf(HANDLE file, bool write) {
-  if (GetFileType(file) != FILE_TYPE_DISK) return kNoRegularFile;
-  if (!write) return nullptr;
   IO_STATUS_BLOCK status{};
   VolumeDevice device{};
   if (NtQueryVolumeInformationFile(file, &status, &device, sizeof device,
-                                   kFileFsDeviceInformation) == 0 &&
-      device.type == kVirtualDiskDevice) {
+                                   kFileFsDeviceInformation) != 0) {
+    return GetFileType(file) != FILE_TYPE_DISK ? kNoRegularFile : nullptr;
+  }
+  for (const ULONG type : kNoFileDevices) {
+    if (device.type == type) return kNoRegularFile;
+  }
+  if (write && device.type == kVirtualDiskDevice) {
     DWORD serial = 0;
     if (!GetVolumeInformationByHandleW(file, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
       return kNoVolume;
@@ -161,6 +172,14 @@ bool IsReadOnlyFile(const char* name) {
          !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The same, by an open file's handle.
+bool IsReadOnlyHandle(HANDLE file) {
+  FILE_BASIC_INFO info{};
+  return GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info) != 0 &&
+         (info.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+         (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -173,24 +192,25 @@ extern "C" {
 HANDLE DesktopCreateFile(const char* name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
                          DWORD creation, DWORD flags, HANDLE templateFile) {
   const bool write = WantsWrite(access);
-  if (write && name != nullptr && IsReadOnlyFile(name)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    if ((access & GENERIC_READ) == 0) WarnOpen(name, write, kReadOnly);
-    return INVALID_HANDLE_VALUE;
-  }
+  // A read-only file is refused by the desktop, or once open (as it opens
+  // for the super-user under Wine), by its handle's attributes: a look at
+  // the path before every open would cost each log entry its own look-up
+  // of the path (make windows-bench, windows_*_entry_vs_win32_floor).
   const HANDLE file = CreateFileA(name, access, share, security, creation, flags, templateFile);
   if (file != INVALID_HANDLE_VALUE) {
-    const char* refusal = RefusalOf(file, write);
+    const char* refusal = write && IsReadOnlyHandle(file) ? kReadOnly : RefusalOf(file, write);
     if (refusal == nullptr) return file;
     CloseHandle(file);
     SetLastError(ERROR_ACCESS_DENIED);
-    WarnOpen(name, write, refusal);
+    if (refusal != kReadOnly || (access & GENERIC_READ) == 0) WarnOpen(name, write, refusal);
     return INVALID_HANDLE_VALUE;
   }
   const DWORD error = GetLastError();
+  const bool readOnly =
+      error == ERROR_ACCESS_DENIED && write && name != nullptr && IsReadOnlyFile(name);
   const bool mayRetry = error == ERROR_SHARING_VIOLATION ||
                         (error == ERROR_ACCESS_DENIED && write && (access & GENERIC_READ) != 0);
-  if (!mayRetry) WarnOpen(name, write, ReasonOf(error, name));
+  if (!mayRetry) WarnOpen(name, write, readOnly ? kReadOnly : ReasonOf(error, name));
   SetLastError(error);
   return INVALID_HANDLE_VALUE;
 }
