@@ -293,7 +293,7 @@ int ReadFromMessage(std::string_view s, size_t pos, size_t close, Entry& entry,
                     std::string& reason) {
   int readings = 0;
   // A second reading is only counted: it goes into an entry kept between
-  // calls, whose texts keep their room.
+  // calls, whose texts keep their capacity.
   thread_local Entry trial;
   for (size_t end : TextEnds(s, pos, kResponseNeedle)) {
     if (end > close) break;
@@ -429,7 +429,7 @@ PieceResult ParseTextEntry(std::string_view s, Entry& entry) {
   }
   int readings = 0;
   // A second reading is only counted (nothing of it is read back): it goes
-  // into an entry kept between calls, whose texts keep their room.
+  // into an entry kept between calls, whose texts keep their capacity.
   thread_local Entry trial;
   for (size_t end : TextEnds(s, pos, kWhereNeedle)) {
     if (end > close) break;

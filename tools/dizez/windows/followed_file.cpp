@@ -14,20 +14,12 @@
 
 #include <cerrno>
 
+#include "errno_of.h"
+
 namespace dizez::tool {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-int ErrnoOf(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION: return EACCES;
-    default: return EIO;
-  }
-}
 
 std::optional<FileIdentity> IdentityOfHandle(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION info{};
