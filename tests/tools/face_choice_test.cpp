@@ -22,6 +22,19 @@ using namespace dizez_tool_test;
 
 constexpr const char* kTwoBoxes = dizez_test::kTwoBoxesScript;
 
+// A folder in dir holding the tool, the platform library and the control
+// module without the window face beside them; its path.
+std::string BareTool(const TempDir& dir) {
+  namespace fs = std::filesystem;
+  const fs::path built = fs::path(DIZEZ_TOOL).parent_path();
+  const std::string bare = dir.Path("bare");
+  fs::create_directory(bare);
+  for (const char* name : {"dizez", "libdizez-platform.so.1", "RAZIZ100.so"}) {
+    fs::copy_file(fs::canonical(built / name), fs::path(bare) / name);
+  }
+  return bare;
+}
+
 TEST(FaceChoice, UnknownFacesAreUsageErrorsAndTheWindowNeedsADisplay) {
   TempDir dir;
   WriteFile(dir.Path("app.lua"), kTwoBoxes);
@@ -101,16 +114,7 @@ TEST(FaceChoice, TheWindowFaceIsLoadedOnlyWhenChosenAndAutoFallsBackWhenItCannot
   ASSERT_FALSE(FileExists(std::string("/tmp/.X11-unix/X") + (kDeadDisplay + 1)));
   TempDir dir;
   WriteFile(dir.Path("app.lua"), std::string(kLoadedScript) + kTwoBoxes);
-  // The tool, the platform library and the control module without the
-  // window face beside them.
-  namespace fs = std::filesystem;
-  const fs::path built = fs::path(DIZEZ_TOOL).parent_path();
-  const std::string bare = dir.Path("bare");
-  fs::create_directory(bare);
-  for (const char* name : {"dizez", "libdizez-platform.so.1", "RAZIZ100.so"}) {
-    fs::copy_file(fs::canonical(built / name), fs::path(bare) / name);
-  }
-  const std::string bareTool = bare + "/dizez";
+  const std::string bareTool = BareTool(dir) + "/dizez";
   const std::map<std::string, std::string> dead = {{"DISPLAY", kDeadDisplay}};
   struct Case {
     const char* name;
@@ -188,13 +192,7 @@ TEST(FaceChoice, TheWindowFaceIsLoadedOnlyWhenChosenAndAutoFallsBackWhenItCannot
 TEST(FaceChoice, AutoSaysOnceWhyANamedDisplayGetsNoWindows) {
   TempDir dir;
   WriteFile(dir.Path("app.lua"), kTwoBoxes);
-  namespace fs = std::filesystem;
-  const fs::path built = fs::path(DIZEZ_TOOL).parent_path();
-  const std::string bare = dir.Path("bare");
-  fs::create_directory(bare);
-  for (const char* name : {"dizez", "libdizez-platform.so.1", "RAZIZ100.so"}) {
-    fs::copy_file(fs::canonical(built / name), fs::path(bare) / name);
-  }
+  const std::string bare = BareTool(dir);
   struct Case {
     const char* name;
     std::string tool;
